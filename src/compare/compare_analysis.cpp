@@ -1,0 +1,118 @@
+// compare_analysis.cpp -- the whole course of the change and stillness analyses
+//
+// Both reduce the two bands, dump four rasters, smooth, dump two more (which two depends on
+// the analysis), count the places whose horizontal edges differ and judge by
+// cross-multiplication: changed when at least 7 % differ, still when at most 2 % do.
+#include <cstring>
+
+#include "../analysis.h"
+#include "../heap.h"
+#include "reduced_planes.h"
+
+namespace bizcard {
+namespace {
+
+enum class ComparisonKind : uint8_t { kChange, kStill };
+
+inline constexpr int32_t kWindowMargin = 10;
+
+int32_t Judge(ComparisonKind kind, const GradientCount& count) {
+  const int64_t changed100 = 100 * static_cast<int64_t>(count.changed);
+  const int64_t compared = count.compared;
+  if (kind == ComparisonKind::kChange) {
+    return changed100 >= 7 * compared ? 1 : 0;
+  }
+  return changed100 <= 2 * compared ? 1 : 0;
+}
+
+int32_t Finish(CompareFigures* figures, CompareOutcome outcome, int32_t verdict) {
+  if (figures != nullptr) {
+    figures->outcome = outcome;
+    figures->verdict = verdict;
+  }
+  return verdict;
+}
+
+int32_t AnalyzeComparison(ComparisonKind kind, const uint8_t* current, const uint8_t* previous,
+                          int32_t width, int32_t height, const DumpTarget& dumps,
+                          CompareFigures* figures) {
+  if (figures != nullptr) {
+    *figures = CompareFigures{};
+  }
+  if (current == nullptr || previous == nullptr) {
+    return Finish(figures, CompareOutcome::kNullFrame, 0);
+  }
+  if (!IsAcceptedFrameSize(width, height)) {
+    return Finish(figures, CompareOutcome::kRefusedSize, 0);
+  }
+  const FrameGeometry geometry = ComputeGeometry(width, height);
+  const int32_t w = geometry.reducedWidth;
+  const int32_t h = geometry.reducedHeight;
+  const int32_t firstColumn =
+      kind == ComparisonKind::kChange ? kWindowMargin : (w >> 1) + kWindowMargin;
+  if (figures != nullptr) {
+    figures->geometry = geometry;
+    figures->firstColumn = firstColumn;
+    figures->lastColumn = w - 1 - kWindowMargin;
+  }
+
+  ReducedPlanes planes{};
+  planes.planeSize = geometry.planeSize;
+  planes.width = w;
+  planes.height = h;
+  planes.block = static_cast<uint8_t*>(HeapObtain(4 * planes.planeSize));
+  if (planes.block == nullptr) {
+    return Finish(figures, CompareOutcome::kStoreRefused, 0);
+  }
+  std::memset(planes.block, 0, 4 * planes.planeSize);
+  for (size_t k = 0; k < 4; ++k) {
+    planes.plane[k] = planes.block + k * planes.planeSize;
+  }
+
+  AverageBlocks(current, previous, geometry, &planes);
+  WriteDump(dumps, "cur.bmp", current, width, height);
+  WriteDump(dumps, "pre.bmp", previous, width, height);
+  WriteDump(dumps, "cg.cur.smth.bmp", planes.plane[0], w, h);
+  WriteDump(dumps, "cg.prev.smth.bmp", planes.plane[1], w, h);
+
+  SmoothNeighbours(planes.plane[0], planes.plane[2], w, h);
+  SmoothNeighbours(planes.plane[1], planes.plane[3], w, h);
+  if (kind == ComparisonKind::kChange) {
+    // The change analysis dumps the whole frames again here, not its smoothed planes.
+    WriteDump(dumps, "cur_change44.bmp", current, width, height);
+    WriteDump(dumps, "pre_change44.bmp", previous, width, height);
+  } else {
+    WriteDump(dumps, "cg.cur.smth.sth.bmp", planes.plane[2], w, h);
+    WriteDump(dumps, "cg.prev.smth.sth.bmp", planes.plane[3], w, h);
+  }
+
+  const GradientCount count =
+      CountGradientChanges(planes.plane[2], planes.plane[3], w, h, firstColumn);
+  HeapRelease(planes.block, 4 * planes.planeSize);
+
+  if (figures != nullptr) {
+    figures->changed = count.changed;
+    figures->compared = count.compared;
+  }
+  // An empty window cannot tell change from stillness: no answer rather than a yes.
+  if (count.compared == 0) {
+    return Finish(figures, CompareOutcome::kNothingCompared, 0);
+  }
+  return Finish(figures, CompareOutcome::kJudged, Judge(kind, count));
+}
+
+}  // namespace
+
+int32_t AnalyzeChange(const uint8_t* current, const uint8_t* previous, int32_t width,
+                      int32_t height, const DumpTarget& dumps, CompareFigures* figures) {
+  return AnalyzeComparison(ComparisonKind::kChange, current, previous, width, height, dumps,
+                           figures);
+}
+
+int32_t AnalyzeStill(const uint8_t* current, const uint8_t* previous, int32_t width,
+                     int32_t height, const DumpTarget& dumps, CompareFigures* figures) {
+  return AnalyzeComparison(ComparisonKind::kStill, current, previous, width, height, dumps,
+                           figures);
+}
+
+}  // namespace bizcard

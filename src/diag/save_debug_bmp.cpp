@@ -1,0 +1,89 @@
+// save_debug_bmp.cpp -- SaveDebugBmp
+//
+// The file is a bottom-up Windows bitmap: 14-byte file header, 40-byte information header,
+// 256 grey palette entries (blue, green, red, 0), then the rows from the last raster row up
+// to row 0, each padded with zero bytes to a multiple of 4. All fields little-endian.
+// No heap: headers and palette are built in a buffer on the stack, rows are written straight
+// from the caller's raster, and the padding comes from a small zero buffer.
+#include "save_debug_bmp.h"
+
+#include <cstddef>
+
+#include "../file_io.h"
+
+namespace bizcard {
+namespace {
+
+inline constexpr size_t kFileHeaderSize = 14;
+inline constexpr size_t kInfoHeaderSize = 40;
+inline constexpr size_t kPaletteSize = 1024;
+
+void PutLittle16(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutLittle32(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+  at[2] = static_cast<uint8_t>(value >> 16);
+  at[3] = static_cast<uint8_t>(value >> 24);
+}
+
+bool WriteAll(OutputFile* file, const void* bytes, size_t size) {
+  return FileWrite(file, bytes, size) == size;
+}
+
+}  // namespace
+
+int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int32_t height) {
+  if (raster == nullptr || width < 0 || height < 0) {
+    return 0;
+  }
+  const size_t stride = (static_cast<size_t>(width) + 3) & ~static_cast<size_t>(3);
+  const size_t rowFill = stride - static_cast<size_t>(width);
+  const uint64_t fileSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) +
+                            kBmpPixelOffset;
+  if (fileSize > UINT32_MAX) {
+    return 0;
+  }
+
+  uint8_t head[kBmpPixelOffset] = {};
+  uint8_t* fileHeader = head;
+  fileHeader[0] = 'B';
+  fileHeader[1] = 'M';
+  PutLittle32(fileHeader + 2, static_cast<uint32_t>(fileSize));
+  PutLittle32(fileHeader + 10, kBmpPixelOffset);
+  uint8_t* info = head + kFileHeaderSize;
+  PutLittle32(info + 0, kInfoHeaderSize);
+  PutLittle32(info + 4, static_cast<uint32_t>(width));
+  PutLittle32(info + 8, static_cast<uint32_t>(height));  // positive: rows stored bottom-up
+  PutLittle16(info + 12, 1);                              // planes
+  PutLittle16(info + 14, 8);                              // bits a pixel
+  uint8_t* palette = info + kInfoHeaderSize;
+  for (uint32_t i = 0; i < 256; ++i) {
+    palette[4 * i + 0] = static_cast<uint8_t>(i);
+    palette[4 * i + 1] = static_cast<uint8_t>(i);
+    palette[4 * i + 2] = static_cast<uint8_t>(i);
+  }
+
+  OutputFile* file = FileCreate(name);
+  if (file == nullptr) {
+    return 0;
+  }
+  // Three header writes, then one write a row plus one for its fill.
+  bool ok = WriteAll(file, fileHeader, kFileHeaderSize) &&
+            WriteAll(file, info, kInfoHeaderSize) && WriteAll(file, palette, kPaletteSize);
+  static const uint8_t kZeros[4] = {0, 0, 0, 0};
+  for (int32_t row = height - 1; ok && row >= 0; --row) {
+    const uint8_t* bytes = raster + static_cast<size_t>(row) * static_cast<size_t>(width);
+    ok = WriteAll(file, bytes, static_cast<size_t>(width));
+    if (ok && rowFill != 0) {
+      ok = WriteAll(file, kZeros, rowFill);
+    }
+  }
+  FileClose(file);
+  return ok ? 1 : 0;
+}
+
+}  // namespace bizcard

@@ -1,0 +1,24 @@
+// save_debug_bmp.h -- the writer of the diagnostic bitmap files
+#ifndef BIZCARD_SAVE_DEBUG_BMP_H
+#define BIZCARD_SAVE_DEBUG_BMP_H
+
+#include <cstdint>
+
+namespace bizcard {
+
+// Bytes before the pixel rows: file header 14, information header 40, palette 1024.
+inline constexpr uint32_t kBmpPixelOffset = 14 + 40 + 1024;
+
+// Writes `raster` (width x height bytes, top row first, stride = width) as an uncompressed
+// 8-bit BMP with a grey palette into the file `name`, created or truncated.
+// Returns 1 when the whole file was written, 0 otherwise:
+//   - null raster, negative width or height, or a file size that does not fit the format's
+//     32-bit field: 0 before any file is opened, so an older file of that name stays intact;
+//   - the file cannot be opened: 0;
+//   - a write comes up short: 0, the file closed as far as it got (no retry, not removed).
+// A width or height of 0 gives the headers and palette alone, and 1.
+int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int32_t height);
+
+}  // namespace bizcard
+
+#endif  // BIZCARD_SAVE_DEBUG_BMP_H
