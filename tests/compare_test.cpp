@@ -153,7 +153,8 @@ TEST(CompareVerdict, EmptyWindowGivesNoAnswer) {
   Bytes b = bizcard_test::RandomFrame(81, 940, 4);
   EXPECT_EQ(ChkBizcardChange(a.data(), b.data(), 81, 940), 0);
   EXPECT_EQ(ChkBizcardStill(a.data(), a.data(), 81, 940), 0);
-  EXPECT_EQ(ChkBizcardStill(a.data(), a.data(), 161, 940), 0);
+  Bytes wide = bizcard_test::RandomFrame(161, 940, 5);
+  EXPECT_EQ(ChkBizcardStill(wide.data(), wide.data(), 161, 940), 0);
 }
 
 TEST(CompareVerdict, BrightnessShiftAndSwap) {
