@@ -97,8 +97,7 @@ BIZCARD_API int BIZCARD_CALL ChkBizcardIn(const unsigned char* frame, int width,
  * horizontal edges, 0 otherwise or when no answer is possible (see RESULTS).
  */
 BIZCARD_API int BIZCARD_CALL ChkBizcardChange(const unsigned char* current,
-                                              const unsigned char* previous, int width,
-                                              int height);
+                                              const unsigned char* previous, int width, int height);
 
 /*
  * Does the picture stand still from `previous` to `current`?
@@ -106,8 +105,7 @@ BIZCARD_API int BIZCARD_CALL ChkBizcardChange(const unsigned char* current,
  * places differ, 0 otherwise or when no answer is possible (see RESULTS).
  */
 BIZCARD_API int BIZCARD_CALL ChkBizcardStill(const unsigned char* current,
-                                             const unsigned char* previous, int width,
-                                             int height);
+                                             const unsigned char* previous, int width, int height);
 
 #ifdef __cplusplus
 }

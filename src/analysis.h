@@ -42,8 +42,8 @@ int32_t AnalyzeChange(const uint8_t* current, const uint8_t* previous, int32_t w
                       int32_t height, const DumpTarget& dumps, CompareFigures* figures);
 
 // Does the picture stand still? Returns what ChkBizcardStill returns.
-int32_t AnalyzeStill(const uint8_t* current, const uint8_t* previous, int32_t width,
-                     int32_t height, const DumpTarget& dumps, CompareFigures* figures);
+int32_t AnalyzeStill(const uint8_t* current, const uint8_t* previous, int32_t width, int32_t height,
+                     const DumpTarget& dumps, CompareFigures* figures);
 
 // ---------------------------------------------------------------------------------------
 // Presence: ChkBizcardIn
@@ -81,8 +81,8 @@ struct PresenceFigures {
   int32_t contrastT;       // the bin where the strongest 5 % of differences begin
   int32_t contrastSpan;    // last - first; must exceed 60
   // Threshold (valid from kNoComponentSet on).
-  int32_t selectedBin;        // v, from the edge-threshold selection
-  int32_t threshold;          // T, the edge map's threshold
+  int32_t selectedBin;  // v, from the edge-threshold selection
+  int32_t threshold;    // T, the edge map's threshold
   int32_t turningPoints[256];
   int32_t turningPointCount;
   // Components (valid from kInnerAreaTooSmall on).

@@ -32,15 +32,21 @@ size_t FileWrite(OutputFile* file, const void* bytes, size_t size) {
   return written;
 }
 
-void FileClose(OutputFile* file) { std::fclose(reinterpret_cast<FILE*>(file)); }
+void FileClose(OutputFile* file) {
+  std::fclose(reinterpret_cast<FILE*>(file));
+}
 
 void FileCutNthWrite(long nth, size_t keep) {
   tCutCountdown = nth > 0 ? nth : 0;
   tCutKeep = keep;
 }
 
-long FileWriteCount() { return tWriteCount; }
+long FileWriteCount() {
+  return tWriteCount;
+}
 
-void FileResetWriteCount() { tWriteCount = 0; }
+void FileResetWriteCount() {
+  tWriteCount = 0;
+}
 
 }  // namespace bizcard

@@ -12,7 +12,7 @@ namespace bizcard {
 
 inline constexpr int32_t kBandRows = 938;
 inline constexpr int32_t kReducedHeight = (kBandRows + 3) / 4;  // 235 for every frame
-inline constexpr int32_t kMaxReducedWidth = 65536;  // component coordinates are 16-bit
+inline constexpr int32_t kMaxReducedWidth = 65536;              // component coordinates are 16-bit
 
 struct FrameGeometry {
   int32_t frameWidth;     // W

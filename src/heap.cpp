@@ -39,10 +39,16 @@ void HeapRelease(void* block, size_t size) {
   tStats.liveBytes -= size;
 }
 
-HeapStats HeapGetStats() { return tStats; }
+HeapStats HeapGetStats() {
+  return tStats;
+}
 
-void HeapResetStats() { tStats = HeapStats{}; }
+void HeapResetStats() {
+  tStats = HeapStats{};
+}
 
-void HeapRefuseNth(long nth) { tRefuseCountdown = nth > 0 ? nth : 0; }
+void HeapRefuseNth(long nth) {
+  tRefuseCountdown = nth > 0 ? nth : 0;
+}
 
 }  // namespace bizcard

@@ -78,11 +78,16 @@ TEST_F(CompareFiles, RefusedCallsObtainAndWriteNothing) {
     const uint8_t *current, *previous;
     int32_t width, height;
   } refused[] = {
-      {nullptr, pre, kWidth, kHeight}, {cur, nullptr, kWidth, kHeight},
-      {nullptr, nullptr, kWidth, kHeight}, {cur, pre, kWidth, 937},
-      {cur, pre, 1, kHeight},          {cur, pre, 0, kHeight},
-      {cur, pre, -250, kHeight},       {cur, pre, kWidth, -940},
-      {cur, pre, 262146, 938},         {cur, pre, INT32_MAX, INT32_MAX},
+      {nullptr, pre, kWidth, kHeight},
+      {cur, nullptr, kWidth, kHeight},
+      {nullptr, nullptr, kWidth, kHeight},
+      {cur, pre, kWidth, 937},
+      {cur, pre, 1, kHeight},
+      {cur, pre, 0, kHeight},
+      {cur, pre, -250, kHeight},
+      {cur, pre, kWidth, -940},
+      {cur, pre, 262146, 938},
+      {cur, pre, INT32_MAX, INT32_MAX},
   };
   for (Export call : {&ChkBizcardChange, &ChkBizcardStill}) {
     for (const auto& r : refused) {

@@ -111,9 +111,9 @@ class CompareAgainstModel : public bizcard_test::InTempDir {};
 TEST_F(CompareAgainstModel, DumpsAndVerdictsAcrossSizes) {
   const struct {
     int32_t width, height;
-  } sizes[] = {{2, 938},   {5, 938},   {6, 939},   {10, 940},  {81, 941},  {82, 999},
-               {83, 1000}, {158, 940}, {161, 938}, {162, 945}, {238, 940}, {250, 960},
-               {642, 961}, {643, 938}, {1000, 1100}};
+  } sizes[] = {{2, 938},   {5, 938},   {6, 939},   {10, 940},  {81, 941},
+               {82, 999},  {83, 1000}, {158, 940}, {161, 938}, {162, 945},
+               {238, 940}, {250, 960}, {642, 961}, {643, 938}, {1000, 1100}};
   uint32_t seed = 1;
   for (const auto& s : sizes) {
     const Bytes current = bizcard_test::RandomFrame(s.width, s.height, seed++);
@@ -126,15 +126,16 @@ TEST_F(CompareAgainstModel, DumpsAndVerdictsAcrossSizes) {
       }
     }
     for (bool still : {false, true}) {
-      auto model = bizcard_test::ReferenceCompare(current.data(), previous.data(), s.width,
-                                                  s.height, still);
+      auto model =
+          bizcard_test::ReferenceCompare(current.data(), previous.data(), s.width, s.height, still);
       bizcard::CompareFigures figures{};
       int32_t verdict =
           still ? bizcard::AnalyzeStill(current.data(), previous.data(), s.width, s.height,
                                         bizcard::kDumpsInCurrentDirectory, &figures)
                 : bizcard::AnalyzeChange(current.data(), previous.data(), s.width, s.height,
                                          bizcard::kDumpsInCurrentDirectory, &figures);
-      SCOPED_TRACE(testing::Message() << s.width << "x" << s.height << (still ? " still" : " change"));
+      SCOPED_TRACE(testing::Message()
+                   << s.width << "x" << s.height << (still ? " still" : " change"));
       EXPECT_EQ(verdict, model.verdict);
       EXPECT_EQ(figures.changed, model.changed);
       EXPECT_EQ(figures.compared, model.compared);

@@ -20,7 +20,8 @@ struct BlockPair {
 };
 
 BlockPair MakeBlocks(int32_t W, int32_t H, const std::vector<std::pair<int, int>>& blocks) {
-  BlockPair pair{W, H, bizcard_test::UniformFrame(W, H, 100), bizcard_test::UniformFrame(W, H, 100)};
+  BlockPair pair{W, H, bizcard_test::UniformFrame(W, H, 100),
+                 bizcard_test::UniformFrame(W, H, 100)};
   const int32_t B = (H - 938) >> 1;
   for (auto [g, c] : blocks) {
     for (int dy = 0; dy < 4; ++dy) {
@@ -128,8 +129,12 @@ TEST(CompareVerdict, WindowSizes) {
     int32_t changeCompared, stillCompared;
     int32_t stillFirstColumn;
   } cases[] = {
-      {81, 0, 0, 20},          {82, 215, 0, 20},        {158, 215 * 20, 0, 30},
-      {161, 215 * 20, 0, 30},  {162, 215 * 21, 215, 30}, {238, 215 * 40, 215 * 10, 40},
+      {81, 0, 0, 20},
+      {82, 215, 0, 20},
+      {158, 215 * 20, 0, 30},
+      {161, 215 * 20, 0, 30},
+      {162, 215 * 21, 215, 30},
+      {238, 215 * 40, 215 * 10, 40},
       {250, 215 * 43, 215 * 12, 41},
   };
   for (const auto& c : cases) {
@@ -143,7 +148,7 @@ TEST(CompareVerdict, WindowSizes) {
     EXPECT_EQ(change.verdict, 0) << c.width;
     EXPECT_EQ(still.verdict, c.stillCompared > 0 ? 1 : 0) << c.width;
     EXPECT_EQ(change.outcome, c.changeCompared > 0 ? bizcard::CompareOutcome::kJudged
-                                                  : bizcard::CompareOutcome::kNothingCompared);
+                                                   : bizcard::CompareOutcome::kNothingCompared);
   }
 }
 

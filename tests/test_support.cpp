@@ -40,7 +40,9 @@ Bytes ReadFile(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool FileExists(const fs::path& path) { return fs::is_regular_file(path); }
+bool FileExists(const fs::path& path) {
+  return fs::is_regular_file(path);
+}
 
 void WriteMarker(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);

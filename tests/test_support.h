@@ -43,15 +43,18 @@ Bytes RandomFrame(int32_t width, int32_t height, uint32_t seed);
 Bytes ExpectedBmp(const uint8_t* raster, int32_t width, int32_t height);
 
 // The names the dumps are written under.
-inline const std::vector<std::string> kChangeDumps = {
-    "cur.bmp", "pre.bmp", "cg.cur.smth.bmp", "cg.prev.smth.bmp", "cur_change44.bmp",
-    "pre_change44.bmp"};
-inline const std::vector<std::string> kStillDumps = {
-    "cur.bmp", "pre.bmp", "cg.cur.smth.bmp", "cg.prev.smth.bmp", "cg.cur.smth.sth.bmp",
-    "cg.prev.smth.sth.bmp"};
-inline const std::vector<std::string> kPresenceDumps = {
-    "trivo_shrink.bmp", "trivo_smooth.bmp", "trivo_binary.bmp", "trivo_erosion.bmp",
-    "trivo_cca.bmp"};
+inline const std::vector<std::string> kChangeDumps = {"cur.bmp",          "pre.bmp",
+                                                      "cg.cur.smth.bmp",  "cg.prev.smth.bmp",
+                                                      "cur_change44.bmp", "pre_change44.bmp"};
+inline const std::vector<std::string> kStillDumps = {"cur.bmp",
+                                                     "pre.bmp",
+                                                     "cg.cur.smth.bmp",
+                                                     "cg.prev.smth.bmp",
+                                                     "cg.cur.smth.sth.bmp",
+                                                     "cg.prev.smth.sth.bmp"};
+inline const std::vector<std::string> kPresenceDumps = {"trivo_shrink.bmp", "trivo_smooth.bmp",
+                                                        "trivo_binary.bmp", "trivo_erosion.bmp",
+                                                        "trivo_cca.bmp"};
 
 }  // namespace bizcard_test
 

@@ -20,7 +20,8 @@ void AverageOneFrame(const uint8_t* frame, const FrameGeometry& geometry, int32_
   const size_t stride = static_cast<size_t>(geometry.frameWidth);
   const size_t planeWidth = static_cast<size_t>(geometry.reducedWidth);
   for (int32_t g = 0; g < kBlockRows; ++g) {
-    const uint8_t* row0 = frame + (static_cast<size_t>(geometry.bandTop) + 4 * static_cast<size_t>(g)) * stride + 1;
+    const uint8_t* row0 =
+        frame + (static_cast<size_t>(geometry.bandTop) + 4 * static_cast<size_t>(g)) * stride + 1;
     const uint8_t* row1 = row0 + stride;
     const uint8_t* row2 = row1 + stride;
     const uint8_t* row3 = row2 + stride;

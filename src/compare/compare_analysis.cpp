@@ -109,8 +109,8 @@ int32_t AnalyzeChange(const uint8_t* current, const uint8_t* previous, int32_t w
                            figures);
 }
 
-int32_t AnalyzeStill(const uint8_t* current, const uint8_t* previous, int32_t width,
-                     int32_t height, const DumpTarget& dumps, CompareFigures* figures) {
+int32_t AnalyzeStill(const uint8_t* current, const uint8_t* previous, int32_t width, int32_t height,
+                     const DumpTarget& dumps, CompareFigures* figures) {
   return AnalyzeComparison(ComparisonKind::kStill, current, previous, width, height, dumps,
                            figures);
 }

@@ -7,8 +7,8 @@
 
 namespace bizcard {
 
-int32_t WriteDump(const DumpTarget& target, const char* name, const uint8_t* raster,
-                  int32_t width, int32_t height) {
+int32_t WriteDump(const DumpTarget& target, const char* name, const uint8_t* raster, int32_t width,
+                  int32_t height) {
   switch (target.mode) {
     case DumpMode::kNone:
       return 0;

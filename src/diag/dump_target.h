@@ -25,8 +25,8 @@ inline constexpr DumpTarget kDumpsInCurrentDirectory{DumpMode::kCurrentDirectory
 
 // Writes one dump through SaveDebugBmp, or nothing with kNone. The result is SaveDebugBmp's
 // (1 written, 0 not); with kNone it is 0. No analysis looks at it.
-int32_t WriteDump(const DumpTarget& target, const char* name, const uint8_t* raster,
-                  int32_t width, int32_t height);
+int32_t WriteDump(const DumpTarget& target, const char* name, const uint8_t* raster, int32_t width,
+                  int32_t height);
 
 }  // namespace bizcard
 

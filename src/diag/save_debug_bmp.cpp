@@ -42,8 +42,8 @@ int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int
   }
   const size_t stride = (static_cast<size_t>(width) + 3) & ~static_cast<size_t>(3);
   const size_t rowFill = stride - static_cast<size_t>(width);
-  const uint64_t fileSize = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) +
-                            kBmpPixelOffset;
+  const uint64_t fileSize =
+      static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) + kBmpPixelOffset;
   if (fileSize > UINT32_MAX) {
     return 0;
   }
@@ -58,8 +58,8 @@ int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int
   PutLittle32(info + 0, kInfoHeaderSize);
   PutLittle32(info + 4, static_cast<uint32_t>(width));
   PutLittle32(info + 8, static_cast<uint32_t>(height));  // positive: rows stored bottom-up
-  PutLittle16(info + 12, 1);                              // planes
-  PutLittle16(info + 14, 8);                              // bits a pixel
+  PutLittle16(info + 12, 1);                             // planes
+  PutLittle16(info + 14, 8);                             // bits a pixel
   uint8_t* palette = info + kInfoHeaderSize;
   for (uint32_t i = 0; i < 256; ++i) {
     palette[4 * i + 0] = static_cast<uint8_t>(i);
@@ -72,8 +72,8 @@ int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int
     return 0;
   }
   // Three header writes, then one write a row plus one for its fill.
-  bool ok = WriteAll(file, fileHeader, kFileHeaderSize) &&
-            WriteAll(file, info, kInfoHeaderSize) && WriteAll(file, palette, kPaletteSize);
+  bool ok = WriteAll(file, fileHeader, kFileHeaderSize) && WriteAll(file, info, kInfoHeaderSize) &&
+            WriteAll(file, palette, kPaletteSize);
   static const uint8_t kZeros[4] = {0, 0, 0, 0};
   for (int32_t row = height - 1; ok && row >= 0; --row) {
     const uint8_t* bytes = raster + static_cast<size_t>(row) * static_cast<size_t>(width);
