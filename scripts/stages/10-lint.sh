@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Formatting and static analysis of the library sources: clang-format must have nothing to
+# change, clang-tidy's common checks (.clang-tidy) must find nothing.
+set -euo pipefail
+cd "${BIZCARD_ROOT:-$(dirname "$0")/../..}"
+
+mapfile -t library < <(find src include -name '*.cpp' -o -name '*.h' | sort)
+clang-format --dry-run -Werror "${library[@]}"
+echo "clang-format: ${#library[@]} files clean"
+
+cmake -S . -B build/lint -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBIZCARD_BUILD_TESTS=OFF \
+  > /dev/null
+mapfile -t units < <(find src -name '*.cpp' | sort)
+clang-tidy -p build/lint --quiet "${units[@]}" 2>&1 | grep -v "warnings generated" || true
+# Run again for the status: grep above would hide it.
+clang-tidy -p build/lint --quiet "${units[@]}" > /dev/null 2>&1
+echo "clang-tidy: ${#units[@]} files clean"
