@@ -1,0 +1,505 @@
+// bizcard_bench.cpp -- what a call costs, against the least that its work allows
+//
+// For each export and frame size it times:
+//   Export      the exported function, dumping into the current directory;
+//   Analysis    the same analysis with no dumps;
+//   Dumps       SaveDebugBmp of the rasters the export dumps, and nothing else;
+//   ReadFloor   reading every byte the analysis must read, and nothing else;
+//   WriteFloor  writing files of the same names and sizes from ready buffers, one write each.
+// A series over the width at H = 1080 shows how the cost grows with the frame. After the run
+// a summary of the medians gives the ratios against the floors.
+//
+// The current directory is a fresh directory on /dev/shm when it exists, so that the file
+// figures measure the library and the kernel's page cache rather than a disk.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "analysis.h"
+#include "bizcard.h"
+#include "diag/save_debug_bmp.h"
+#include "geometry.h"
+#include "scenes.h"
+
+#if defined(__GNUC__)
+#define BENCH_NOINLINE __attribute__((noinline))
+#else
+#define BENCH_NOINLINE
+#endif
+
+namespace {
+
+using bizcard_bench::ScenePair;
+
+enum class Kind : uint8_t { kChange, kStill, kPresence };
+inline constexpr Kind kKinds[] = {Kind::kChange, Kind::kStill, Kind::kPresence};
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::kChange:
+      return "Change";
+    case Kind::kStill:
+      return "Still";
+    case Kind::kPresence:
+      return "Presence";
+  }
+  return "?";
+}
+
+// Every dump name an export can write, in the order it writes them.
+std::vector<const char*> DumpNames(Kind kind) {
+  switch (kind) {
+    case Kind::kChange:
+      return {"cur.bmp",          "pre.bmp",          "cg.cur.smth.bmp",
+              "cg.prev.smth.bmp", "cur_change44.bmp", "pre_change44.bmp"};
+    case Kind::kStill:
+      return {"cur.bmp",
+              "pre.bmp",
+              "cg.cur.smth.bmp",
+              "cg.prev.smth.bmp",
+              "cg.cur.smth.sth.bmp",
+              "cg.prev.smth.sth.bmp"};
+    case Kind::kPresence:
+      return {"trivo_shrink.bmp", "trivo_smooth.bmp", "trivo_binary.bmp", "trivo_erosion.bmp",
+              "trivo_cca.bmp"};
+  }
+  return {};
+}
+
+struct DumpFile {
+  std::string name;
+  int32_t width;
+  int32_t height;
+  std::vector<uint8_t> raster;     // top row first, as SaveDebugBmp takes it
+  std::vector<uint8_t> fileBytes;  // the whole file as the export writes it
+};
+
+struct Case {
+  ScenePair scene;
+  bizcard::FrameGeometry geometry;
+  std::vector<DumpFile> dumps[3];  // by Kind: the files one call of the export writes
+};
+
+uint32_t Little32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  if (file == nullptr) {
+    return bytes;
+  }
+  uint8_t chunk[65536];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// Runs the analysis once with its dumps sent to a scratch directory and keeps what it wrote:
+// the rasters for the Dumps benchmark and the file images for the WriteFloor benchmark.
+std::vector<DumpFile> CaptureDumps(Kind kind, const ScenePair& scene) {
+  const std::filesystem::path dir = std::filesystem::current_path() / "capture";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directory(dir);
+  const std::string dirName = dir.string();
+  const bizcard::DumpTarget target{bizcard::DumpMode::kDirectory, dirName.c_str()};
+  const uint8_t* current = scene.current.data();
+  const uint8_t* previous = scene.previous.data();
+  switch (kind) {
+    case Kind::kChange:
+      bizcard::AnalyzeChange(current, previous, scene.width, scene.height, target, nullptr);
+      break;
+    case Kind::kStill:
+      bizcard::AnalyzeStill(current, previous, scene.width, scene.height, target, nullptr);
+      break;
+    case Kind::kPresence:
+      bizcard::AnalyzePresence(current, scene.width, scene.height, target, nullptr);
+      break;
+  }
+  std::vector<DumpFile> files;
+  for (const char* name : DumpNames(kind)) {
+    DumpFile file{name, 0, 0, {}, ReadWholeFile(dir / name)};
+    if (file.fileBytes.size() < bizcard::kBmpPixelOffset) {
+      continue;  // not reached on this frame
+    }
+    file.width = static_cast<int32_t>(Little32(file.fileBytes.data() + 18));
+    file.height = static_cast<int32_t>(Little32(file.fileBytes.data() + 22));
+    const size_t width = static_cast<size_t>(file.width);
+    const size_t height = static_cast<size_t>(file.height);
+    const size_t stride = (width + 3) & ~static_cast<size_t>(3);
+    file.raster.resize(width * height);
+    for (size_t row = 0; row < height; ++row) {
+      const uint8_t* stored =
+          file.fileBytes.data() + bizcard::kBmpPixelOffset + (height - 1 - row) * stride;
+      std::memcpy(file.raster.data() + row * width, stored, width);
+    }
+    files.push_back(std::move(file));
+  }
+  std::filesystem::remove_all(dir);
+  return files;
+}
+
+const Case& GetCase(int32_t width, int32_t height) {
+  static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<Case>> cases;
+  std::unique_ptr<Case>& slot = cases[{width, height}];
+  if (!slot) {
+    slot = std::make_unique<Case>();
+    slot->scene = bizcard_bench::MakeScenePair(width, height);
+    slot->geometry = bizcard::ComputeGeometry(width, height);
+    for (Kind kind : kKinds) {
+      slot->dumps[static_cast<size_t>(kind)] = CaptureDumps(kind, slot->scene);
+    }
+  }
+  return *slot;
+}
+
+// The reading floor: OR every byte together, the least work that still touches each one.
+// Four independent accumulators keep the loads, not the dependency chain, the limit.
+BENCH_NOINLINE uint64_t OrBytes(const uint8_t* bytes, size_t count) {
+  uint64_t acc[4] = {0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    for (size_t k = 0; k < 4; ++k) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i + 8 * k, sizeof word);
+      acc[k] |= word;
+    }
+  }
+  uint64_t tail = 0;
+  for (; i < count; ++i) {
+    tail |= bytes[i];
+  }
+  return acc[0] | acc[1] | acc[2] | acc[3] | tail;
+}
+
+// Both frames' bands as the block means read them: rows B .. B + 935, columns 1 .. 4(w - 1).
+uint64_t ReadComparisonBands(const Case& c) {
+  const bizcard::FrameGeometry& g = c.geometry;
+  const size_t stride = static_cast<size_t>(g.frameWidth);
+  const size_t columns = 4 * (static_cast<size_t>(g.reducedWidth) - 1);
+  const size_t rows = 4 * static_cast<size_t>((bizcard::kBandRows - 1) >> 2);
+  uint64_t acc = 0;
+  for (const std::vector<uint8_t>* frame : {&c.scene.current, &c.scene.previous}) {
+    const uint8_t* top = frame->data() + static_cast<size_t>(g.bandTop) * stride + 1;
+    for (size_t r = 0; r < rows; ++r) {
+      acc |= OrBytes(top + r * stride, columns);
+    }
+  }
+  return acc;
+}
+
+// The presence detector's samples: frame (B + 4r, 1 + 4c) for every cell (r, c).
+BENCH_NOINLINE uint64_t ReadPresenceSamples(const Case& c) {
+  const bizcard::FrameGeometry& g = c.geometry;
+  const size_t stride = static_cast<size_t>(g.frameWidth);
+  const size_t w = static_cast<size_t>(g.reducedWidth);
+  uint8_t acc = 0;
+  for (size_t r = 0; r < static_cast<size_t>(g.reducedHeight); ++r) {
+    const uint8_t* row = c.scene.current.data() + (g.bandTop + 4 * r) * stride + 1;
+    for (size_t x = 0; x < w; ++x) {
+      acc |= row[4 * x];
+    }
+  }
+  return acc;
+}
+
+int32_t RunAnalysis(Kind kind, const Case& c, const bizcard::DumpTarget& dumps) {
+  const ScenePair& s = c.scene;
+  switch (kind) {
+    case Kind::kChange:
+      return bizcard::AnalyzeChange(s.current.data(), s.previous.data(), s.width, s.height, dumps,
+                                    nullptr);
+    case Kind::kStill:
+      return bizcard::AnalyzeStill(s.current.data(), s.previous.data(), s.width, s.height, dumps,
+                                   nullptr);
+    case Kind::kPresence:
+      return bizcard::AnalyzePresence(s.current.data(), s.width, s.height, dumps, nullptr);
+  }
+  return 0;
+}
+
+int32_t RunExport(Kind kind, const Case& c) {
+  const ScenePair& s = c.scene;
+  switch (kind) {
+    case Kind::kChange:
+      return ChkBizcardChange(s.current.data(), s.previous.data(), s.width, s.height);
+    case Kind::kStill:
+      return ChkBizcardStill(s.current.data(), s.previous.data(), s.width, s.height);
+    case Kind::kPresence:
+      return ChkBizcardIn(s.current.data(), s.width, s.height);
+  }
+  return 0;
+}
+
+void SetCellCounters(benchmark::State& state, const Case& c) {
+  const double cells = static_cast<double>(c.geometry.reducedWidth) * c.geometry.reducedHeight;
+  state.counters["ns_per_cell"] = benchmark::Counter(
+      cells * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BenchExport(benchmark::State& state, Kind kind, int32_t width, int32_t height) {
+  const Case& c = GetCase(width, height);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RunExport(kind, c));
+  }
+  SetCellCounters(state, c);
+}
+
+void BenchAnalysis(benchmark::State& state, Kind kind, int32_t width, int32_t height) {
+  const Case& c = GetCase(width, height);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(RunAnalysis(kind, c, bizcard::kDumpsNowhere));
+  }
+  SetCellCounters(state, c);
+}
+
+void BenchDumps(benchmark::State& state, Kind kind, int32_t width, int32_t height) {
+  const Case& c = GetCase(width, height);
+  const std::vector<DumpFile>& files = c.dumps[static_cast<size_t>(kind)];
+  for (auto _ : state) {
+    for (const DumpFile& f : files) {
+      benchmark::DoNotOptimize(
+          bizcard::SaveDebugBmp(f.name.c_str(), f.raster.data(), f.width, f.height));
+    }
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+
+void BenchWriteFloor(benchmark::State& state, Kind kind, int32_t width, int32_t height) {
+  const Case& c = GetCase(width, height);
+  const std::vector<DumpFile>& files = c.dumps[static_cast<size_t>(kind)];
+  for (auto _ : state) {
+    for (const DumpFile& f : files) {
+      std::FILE* file = std::fopen(f.name.c_str(), "wb");
+      if (file == nullptr) {
+        state.SkipWithError("cannot create a file in the current directory");
+        return;
+      }
+      benchmark::DoNotOptimize(std::fwrite(f.fileBytes.data(), 1, f.fileBytes.size(), file));
+      std::fclose(file);
+    }
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+
+void BenchCompareReadFloor(benchmark::State& state, int32_t width, int32_t height) {
+  const Case& c = GetCase(width, height);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReadComparisonBands(c));
+  }
+}
+
+void BenchPresenceReadFloor(benchmark::State& state, int32_t width, int32_t height) {
+  const Case& c = GetCase(width, height);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReadPresenceSamples(c));
+  }
+  SetCellCounters(state, c);
+}
+
+struct Size {
+  int32_t width;
+  int32_t height;
+};
+inline constexpr Size kSizes[] = {{640, 960}, {1280, 960}, {1920, 1080}, {3840, 2160}};
+inline constexpr int32_t kSeriesWidths[] = {640, 1280, 1920, 2560, 3840, 5120, 6400, 7680};
+inline constexpr int32_t kSeriesHeight = 1080;
+
+std::string SizeName(int32_t width, int32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string Name(const char* group, const char* what, int32_t width, int32_t height) {
+  return std::string(group) + "/" + what + "/" + SizeName(width, height);
+}
+
+void Register(const std::string& name, void (*fn)(benchmark::State&, Kind, int32_t, int32_t),
+              Kind kind, int32_t width, int32_t height) {
+  benchmark::RegisterBenchmark(name.c_str(), fn, kind, width, height)
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
+}
+
+void RegisterAll() {
+  for (const Size& s : kSizes) {
+    for (Kind kind : kKinds) {
+      const char* k = KindName(kind);
+      Register(Name(k, "Export", s.width, s.height), BenchExport, kind, s.width, s.height);
+      Register(Name(k, "Analysis", s.width, s.height), BenchAnalysis, kind, s.width, s.height);
+      Register(Name(k, "Dumps", s.width, s.height), BenchDumps, kind, s.width, s.height);
+      Register(Name(k, "WriteFloor", s.width, s.height), BenchWriteFloor, kind, s.width, s.height);
+    }
+    benchmark::RegisterBenchmark(Name("Compare", "ReadFloor", s.width, s.height).c_str(),
+                                 BenchCompareReadFloor, s.width, s.height)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(Name("Presence", "ReadFloor", s.width, s.height).c_str(),
+                                 BenchPresenceReadFloor, s.width, s.height)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+  }
+  for (int32_t width : kSeriesWidths) {
+    for (Kind kind : kKinds) {
+      Register(
+          Name("Series", (std::string(KindName(kind)) + "Analysis").c_str(), width, kSeriesHeight),
+          BenchAnalysis, kind, width, kSeriesHeight);
+    }
+    Register(Name("Series", "ChangeExport", width, kSeriesHeight), BenchExport, Kind::kChange,
+             width, kSeriesHeight);
+  }
+}
+
+// Keeps the median of every benchmark (or its only run when there are no repetitions), in
+// microseconds a call, while the console shows the usual report.
+class MedianCollector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) {
+        continue;
+      }
+      const std::string& name = run.run_name.function_name;
+      const double micros = run.GetAdjustedRealTime();  // every benchmark here is in µs
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians_[name] = micros;
+        fromMedian_[name] = true;
+      } else if (run.run_type == Run::RT_Iteration && !fromMedian_[name]) {
+        medians_[name] = micros;
+      }
+    }
+  }
+
+  // The median of `name`, or -1 when it did not run (filtered out or failed).
+  double Get(const std::string& name) const {
+    auto it = medians_.find(name);
+    return it == medians_.end() ? -1.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+  std::map<std::string, bool> fromMedian_;
+};
+
+std::string Figure(double value, int decimals) {
+  if (value < 0.0) {
+    return "-";
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+double Ratio(double numerator, double denominator) {
+  return numerator < 0.0 || denominator <= 0.0 ? -1.0 : numerator / denominator;
+}
+
+double Sum(double a, double b) {
+  return a < 0.0 || b < 0.0 ? -1.0 : a + b;
+}
+
+void PrintSummary(const MedianCollector& m) {
+  std::printf(
+      "\nMedians, microseconds a call. read/write floor: reading the bytes the analysis must "
+      "read; writing the same files with one write each.\n\n");
+  std::printf(
+      "| export | frame | export | analysis | dumps | read floor | write floor | "
+      "export / (read + write floor) | analysis / read floor | export / (analysis + write "
+      "floor) | ns a reduced cell |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (Kind kind : kKinds) {
+    const char* k = KindName(kind);
+    for (const Size& s : kSizes) {
+      const double exported = m.Get(Name(k, "Export", s.width, s.height));
+      const double analysis = m.Get(Name(k, "Analysis", s.width, s.height));
+      const double dumps = m.Get(Name(k, "Dumps", s.width, s.height));
+      const double read = m.Get(
+          Name(kind == Kind::kPresence ? "Presence" : "Compare", "ReadFloor", s.width, s.height));
+      const double write = m.Get(Name(k, "WriteFloor", s.width, s.height));
+      const bizcard::FrameGeometry g = bizcard::ComputeGeometry(s.width, s.height);
+      const double cells = static_cast<double>(g.reducedWidth) * g.reducedHeight;
+      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", k,
+                  SizeName(s.width, s.height).c_str(), Figure(exported, 1).c_str(),
+                  Figure(analysis, 1).c_str(), Figure(dumps, 1).c_str(), Figure(read, 1).c_str(),
+                  Figure(write, 1).c_str(), Figure(Ratio(exported, Sum(read, write)), 2).c_str(),
+                  Figure(Ratio(analysis, read), 2).c_str(),
+                  Figure(Ratio(exported, Sum(analysis, write)), 2).c_str(),
+                  Figure(analysis < 0.0 ? -1.0 : analysis * 1000.0 / cells, 2).c_str());
+    }
+  }
+
+  std::printf("\nCost against width at H = %d: microseconds a call (ns a reduced cell).\n\n",
+              kSeriesHeight);
+  std::printf("| W | w | change analysis | still analysis | presence analysis | change export |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|\n");
+  for (int32_t width : kSeriesWidths) {
+    const bizcard::FrameGeometry g = bizcard::ComputeGeometry(width, kSeriesHeight);
+    const double cells = static_cast<double>(g.reducedWidth) * g.reducedHeight;
+    auto cell = [&](const char* what) {
+      const double micros = m.Get(Name("Series", what, width, kSeriesHeight));
+      if (micros < 0.0) {
+        return std::string("-");
+      }
+      return Figure(micros, 1) + " (" + Figure(micros * 1000.0 / cells, 2) + ")";
+    };
+    std::printf("| %d | %d | %s | %s | %s | %s |\n", width, g.reducedWidth,
+                cell("ChangeAnalysis").c_str(), cell("StillAnalysis").c_str(),
+                cell("PresenceAnalysis").c_str(), cell("ChangeExport").c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Medians of five runs unless the command line says otherwise (later flags win).
+  std::vector<char*> args;
+  args.push_back(argv[0]);
+  static char repetitions[] = "--benchmark_repetitions=5";
+  static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+  args.push_back(repetitions);
+  args.push_back(aggregatesOnly);
+  for (int i = 1; i < argc; ++i) {
+    args.push_back(argv[i]);
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    return 1;
+  }
+
+  std::error_code error;
+  const std::filesystem::path shm("/dev/shm");
+  const std::filesystem::path base =
+      std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
+  const std::filesystem::path work =
+      base / ("bizcard-bench-" +
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(work);
+  std::filesystem::current_path(work);
+  std::printf("dump files go to %s\n", work.string().c_str());
+
+  RegisterAll();
+  MedianCollector reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintSummary(reporter);
+
+  std::filesystem::current_path(base);
+  std::filesystem::remove_all(work, error);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,27 @@
+// scenes.h -- generated frames for the benchmarks: a card lying on a textured desk
+//
+// The analyses cost the same whatever the picture, but the presence detector's later steps
+// (labelling, screening, the component picture) only run on a frame that looks like a card on
+// a desk, and a comparison pair should differ the way a moved card does.
+#ifndef BIZCARD_BENCH_SCENES_H
+#define BIZCARD_BENCH_SCENES_H
+
+#include <cstdint>
+#include <vector>
+
+namespace bizcard_bench {
+
+struct ScenePair {
+  int32_t width;
+  int32_t height;
+  std::vector<uint8_t> current;   // the card moved a little to the right and down
+  std::vector<uint8_t> previous;  // the card where it lay before
+};
+
+// Wood-grain desk with sensor noise, a light card with printed lines and a soft shadow.
+// Deterministic: the same size always gives the same bytes.
+ScenePair MakeScenePair(int32_t width, int32_t height);
+
+}  // namespace bizcard_bench
+
+#endif  // BIZCARD_BENCH_SCENES_H
