@@ -1,0 +1,289 @@
+// edge_threshold_test.cpp -- histogram smoothing, the fifth-largest bin, the threshold
+// selection on the worked examples, the flank searches at the ends of the table and the
+// even-entry rule of the detector.
+#include "presence/edge_threshold.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "presence/presence_detector.h"
+#include "presence/reference_presence.h"
+
+namespace {
+
+using Table = std::vector<int32_t>;
+
+struct Fill {
+  int32_t from, to, value;  // bins from..to inclusive
+};
+
+Table Histogram(std::initializer_list<Fill> fills) {
+  Table table(256, 0);
+  for (const Fill& f : fills) {
+    for (int32_t b = f.from; b <= f.to; ++b)
+      table[b] = f.value;
+  }
+  return table;
+}
+
+struct SelectionCase {
+  const char* name;
+  Table edge;
+  Table walk;  // before merging; empty when not checked
+  Table list;  // final
+  int32_t result;
+  int32_t threshold;  // T after the even-entry rule
+};
+
+std::vector<SelectionCase> SelectionCases() {
+  return {
+      {"all zero", Table(256, 0), {0, 255}, {252, 255}, 0, 252},
+      {"every bin 600", Table(256, 600), {0, 255}, {0, 255}, 5, 6},
+      {"plateau 20..40", Histogram({{20, 40, 600}}), {0, 30, 255}, {19, 30, 41}, 41, 19},
+      {"low peak 3..8", Histogram({{3, 8, 600}}), {0, 6, 255}, {0, 6, 9}, 9, 9},
+      {"high peak 240..250",
+       Histogram({{240, 250, 600}}),
+       {0, 245, 255},
+       {239, 245, 255},
+       250,
+       239},
+      {"one valley",
+       Histogram({{10, 30, 600}, {80, 100, 300}}),
+       {0, 18, 55, 93, 255},
+       {0, 18, 55, 93, 255},
+       55,
+       56},
+      {"two valleys",
+       Histogram({{10, 30, 600}, {70, 90, 480}, {150, 170, 360}}),
+       {0, 18, 50, 80, 120, 163, 255},
+       {0, 18, 50, 80, 120, 163, 255},
+       50,
+       51},
+      {"valley close to the next peak",
+       Histogram({{20, 40, 600}, {45, 52, 660}}),
+       {0, 28, 42, 51, 255},
+       {44, 51, 54},
+       44,
+       44},
+      {"valley close to the previous peak",
+       Histogram({{30, 37, 660}, {42, 62, 600}}),
+       {0, 31, 40, 55, 255},
+       {28, 31, 38},
+       38,
+       28},
+  };
+}
+
+TEST(EdgeThreshold, WorkedExamples) {
+  for (const SelectionCase& c : SelectionCases()) {
+    SCOPED_TRACE(c.name);
+    Table scaled(256, 0), points(256, 0);
+    int32_t count = 0;
+    const int32_t result =
+        bizcard::SelectEdgeThreshold(c.edge.data(), scaled.data(), points.data(), &count);
+    EXPECT_EQ(result, c.result);
+    ASSERT_EQ(count, int32_t(c.list.size()));
+    EXPECT_EQ(Table(points.begin(), points.begin() + count), c.list);
+    if (count == 2) {
+      EXPECT_EQ(points[2], 0);  // the entry past the list keeps the caller's fill
+    }
+    // The steps one by one agree with the whole.
+    Table scaled2(256, 0), walk(256, 0);
+    bizcard::ScaleEdgeHistogram(c.edge.data(), scaled2.data());
+    EXPECT_EQ(scaled2, scaled);
+    const int32_t n = bizcard::TraceTurningPoints(scaled2.data(), walk.data());
+    EXPECT_EQ(Table(walk.begin(), walk.begin() + n), c.walk);
+    // And so does the reference model.
+    const bizcard_test::ReferenceThreshold reference = bizcard_test::ReferenceSelect(c.edge);
+    EXPECT_EQ(reference.list, c.list);
+    EXPECT_EQ(reference.result, c.result);
+    EXPECT_EQ(reference.scaled, scaled);
+    // The detector's even-entry rule on top.
+    Table scaled3(256, 7), points3(256, 7);
+    int32_t count3 = 99;
+    const bizcard::EdgeThreshold t =
+        bizcard::ResolveEdgeThreshold(c.edge.data(), scaled3.data(), points3.data(), &count3);
+    EXPECT_EQ(t.selected, c.result);
+    EXPECT_EQ(t.threshold, c.threshold);
+  }
+}
+
+TEST(EdgeThreshold, ScaledShapesOfTheExamples) {
+  Table scaled(256, 0);
+  EXPECT_EQ(bizcard::ScaleEdgeHistogram(Table(256, 600).data(), scaled.data()), 6);
+  Table expected(256, 100);
+  expected[0] = expected[255] = 0;
+  EXPECT_EQ(scaled, expected);
+
+  bizcard::ScaleEdgeHistogram(Histogram({{20, 40, 600}, {45, 52, 660}}).data(), scaled.data());
+  for (int32_t b = 20; b <= 35; ++b)
+    EXPECT_EQ(scaled[b], 100) << b;
+  EXPECT_EQ(scaled[42], 30);
+  for (int32_t b = 50; b <= 52; ++b)
+    EXPECT_EQ(scaled[b], 110) << b;
+
+  // The balance of the two-valley example at bin 50.
+  bizcard::ScaleEdgeHistogram(Histogram({{10, 30, 600}, {70, 90, 480}, {150, 170, 360}}).data(),
+                              scaled.data());
+  const int32_t below = std::accumulate(scaled.begin(), scaled.begin() + 50, 0);
+  const int32_t above = std::accumulate(scaled.begin() + 50, scaled.end(), 0);
+  EXPECT_EQ(std::abs(below - above), 831);
+}
+
+TEST(EdgeThreshold, ScaleDivisorFollowsTheFifthLargestBin) {
+  const struct {
+    Table edge;
+    int32_t divisor;
+  } cases[] = {
+      {Histogram({{100, 120, 119}}), 1},  // a flat plateau survives smoothing
+      {Histogram({{100, 120, 120}}), 2}, {Histogram({{100, 120, 239}}), 2},
+      {Histogram({{100, 120, 240}}), 3}, {Histogram({{50, 50, 1000}}), 1},  // fewer than five bins
+  };
+  for (const auto& c : cases) {
+    Table scaled(256, 0);
+    EXPECT_EQ(bizcard::ScaleEdgeHistogram(c.edge.data(), scaled.data()), c.divisor);
+    EXPECT_LE(*std::max_element(scaled.begin(), scaled.end()), 120);
+  }
+}
+
+TEST(EdgeThreshold, SmoothingSpans) {
+  std::mt19937 random(3);
+  Table ones(256);
+  for (auto& v : ones)
+    v = int32_t(random() % 2);
+  // One bin of 2 or more: nothing moves, whatever the number of passes.
+  for (int32_t m : {1, 100, 254}) {
+    Table values = ones;
+    values[m] = 50;
+    const Table before = values;
+    bizcard::SmoothHistogram(values.data(), 5);
+    EXPECT_EQ(values, before) << m;
+  }
+  // Two neighbours: bin m + 1 takes bin m's value, nothing else changes.
+  for (int32_t passes : {1, 5}) {
+    Table values = ones;
+    values[60] = 40;
+    values[61] = 9;
+    Table expected = values;
+    expected[61] = 40;
+    bizcard::SmoothHistogram(values.data(), passes);
+    EXPECT_EQ(values, expected) << passes;
+  }
+  // No bin of 2 or more: the span is the whole table, and bin 0 keeps its value.
+  Table values = ones;
+  values[0] = 1;
+  bizcard::SmoothHistogram(values.data(), 3);
+  EXPECT_EQ(values[0], 1);
+  Table reference = ones;
+  reference[0] = 1;
+  bizcard_test::ReferenceSmooth(reference, 3);
+  EXPECT_EQ(values, reference);
+  Table untouched = ones;
+  bizcard::SmoothHistogram(untouched.data(), 0);
+  EXPECT_EQ(untouched, ones);
+}
+
+TEST(EdgeThreshold, SmoothingAgreesWithTheClosedFormOfAPass) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 200; ++trial) {
+    Table values(256, 0);
+    const int32_t lo = int32_t(random() % 256), hi = int32_t(random() % 256);
+    for (int32_t b = std::min(lo, hi); b <= std::max(lo, hi); ++b) {
+      values[b] = int32_t(random() % 1000);
+    }
+    Table reference = values;
+    const int32_t passes = int32_t(random() % 6);
+    bizcard::SmoothHistogram(values.data(), passes);
+    bizcard_test::ReferenceSmooth(reference, passes);
+    ASSERT_EQ(values, reference) << "trial " << trial;
+  }
+}
+
+TEST(EdgeThreshold, NthLargestCountsEqualValuesSeparately) {
+  Table values(256, 0);
+  values[3] = values[70] = values[200] = 9;
+  values[10] = 5;
+  EXPECT_EQ(bizcard::NthLargestBin(values.data(), 0), 9);
+  EXPECT_EQ(bizcard::NthLargestBin(values.data(), 1), 9);
+  EXPECT_EQ(bizcard::NthLargestBin(values.data(), 3), 9);
+  EXPECT_EQ(bizcard::NthLargestBin(values.data(), 4), 5);
+  EXPECT_EQ(bizcard::NthLargestBin(values.data(), 5), 0);
+  EXPECT_EQ(bizcard::NthLargestBin(values.data(), 256), 0);
+}
+
+// Hand-made scaled tables for the flank searches.
+TEST(EdgeThreshold, FlankSearchesNearTheEndsOfTheTable) {
+  {
+    // The left search jumps to j + 2 = 4, below 5, and stops there; entry 0 stays.
+    Table s(256, 0);
+    s[2] = 5;
+    s[7] = 20;
+    s[9] = 20;
+    s[10] = 40;
+    s[11] = 80;
+    s[12] = 100;
+    Table points = {0, 12, 255};
+    points.resize(256, 0);
+    const bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data(), 3);
+    EXPECT_EQ(flanks.left, 4);
+    EXPECT_EQ(points[0], 0);
+  }
+  {
+    // Windows that would reach past bin 0 and bin 255 see no rise beyond the table.
+    Table s(256, 0);
+    for (int32_t b = 0; b <= 7; ++b)
+      s[b] = b;  // rising towards the peak: no rise downwards
+    s[8] = 30;
+    s[9] = 30;
+    s[10] = 60;
+    s[11] = 100;
+    s[12] = 110;
+    Table points = {0, 12, 255};
+    points.resize(256, 0);
+    bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data(), 3);
+    EXPECT_EQ(flanks.left, 9);
+    EXPECT_EQ(points[0], 9);
+
+    Table r(256, 0);
+    for (int32_t b = 235; b <= 242; ++b)
+      r[b] = 100;
+    r[243] = 50;
+    r[244] = 50;
+    r[245] = 40;
+    for (int32_t b = 246; b <= 255; ++b)
+      r[b] = 255 - b;  // falling to the end: no rise
+    points = {0, 240, 255};
+    points.resize(256, 0);
+    flanks = bizcard::SearchPeakFlanks(r.data(), points.data(), 3);
+    EXPECT_EQ(flanks.right, 243);
+    EXPECT_EQ(points[2], 243);
+  }
+}
+
+TEST(EdgeThreshold, AgreesWithTheReferenceOnRandomHistograms) {
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 500; ++trial) {
+    Table edge(256, 0);
+    const int bumps = 1 + int(random() % 5);
+    for (int k = 0; k < bumps; ++k) {
+      const int32_t centre = int32_t(random() % 256), width = 1 + int32_t(random() % 40);
+      const int32_t height = int32_t(random() % 5000);
+      for (int32_t b = std::max(0, centre - width); b <= std::min(255, centre + width); ++b) {
+        edge[b] += height - height * std::abs(b - centre) / (width + 1) + int32_t(random() % 50);
+      }
+    }
+    Table scaled(256, 0), points(256, 0);
+    int32_t count = 0;
+    const int32_t result =
+        bizcard::SelectEdgeThreshold(edge.data(), scaled.data(), points.data(), &count);
+    const bizcard_test::ReferenceThreshold reference = bizcard_test::ReferenceSelect(edge);
+    ASSERT_EQ(Table(points.begin(), points.begin() + count), reference.list) << trial;
+    ASSERT_EQ(result, reference.result) << trial;
+  }
+}
+
+}  // namespace
