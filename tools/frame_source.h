@@ -1,0 +1,58 @@
+// frame_source.h -- the frames of `bizcard watch`, one after another
+//
+// A source is a list of items: image files, directories of image files (taken in name
+// order) and YUV4MPEG2 streams (a file, or "-" for standard input). Frames come out in
+// order; an item that cannot be read is reported and the walk goes on with the next one.
+#ifndef BIZCARD_TOOL_FRAME_SOURCE_H
+#define BIZCARD_TOOL_FRAME_SOURCE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "grey_image.h"
+#include "y4m_reader.h"
+
+namespace bizcard_tool {
+
+struct SourceItem {
+  std::string path;  // "-" for standard input
+  bool stream;       // a YUV4MPEG2 stream rather than one image
+};
+
+struct FrameSource {
+  std::vector<SourceItem> items;
+  size_t next = 0;             // the item to open next
+  bool inStream = false;       // a stream is open and has frames left
+  std::FILE* owned = nullptr;  // the open stream's file when we opened it
+  Y4mStream y4m;
+  std::string streamPath;
+  int64_t knownLength = -1;  // frames in all, or -1 when that cannot be told in advance
+};
+
+// Builds the item list from the command line operands. Fails (with `path` and `reason` of
+// the offending operand) only when an operand is unusable as a whole: a directory that
+// cannot be listed or standard input named twice.
+bool OpenFrameSource(const std::vector<std::string>& operands, FrameSource* source,
+                     std::string* path, std::string* reason);
+
+enum class SourceStep : uint8_t {
+  kFrame,    // `frame` holds the next frame
+  kTrouble,  // one frame or item could not be read: `reason`; call again for the rest
+  kEnd,      // nothing left
+};
+
+// `label` names where the frame came from: the file, or "stream#index" for stream frames.
+// After kTrouble, `label` names the file or stream that failed.
+SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
+                     std::string* reason);
+
+// Drops the frames left in the stream being read, e.g. when its frame size is refused.
+void SkipRestOfStream(FrameSource* source);
+
+void CloseFrameSource(FrameSource* source);
+
+}  // namespace bizcard_tool
+
+#endif  // BIZCARD_TOOL_FRAME_SOURCE_H

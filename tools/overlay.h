@@ -1,0 +1,20 @@
+// overlay.h -- a picture of what the presence analysis looked at
+#ifndef BIZCARD_TOOL_OVERLAY_H
+#define BIZCARD_TOOL_OVERLAY_H
+
+#include <string>
+
+#include "analysis.h"
+#include "grey_image.h"
+
+namespace bizcard_tool {
+
+// Writes `frame` as a colour PNG with the scanned band outlined (blue), the labelling margin
+// (yellow), rejected component boxes (red) and accepted ones (green) on top, each box mapped
+// from grid cells back to frame pixels. On failure returns false with `reason` set.
+bool WriteOverlayPng(const std::string& path, const GreyFrame& frame,
+                     const bizcard::PresenceFigures& figures, std::string* reason);
+
+}  // namespace bizcard_tool
+
+#endif  // BIZCARD_TOOL_OVERLAY_H

@@ -1,0 +1,289 @@
+// watch.cpp -- `bizcard watch`: the host's loop over a sequence of frames
+//
+// For every frame: presence on the frame, change and stillness against the frame before.
+// A frame that cannot be read has no answers, and the frame after it none for the
+// comparisons, since there is no frame before it to compare with.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands.h"
+#include "frame_source.h"
+#include "grey_image.h"
+
+namespace bizcard_tool {
+namespace {
+
+constexpr int32_t kNoAnswer = -1;
+
+struct FrameAnswers {
+  int32_t in = kNoAnswer;
+  int32_t change = kNoAnswer;
+  int32_t still = kNoAnswer;
+};
+
+struct Run {
+  long long from;
+  long long to;
+  long long stillFrom;  // -1 when the picture does not settle within the run
+};
+
+// A one-line bar on standard error, redrawn in place; cleared before anything is printed.
+struct Progress {
+  bool shown = false;
+  long long total = 0;
+};
+
+void ClearProgress(const Progress& progress) {
+  if (progress.shown) {
+    std::fputs("\r\033[K", stderr);
+  }
+}
+
+void DrawProgress(const Progress& progress, long long done) {
+  if (!progress.shown) {
+    return;
+  }
+  constexpr int kWidth = 30;
+  const long long filled = progress.total > 0 ? done * kWidth / progress.total : 0;
+  char bar[kWidth + 1];
+  for (int i = 0; i < kWidth; ++i) {
+    bar[i] = i < filled ? '#' : '.';
+  }
+  bar[kWidth] = '\0';
+  std::fprintf(stderr, "\r[%s] %lld/%lld", bar, done, progress.total);
+  std::fflush(stderr);
+}
+
+const char* AnswerText(int32_t answer) {
+  return answer == kNoAnswer ? "-" : answer != 0 ? "1" : "0";
+}
+
+std::string MembersOrNull(bool present, const std::string& members) {
+  return present ? "{" + members + "}" : "null";
+}
+
+// Runs of frames with a card, each with the frame from which the picture stays still to
+// the run's end.
+std::vector<Run> CardRuns(const std::vector<FrameAnswers>& frames) {
+  std::vector<Run> runs;
+  const auto count = static_cast<long long>(frames.size());
+  for (long long i = 0; i < count;) {
+    if (frames[i].in != 1) {
+      ++i;
+      continue;
+    }
+    long long end = i;
+    while (end + 1 < count && frames[end + 1].in == 1) {
+      ++end;
+    }
+    long long stillFrom = -1;
+    for (long long k = end; k >= i && frames[k].still == 1; --k) {
+      stillFrom = k;
+    }
+    runs.push_back({i, end, stillFrom});
+    i = end + 1;
+  }
+  return runs;
+}
+
+std::vector<Run> ChangeRuns(const std::vector<FrameAnswers>& frames) {
+  std::vector<Run> runs;
+  const auto count = static_cast<long long>(frames.size());
+  for (long long i = 0; i < count;) {
+    if (frames[i].change != 1) {
+      ++i;
+      continue;
+    }
+    long long end = i;
+    while (end + 1 < count && frames[end + 1].change == 1) {
+      ++end;
+    }
+    runs.push_back({i, end, -1});
+    i = end + 1;
+  }
+  return runs;
+}
+
+std::string FrameSpan(const Run& run) {
+  return run.from == run.to ? std::to_string(run.from)
+                            : std::to_string(run.from) + "-" + std::to_string(run.to);
+}
+
+void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered, bool json) {
+  const std::vector<Run> cards = CardRuns(frames);
+  const std::vector<Run> changes = ChangeRuns(frames);
+  if (json) {
+    std::string out = "{\"summary\":{\"frames\":" + std::to_string(frames.size()) +
+                      ",\"unanswered\":" + std::to_string(unanswered) + ",\"cardRuns\":[";
+    for (size_t i = 0; i < cards.size(); ++i) {
+      out += i > 0 ? "," : "";
+      out += "{\"from\":" + std::to_string(cards[i].from) +
+             ",\"to\":" + std::to_string(cards[i].to) + ",\"stillFrom\":" +
+             (cards[i].stillFrom < 0 ? "null" : std::to_string(cards[i].stillFrom)) + "}";
+    }
+    out += "],\"changeRuns\":[";
+    for (size_t i = 0; i < changes.size(); ++i) {
+      out += i > 0 ? "," : "";
+      out += "{\"from\":" + std::to_string(changes[i].from) +
+             ",\"to\":" + std::to_string(changes[i].to) + "}";
+    }
+    std::printf("%s]}}\n", out.c_str());
+    return;
+  }
+  std::printf("summary: %zu frames", frames.size());
+  if (unanswered > 0) {
+    std::printf(", %lld without answers", unanswered);
+  }
+  std::printf("\n");
+  if (cards.empty()) {
+    std::printf("  no card in any frame\n");
+  }
+  for (const Run& run : cards) {
+    if (run.from == run.to) {
+      std::printf("  card present in frame %lld", run.from);
+    } else {
+      std::printf("  card present from frame %lld to %lld", run.from, run.to);
+    }
+    if (run.stillFrom >= 0) {
+      std::printf(", still from %lld\n", run.stillFrom);
+    } else {
+      std::printf(", not still\n");
+    }
+  }
+  if (changes.empty()) {
+    std::printf("  the picture never changed\n");
+  } else {
+    std::string spans;
+    for (const Run& run : changes) {
+      spans += spans.empty() ? "" : ", ";
+      spans += FrameSpan(run);
+    }
+    std::printf("  picture changed at frame%s %s\n",
+                changes.size() == 1 && changes[0].from == changes[0].to ? "" : "s", spans.c_str());
+  }
+}
+
+}  // namespace
+
+int RunWatch(const ToolOptions& options) {
+  FrameSource source;
+  std::string badPath;
+  std::string reason;
+  if (!OpenFrameSource(options.operands, &source, &badPath, &reason)) {
+    ReportError(badPath, reason);
+    return kExitTrouble;
+  }
+  if (options.dumps && !PrepareDumpDirectory(options.dumpsDir, &reason)) {
+    ReportError(options.dumpsDir, reason);
+    return kExitTrouble;
+  }
+  Progress progress;
+  progress.total = source.knownLength;
+  progress.shown = source.knownLength > 0 && isatty(fileno(stderr)) != 0;
+
+  bool trouble = false;
+  bool anyCard = false;
+  long long unanswered = 0;
+  std::vector<FrameAnswers> answers;
+  GreyFrame previous;
+  bool havePrevious = false;
+  GreyFrame frame;
+  std::string label;
+  for (long long index = 0;; ++index) {
+    DrawProgress(progress, index);
+    reason.clear();
+    const SourceStep step = NextFrame(&source, &frame, &label, &reason);
+    if (step == SourceStep::kEnd) {
+      break;
+    }
+    ClearProgress(progress);
+    if (step == SourceStep::kFrame) {
+      reason = RefusedSizeReason(frame.width, frame.height);
+      // Every frame of a stream has the same size: one message for all of them.
+      if (!reason.empty() && source.inStream) {
+        SkipRestOfStream(&source);
+        label = source.streamPath;
+      }
+    }
+    if (!reason.empty()) {
+      ReportError(label, reason);
+      reason.clear();
+      trouble = true;
+      havePrevious = false;
+      answers.push_back({});
+      ++unanswered;
+      continue;
+    }
+
+    std::string dumpDir;
+    bool dumpsReady = true;
+    if (options.dumps) {
+      dumpDir = IndexedDumpDirectory(options.dumpsDir, index);
+      if (!PrepareDumpDirectory(dumpDir, &reason)) {
+        ReportError(dumpDir, reason);
+        trouble = true;
+        dumpsReady = false;
+        reason.clear();
+      }
+    }
+    const bizcard::DumpTarget target =
+        dumpsReady ? DumpTargetFor(options, dumpDir) : bizcard::kDumpsNowhere;
+
+    FrameAnswers now;
+    bizcard::PresenceFigures presence{};
+    bizcard::CompareFigures change{};
+    bizcard::CompareFigures still{};
+    now.in =
+        bizcard::AnalyzePresence(frame.pixels.data(), frame.width, frame.height, target, &presence);
+    anyCard = anyCard || now.in == 1;
+    bool compared = false;
+    if (havePrevious && (previous.width != frame.width || previous.height != frame.height)) {
+      ReportError(label, "frame size " + std::to_string(frame.width) + "x" +
+                             std::to_string(frame.height) + " differs from the frame before (" +
+                             std::to_string(previous.width) + "x" +
+                             std::to_string(previous.height) + ")");
+      trouble = true;
+    } else if (havePrevious) {
+      now.change = bizcard::AnalyzeChange(frame.pixels.data(), previous.pixels.data(), frame.width,
+                                          frame.height, target, &change);
+      now.still = bizcard::AnalyzeStill(frame.pixels.data(), previous.pixels.data(), frame.width,
+                                        frame.height, target, &still);
+      compared = true;
+    }
+    answers.push_back(now);
+
+    if (options.json) {
+      std::printf(
+          "{\"frame\":%lld,\"source\":%s,\"in\":{%s},\"change\":%s,\"still\":%s}\n", index,
+          JsonString(label).c_str(), PresenceJsonMembers(presence).c_str(),
+          MembersOrNull(compared, ComparisonJsonMembers(Comparison::kChange, change)).c_str(),
+          MembersOrNull(compared, ComparisonJsonMembers(Comparison::kStill, still)).c_str());
+    } else {
+      std::printf("frame %lld  in %s  change %s  still %s  %s\n", index, AnswerText(now.in),
+                  AnswerText(now.change), AnswerText(now.still), label.c_str());
+      if (options.explain) {
+        std::printf("  in: %s\n%s", PresenceWord(now.in),
+                    ExplainPresence(presence, "    ").c_str());
+        if (compared) {
+          std::printf("  change: %s\n%s", ComparisonWord(Comparison::kChange, now.change),
+                      ExplainComparison(Comparison::kChange, change, "    ").c_str());
+          std::printf("  still: %s\n%s", ComparisonWord(Comparison::kStill, now.still),
+                      ExplainComparison(Comparison::kStill, still, "    ").c_str());
+        }
+      }
+    }
+    std::fflush(stdout);
+    std::swap(previous, frame);
+    havePrevious = true;
+  }
+  ClearProgress(progress);
+  CloseFrameSource(&source);
+  PrintSummary(answers, unanswered, options.json);
+  return trouble ? kExitTrouble : anyCard ? kExitYes : kExitNo;
+}
+
+}  // namespace bizcard_tool

@@ -1,0 +1,41 @@
+// y4m_reader.h -- YUV4MPEG2 streams, frame by frame, keeping the Y plane
+//
+// Reads from any FILE*, pipes included: nothing is seeked, the chroma planes are read and
+// dropped. Only 8-bit streams are taken.
+#ifndef BIZCARD_TOOL_Y4M_READER_H
+#define BIZCARD_TOOL_Y4M_READER_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "grey_image.h"
+
+namespace bizcard_tool {
+
+struct Y4mStream {
+  std::FILE* file = nullptr;  // not owned
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string colourSpace;  // the C parameter, "420jpeg" when absent
+  size_t chromaBytes = 0;   // bytes after the Y plane in every frame
+  size_t headerBytes = 0;   // length of the stream header line, newline included
+  int64_t framesRead = 0;
+  std::vector<uint8_t> scratch;
+};
+
+enum class Y4mStep : uint8_t { kFrame, kEnd, kError };
+
+// Reads and checks the stream header. On failure `reason` says why.
+bool OpenY4m(std::FILE* file, Y4mStream* stream, std::string* reason);
+
+// The next frame's Y plane into `frame`; kEnd at a clean end of the stream.
+Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason);
+
+// Bytes one frame takes in the stream when its header line is the bare "FRAME\n".
+int64_t Y4mFrameBytes(const Y4mStream& stream);
+
+}  // namespace bizcard_tool
+
+#endif  // BIZCARD_TOOL_Y4M_READER_H
