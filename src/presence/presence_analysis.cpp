@@ -130,7 +130,7 @@ int32_t AnalyzePresence(const uint8_t* frame, int32_t width, int32_t height,
   const bool drawn = DrawComponentMap(*set, shrunk, w, h, dumps);
 
   FreeComponentSet(set);
-  const int32_t verdict = 100 * screening.acceptedArea >= 5 * screening.innerArea ? 1 : 0;
+  const int32_t verdict = PresenceVerdict(screening.acceptedArea, screening.innerArea);
   HeapRelease(planes, planesBytes);
   return Finish(figures, drawn ? PresenceOutcome::kFullCourse : PresenceOutcome::kMapRefused,
                 verdict);

@@ -186,6 +186,10 @@ Screening ScreenComponents(ComponentSet* set, int32_t width, int32_t height) {
   return screening;
 }
 
+int32_t PresenceVerdict(int64_t acceptedArea, int64_t innerArea) {
+  return 100 * acceptedArea >= 5 * innerArea ? 1 : 0;
+}
+
 void PaintComponentMap(const ComponentSet& set, const uint8_t* edges, int32_t width, int32_t height,
                        uint8_t* map) {
   std::memset(map, 255, static_cast<size_t>(width) * static_cast<size_t>(height));

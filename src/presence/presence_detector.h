@@ -80,6 +80,9 @@ struct Screening {
 // Sets the rejected flag of every component that fails a condition.
 Screening ScreenComponents(ComponentSet* set, int32_t width, int32_t height);
 
+// 1 when the accepted boxes cover at least 5 % of the inner area: 100 * accepted >= 5 * inner.
+int32_t PresenceVerdict(int64_t acceptedArea, int64_t innerArea);
+
 // Draws the component picture and dumps it as trivo_cca.bmp. Returns false, dumping nothing,
 // when its memory cannot be obtained.
 bool DrawComponentMap(const ComponentSet& set, const uint8_t* edges, int32_t width, int32_t height,
