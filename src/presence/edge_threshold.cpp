@@ -164,8 +164,7 @@ int32_t MergeTurningPoints(const int32_t* scaled, int32_t* points, int32_t count
   return count;
 }
 
-PeakFlanks SearchPeakFlanks(const int32_t* scaled, int32_t* points, int32_t count) {
-  (void)count;
+PeakFlanks SearchPeakFlanks(const int32_t* scaled, int32_t* points) {
   const int32_t* s = scaled;
   const int32_t peak = points[1];
   PeakFlanks flanks{};
@@ -247,7 +246,7 @@ int32_t ChooseValley(const int32_t* scaled, int32_t* points, int32_t count) {
   if (count >= 4) {
     return points[2];
   }
-  const PeakFlanks flanks = SearchPeakFlanks(scaled, points, count);
+  const PeakFlanks flanks = SearchPeakFlanks(scaled, points);
   const int32_t below = SumBins(scaled, 0, flanks.left);
   const int32_t above = flanks.right == 0 ? 0 : SumBins(scaled, flanks.right, kHistogramBins);
   return below > above ? flanks.left : flanks.right;

@@ -42,9 +42,10 @@ struct PeakFlanks {
   int32_t right;  // RightCandidate
 };
 
-// Searches both flanks of the first peak, points[1]; may move points[0] and points[2].
-// The look-ahead windows look only at bins 0..255: beyond the table there is no rise.
-PeakFlanks SearchPeakFlanks(const int32_t* scaled, int32_t* points, int32_t count);
+// Searches both flanks of the first peak, points[1], of a list of 2 or 3 entries; may move
+// points[0] and points[2] (for 2 entries, points[2] is the caller's 0 past the list). The
+// look-ahead windows look only at bins 0..255: beyond the table there is no rise.
+PeakFlanks SearchPeakFlanks(const int32_t* scaled, int32_t* points);
 
 // The bin chosen from the merged list (may change points[0] and points[2] when count <= 3).
 int32_t ChooseValley(const int32_t* scaled, int32_t* points, int32_t count);

@@ -39,9 +39,8 @@ void ShrinkBand(const uint8_t* frame, const FrameGeometry& geometry, uint8_t* sh
   for (int32_t r = 0; r < kReducedHeight; ++r) {
     const uint8_t* row = frame + static_cast<size_t>(geometry.bandTop + 4 * r) * frameWidth;
     uint8_t* out = shrunk + At(r, 0, w);
-    for (int32_t c = 0;
-         static_cast<int64_t>(1) + 4 * static_cast<int64_t>(c) < geometry.frameWidth && c < w;
-         ++c) {
+    // The w columns are exactly those with 1 + 4c < W; frame column 0 is never read.
+    for (int32_t c = 0; c < w; ++c) {
       out[c] = row[1 + 4 * static_cast<size_t>(c)];
     }
   }

@@ -228,7 +228,7 @@ TEST(EdgeThreshold, FlankSearchesNearTheEndsOfTheTable) {
     s[12] = 100;
     Table points = {0, 12, 255};
     points.resize(256, 0);
-    const bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data(), 3);
+    const bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data());
     EXPECT_EQ(flanks.left, 4);
     EXPECT_EQ(points[0], 0);
   }
@@ -244,7 +244,7 @@ TEST(EdgeThreshold, FlankSearchesNearTheEndsOfTheTable) {
     s[12] = 110;
     Table points = {0, 12, 255};
     points.resize(256, 0);
-    bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data(), 3);
+    bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data());
     EXPECT_EQ(flanks.left, 9);
     EXPECT_EQ(points[0], 9);
 
@@ -258,7 +258,7 @@ TEST(EdgeThreshold, FlankSearchesNearTheEndsOfTheTable) {
       r[b] = 255 - b;  // falling to the end: no rise
     points = {0, 240, 255};
     points.resize(256, 0);
-    flanks = bizcard::SearchPeakFlanks(r.data(), points.data(), 3);
+    flanks = bizcard::SearchPeakFlanks(r.data(), points.data());
     EXPECT_EQ(flanks.right, 243);
     EXPECT_EQ(points[2], 243);
   }
