@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs a Windows program under Wine for ctest:
 #   wine-run.sh PREFIX ARCH WINE PROGRAM [ARGS...]      (ARCH: win32 or win64)
+# Without PROGRAM it only makes sure that the prefix is initialised.
 # PREFIX is used unless WINEPREFIX is already set. A fresh prefix is initialised once, under
 # a lock, since ctest starts many programs at the same time. No display is needed.
 set -eu
@@ -23,4 +24,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+[ $# -gt 0 ] || exit 0
 exec "$wine" "$@"

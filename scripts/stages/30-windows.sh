@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Windows stage: cross-builds bizcard.dll for x86_64 and i686 with mingw-w64, checks its
+# export and import tables, runs the test suite and the example under Wine, and compares the
+# dumps of a fixed set of calls with those of the Linux build, byte for byte.
+# Installs mingw-w64 and Wine (64- and 32-bit) when they are missing; skips, saying so, only
+# when they cannot be installed.
+set -euo pipefail
+root=${BIZCARD_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
+jobs=${BIZCARD_JOBS:-$(nproc 2>/dev/null || echo 2)}
+cd "$root"
+
+packages=(mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
+  wine wine64 wine32:i386)
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+missing=()
+for p in "${packages[@]}"; do
+  installed "$p" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
+  if ! {
+    { dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386; } &&
+      $sudo apt-get update -q &&
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
+        "${missing[@]}" </dev/null
+  }; then
+    echo "SKIPPED: Windows stage, cannot install ${missing[*]}"
+    exit 0
+  fi
+fi
+
+wine_for() { if [ "$1" = win64 ]; then echo /usr/lib/wine/wine64; else echo /usr/lib/wine/wine; fi; }
+run_wine() {  # run_wine NAME PROGRAM [ARGS...]
+  local name=$1
+  shift
+  tests/windows/wine-run.sh "$root/build/$name/wine-prefix" "$name" "$(wine_for "$name")" "$@"
+}
+stop_wine() {
+  for name in win64 win32; do
+    if [ -d "build/$name/wine-prefix" ]; then
+      WINEPREFIX="$root/build/$name/wine-prefix" wineserver -k 2>/dev/null || true
+    fi
+  done
+}
+trap stop_wine EXIT
+
+# The Linux side of the comparison: the release build of the first stage, made if missing.
+if [ ! -f build/release/CMakeCache.txt ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_WERROR=ON
+fi
+cmake --build build/release -j "$jobs" --target bizcard_dump_corpus
+rm -rf build/windows-dumps
+linux_dumps=build/windows-dumps/linux
+build/release/tests/bizcard_dump_corpus "$linux_dumps"
+
+declare -A triple=([win64]=x86_64 [win32]=i686)
+for name in win64 win32; do
+  dir=build/$name
+  echo "--- $name (${triple[$name]}) ---"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-${triple[$name]}.cmake"
+  cmake --build "$dir" -j "$jobs"
+  "${triple[$name]}-w64-mingw32-objdump" -p "$dir/bin/bizcard.dll" |
+    sed -n -e '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' -e '/DLL Name:/p'
+
+  # A fresh prefix of the build's own, initialised once before the tests start.
+  export WINEPREFIX="$root/$dir/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  run_wine "$name"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+
+  run_wine "$name" "$dir/bin/bizcard_dump_corpus.exe" "build/windows-dumps/$name"
+  if ! diff -r "$linux_dumps" "build/windows-dumps/$name"; then
+    echo "FAILED: $name dumps differ from the Linux build's"
+    exit 1
+  fi
+  unset WINEPREFIX
+done
+
+count=$(find "$linux_dumps" -type f | wc -l)
+echo "dumps identical on Linux, win64 and win32: $count files"
