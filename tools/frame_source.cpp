@@ -132,7 +132,7 @@ SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
       return SourceStep::kEnd;
     }
     const SourceItem item = source->items[source->next++];
-    *label = item.path;
+    *label = item.path == "-" ? "stdin" : item.path;
     if (!item.stream) {
       return LoadGreyImage(item.path, frame, reason) ? SourceStep::kFrame : SourceStep::kTrouble;
     }
@@ -146,7 +146,7 @@ SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
       source->owned = file;
     }
     source->y4m = Y4mStream{};
-    source->streamPath = item.path == "-" ? "stdin" : item.path;
+    source->streamPath = *label;
     if (!OpenY4m(file, &source->y4m, reason)) {
       if (source->owned != nullptr) {
         std::fclose(source->owned);
