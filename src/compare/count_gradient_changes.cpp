@@ -1,11 +1,24 @@
 // count_gradient_changes.cpp -- CountGradientChanges: where the horizontal edges differ.
+//
+// Every quantity here fits a byte (gradients and their difference lie in 0..255), so the
+// inner loop works on unsigned bytes with no branches: the vectoriser handles sixteen or more
+// places at a time.
+#include <algorithm>
+
 #include "reduced_planes.h"
 
 namespace bizcard {
 namespace {
 
 inline constexpr int32_t kWindowMargin = 10;
-inline constexpr int32_t kGradientTolerance = 10;  // a difference of exactly 10 is no change
+inline constexpr uint8_t kGradientTolerance = 10;  // a difference of exactly 10 is no change
+inline constexpr size_t kPlacesPerByteCount = 255;
+
+// The larger less the smaller: byte maximum, minimum and subtraction, all plain vector
+// instructions.
+inline uint8_t AbsoluteDifference(uint8_t a, uint8_t b) {
+  return static_cast<uint8_t>(std::max(a, b) - std::min(a, b));
+}
 
 }  // namespace
 
@@ -18,22 +31,29 @@ GradientCount CountGradientChanges(const uint8_t* smoothedCurrent, const uint8_t
     return count;
   }
   const size_t stride = static_cast<size_t>(width);
-  const int32_t placesPerRow = lastColumn - firstColumn + 1;
+  const size_t first = static_cast<size_t>(firstColumn);
+  const size_t places = static_cast<size_t>(lastColumn - firstColumn + 1);
   for (int32_t y = kWindowMargin; y <= lastRow; ++y) {
-    const uint8_t* a = smoothedCurrent + static_cast<size_t>(y) * stride;
-    const uint8_t* b = smoothedPrevious + static_cast<size_t>(y) * stride;
-    int32_t changedInRow = 0;
-    for (int32_t x = firstColumn; x <= lastColumn; ++x) {
-      int32_t ga = a[x] - a[x - 1];
-      int32_t gb = b[x] - b[x - 1];
-      ga = ga < 0 ? -ga : ga;
-      gb = gb < 0 ? -gb : gb;
-      int32_t d = ga - gb;
-      d = d < 0 ? -d : d;
-      changedInRow += d > kGradientTolerance ? 1 : 0;
+    // a[i] and b[i] are the cells left of place i; a[i + 1] and b[i + 1] the places.
+    const uint8_t* a = smoothedCurrent + static_cast<size_t>(y) * stride + first - 1;
+    const uint8_t* b = smoothedPrevious + static_cast<size_t>(y) * stride + first - 1;
+    // Counted in bytes, 255 places at a time: each partial count fits, and byte lanes keep
+    // the loop at full vector width.
+    uint32_t changedInRow = 0;
+    for (size_t start = 0; start < places; start += kPlacesPerByteCount) {
+      const size_t end =
+          places - start < kPlacesPerByteCount ? places : start + kPlacesPerByteCount;
+      uint8_t changedInRun = 0;
+      for (size_t i = start; i < end; ++i) {
+        const uint8_t ga = AbsoluteDifference(a[i + 1], a[i]);
+        const uint8_t gb = AbsoluteDifference(b[i + 1], b[i]);
+        changedInRun =
+            static_cast<uint8_t>(changedInRun + (AbsoluteDifference(ga, gb) > kGradientTolerance));
+      }
+      changedInRow += changedInRun;
     }
-    count.changed += changedInRow;
-    count.compared += placesPerRow;
+    count.changed += static_cast<int32_t>(changedInRow);
+    count.compared += static_cast<int32_t>(places);
   }
   return count;
 }
