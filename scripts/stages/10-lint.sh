@@ -11,7 +11,11 @@ echo "clang-format: ${#library[@]} files clean"
 cmake -S . -B build/lint -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBIZCARD_BUILD_TESTS=OFF \
   > /dev/null
 mapfile -t units < <(find src -name '*.cpp' | sort)
-clang-tidy -p build/lint --quiet "${units[@]}" 2>&1 | grep -v "warnings generated" || true
-# Run again for the status: grep above would hide it.
-clang-tidy -p build/lint --quiet "${units[@]}" > /dev/null 2>&1
+status=0
+report=$(clang-tidy -p build/lint --quiet "${units[@]}" 2>&1) || status=$?
+grep -v "warnings generated" <<<"$report" || true
+if ((status)); then
+  echo "clang-tidy: findings above"
+  exit "$status"
+fi
 echo "clang-tidy: ${#units[@]} files clean"

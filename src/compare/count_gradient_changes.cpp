@@ -32,7 +32,7 @@ GradientCount CountGradientChanges(const uint8_t* smoothedCurrent, const uint8_t
   }
   const size_t stride = static_cast<size_t>(width);
   const size_t first = static_cast<size_t>(firstColumn);
-  const size_t places = static_cast<size_t>(lastColumn - firstColumn + 1);
+  const size_t places = static_cast<size_t>(lastColumn - firstColumn) + 1;
   for (int32_t y = kWindowMargin; y <= lastRow; ++y) {
     // a[i] and b[i] are the cells left of place i; a[i + 1] and b[i + 1] the places.
     const uint8_t* a = smoothedCurrent + static_cast<size_t>(y) * stride + first - 1;
