@@ -38,11 +38,17 @@ TEST(Geometry, RefusedSizes) {
     int32_t width, height;
     bool accepted;
   } cases[] = {
-      {2, 938, true},          {1, 938, false},        {0, 938, false},     {-640, 960, false},
-      {640, 937, false},       {640, -960, false},     {262145, 938, true},  // w = 65536, the
-                                                                             // widest accepted
-      {262146, 938, false},                                                  // w = 65537
-      {INT32_MAX, 938, false}, {640, INT32_MAX, true},
+      {2, 938, true},
+      {1, 938, false},
+      {0, 938, false},
+      {-640, 960, false},
+      {640, 937, false},
+      {640, -960, false},
+      {262145, 938, true},   // w = 65536, the
+                             // widest accepted
+      {262146, 938, false},  // w = 65537
+      {INT32_MAX, 938, false},
+      {640, INT32_MAX, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(bizcard::IsAcceptedFrameSize(c.width, c.height), c.accepted)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Formatting and static analysis of the library sources: clang-format must have nothing to
-# change, clang-tidy's common checks (.clang-tidy) must find nothing.
+# Formatting of every C and C++ source and static analysis of the library: clang-format must
+# have nothing to change, clang-tidy's common checks (.clang-tidy) must find nothing.
 set -euo pipefail
 cd "${BIZCARD_ROOT:-$(dirname "$0")/../..}"
 
-mapfile -t library < <(find src include -name '*.cpp' -o -name '*.h' | sort)
+mapfile -t library < <(find src include tools tests bench fuzz examples \
+  -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
 clang-format --dry-run -Werror "${library[@]}"
 echo "clang-format: ${#library[@]} files clean"
 
