@@ -1,0 +1,80 @@
+# Installation: the header, the library, the tool, a CMake package (find_package(bizcard
+# CONFIG) gives bizcard::bizcard) and a pkg-config file, all placed by GNUInstallDirs.
+# Only the public library is exported; the object library and the internal archive that the
+# tools and tests link stay in the build tree.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The CMake package finds the header relative to its own folder, so it must lie under the
+# prefix. Beside the library is the usual place; an absolute library directory is not under
+# the prefix that `cmake --install --prefix` names, so then the package goes to the data
+# directory, where find_package() looks too.
+if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(BIZCARD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/bizcard)
+elseif(NOT IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
+  set(BIZCARD_CMAKE_DIR ${CMAKE_INSTALL_DATADIR}/cmake/bizcard)
+else()
+  set(BIZCARD_CMAKE_DIR share/cmake/bizcard)
+endif()
+
+install(TARGETS bizcard EXPORT bizcardTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET bizcard_tool)
+  install(TARGETS bizcard_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(EXPORT bizcardTargets NAMESPACE bizcard:: FILE bizcardTargets.cmake
+  DESTINATION ${BIZCARD_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/bizcardConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/bizcardConfig.cmake INSTALL_DESTINATION ${BIZCARD_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/bizcardConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/bizcardConfig.cmake
+              ${CMAKE_CURRENT_BINARY_DIR}/bizcardConfigVersion.cmake
+  DESTINATION ${BIZCARD_CMAKE_DIR})
+
+# bizcard.pc. A relative directory is written relative to ${prefix}, an absolute one as it
+# is. The prefix itself is filled in at install time, since `cmake --install --prefix` may
+# name another one than the configured CMAKE_INSTALL_PREFIX.
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(BIZCARD_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(BIZCARD_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+# A static libbizcard needs the C++ runtime, which a C program does not link by itself; with
+# no shared library to carry it, plain `pkg-config --libs` must name it (see
+# BIZCARD_CXX_RUNTIME).
+set(BIZCARD_PC_RUNTIME "")
+foreach(lib IN LISTS BIZCARD_CXX_RUNTIME)
+  if(IS_ABSOLUTE "${lib}" OR lib MATCHES "^-")
+    string(APPEND BIZCARD_PC_RUNTIME " ${lib}")
+  else()
+    string(APPEND BIZCARD_PC_RUNTIME " -l${lib}")
+  endif()
+endforeach()
+string(STRIP "${BIZCARD_PC_RUNTIME}" BIZCARD_PC_RUNTIME)
+if(BUILD_SHARED_LIBS)
+  set(BIZCARD_PC_CFLAGS "")
+  set(BIZCARD_PC_LIBS "")
+  set(BIZCARD_PC_LIBS_PRIVATE "${BIZCARD_PC_RUNTIME}")
+else()
+  set(BIZCARD_PC_CFLAGS " -DBIZCARD_STATIC")
+  set(BIZCARD_PC_LIBS " ${BIZCARD_PC_RUNTIME}")
+  set(BIZCARD_PC_LIBS_PRIVATE "")
+endif()
+set(BIZCARD_PC_PREFIX "@BIZCARD_PC_PREFIX@")  # kept as a placeholder for the second pass
+configure_file(${CMAKE_CURRENT_LIST_DIR}/bizcard.pc.in ${CMAKE_CURRENT_BINARY_DIR}/bizcard.pc.stage
+  @ONLY)
+install(CODE "
+  set(BIZCARD_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/bizcard.pc.stage\"
+                 \"${CMAKE_CURRENT_BINARY_DIR}/bizcard.pc\" @ONLY)
+")
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/bizcard.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
