@@ -1,10 +1,55 @@
 #!/usr/bin/env bash
-# The main job: builds the library and its example host, and runs it.
+# The main job: builds the bizcard tool (Release, in build/samples) and asks it the three
+# questions about the sample frames in samples/, with the figures behind every answer.
+# samples/EXPECTED.md lists what it should print.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build/release -j "$(nproc 2>/dev/null || echo 2)" --target bizcard_host
-mkdir -p build/run && cd build/run
-../release/examples/bizcard_host
-echo "(diagnostic bitmaps written to build/run/)"
+
+build=build/samples
+jobs=$(nproc 2>/dev/null || echo 2)
+echo "building the bizcard tool in $build ..."
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_BUILD_TESTS=OFF > /dev/null
+cmake --build "$build" -j "$jobs" --target bizcard_tool > /dev/null
+tool="$build/tools/bizcard"
+
+# The tool's exit status works like grep's: 0 yes, 1 no, 2 trouble. A "no" is an answer
+# (the empty desk holds no card), so only 2 and above stop the script.
+ask() {
+  echo
+  echo "\$ bizcard $*"
+  local status=0
+  "$tool" "$@" || status=$?
+  if ((status > 1)); then
+    echo "run-samples: 'bizcard $*' failed with status $status" >&2
+    exit "$status"
+  fi
+  echo "(exit status $status)"
+}
+
+echo
+echo "Answers are 1 (yes) or 0 (no). The tool exits like grep: 0 when the answer is yes (for"
+echo "every file), 1 when one is no, 2 on trouble."
+echo
+echo "=== a card is put down on the desk: all three answers for every frame ==="
+ask watch samples/put_down.y4m
+
+echo
+echo "=== is a card lying there? ==="
+ask in --explain samples/*.png
+
+echo
+echo "=== has the picture changed? does it stand still? (current frame first) ==="
+for pair in "card_moved.png card.png" "card_again.png card.png" "card.png desk.png"; do
+  read -r current previous <<< "$pair"
+  ask change --explain "samples/$current" "samples/$previous"
+  ask still --explain "samples/$current" "samples/$previous"
+done
+
+# What the library saw, as pictures: its diagnostic bitmaps and the tool's overlay.
+rm -rf "$build/dumps"
+"$tool" in --dumps "$build/dumps" --overlay "$build/card_overlay.png" samples/card.png > /dev/null
+echo
+echo "The library's bitmaps for samples/card.png are in $build/dumps/, the band and the"
+echo "component boxes drawn over the frame in $build/card_overlay.png."
+echo "samples/EXPECTED.md explains every answer above."
