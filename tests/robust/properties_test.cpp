@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "analysis.h"
+#include "bizcard.h"
 #include "robust/robust_frames.h"
 #include "test_support.h"
 
@@ -139,6 +142,80 @@ TEST(CompareProperties, PixelsOutsideTheWindowsReachChangeNoCount) {
                            ", " + std::to_string(W) + " x " + std::to_string(H));
     }
   }
+}
+
+class PresenceProperties : public bizcard_test::InTempDir {};
+
+// The export's verdict on `frame`, its dumps left in the subdirectory `name` of the test's
+// directory.
+int32_t PresenceInto(const std::string& name, const Bytes& frame, int32_t W, int32_t H) {
+  namespace fs = std::filesystem;
+  const fs::path here = fs::current_path();
+  fs::create_directory(here / name);
+  fs::current_path(here / name);
+  const int32_t verdict = ChkBizcardIn(frame.data(), W, H);
+  fs::current_path(here);
+  return verdict;
+}
+
+TEST_F(PresenceProperties, PixelsNeverSampledChangeNeitherVerdictNorDumps) {
+  // The analysis samples frame rows B + 4r (r = 0..234) at columns 1 + 4c. Each trial
+  // overwrites one family of the other pixels with noise: frame column 0, the rows between
+  // sampled rows, the rows outside the band, or every pixel not sampled at all.
+  enum Family { kColumnZero, kRowsBetween, kRowsOutside, kAllUnsampled, kFamilies };
+  const char* const names[] = {"column 0", "rows between", "rows outside", "all unsampled"};
+  std::mt19937 random(4242);
+  auto pick = [&random](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+  };
+  int verdicts[2] = {};
+  int fullCourses = 0;
+  for (int trial = 0; trial < 16; ++trial) {
+    const int32_t W = pick(120, 900);
+    const int32_t H = pick(938, 1100);
+    const int32_t B = (H - 938) >> 1;
+    const Card card{pick(0, W / 3), pick(B, B + 500), pick(W / 4, W / 2),
+                    pick(150, 400), pick(6, 24),      static_cast<uint32_t>(random())};
+    const Bytes frame =
+        bizcard_robust::MakeScene(W, H, static_cast<uint32_t>(random()), pick(0, 5), card);
+    const Bytes noise = bizcard_robust::NoiseFrame(W, H, static_cast<uint32_t>(random()));
+    const auto family = static_cast<Family>(trial % kFamilies);
+    Bytes altered = frame;
+    for (int32_t y = 0; y < H; ++y) {
+      const bool inBand = y >= B && y < B + 938;
+      const bool sampledRow = inBand && (y - B) % 4 == 0;
+      for (int32_t x = 0; x < W; ++x) {
+        const bool change = family == kColumnZero    ? x == 0
+                            : family == kRowsBetween ? inBand && !sampledRow
+                            : family == kRowsOutside ? !inBand
+                                                     : !sampledRow || x % 4 != 1;
+        if (change) {
+          const size_t i = static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x);
+          altered[i] = noise[i];
+        }
+      }
+    }
+    const std::string where = std::string(names[family]) + ", trial " + std::to_string(trial) +
+                              ", " + std::to_string(W) + " x " + std::to_string(H);
+    const std::string a = "a" + std::to_string(trial);
+    const std::string b = "b" + std::to_string(trial);
+    const int32_t verdict = PresenceInto(a, frame, W, H);
+    EXPECT_EQ(PresenceInto(b, altered, W, H), verdict) << where;
+    ++verdicts[verdict];
+    // The same dumps, byte for byte, and no other file.
+    const std::vector<std::string> files = bizcard_test::ListFiles(dir() / a);
+    EXPECT_EQ(bizcard_test::ListFiles(dir() / b), files) << where;
+    EXPECT_GE(files.size(), 2u) << where;
+    fullCourses += files.size() == bizcard_test::kPresenceDumps.size() ? 1 : 0;
+    for (const std::string& name : files) {
+      EXPECT_EQ(bizcard_test::ReadFile(dir() / b / name), bizcard_test::ReadFile(dir() / a / name))
+          << name << ", " << where;
+    }
+  }
+  // Both answers, and the full course with all five dumps, must occur.
+  EXPECT_GT(verdicts[0], 0);
+  EXPECT_GT(verdicts[1], 0);
+  EXPECT_GT(fullCourses, 0);
 }
 
 }  // namespace
