@@ -197,8 +197,9 @@ TEST_F(PresenceProperties, PixelsNeverSampledChangeNeitherVerdictNorDumps) {
     }
     const std::string where = std::string(names[family]) + ", trial " + std::to_string(trial) +
                               ", " + std::to_string(W) + " x " + std::to_string(H);
-    const std::string a = "a" + std::to_string(trial);
-    const std::string b = "b" + std::to_string(trial);
+    // Appended rather than "a" + to_string(...), which GCC 12 misreads as an overlapping copy.
+    const std::string a = std::string("a").append(std::to_string(trial));
+    const std::string b = std::string("b").append(std::to_string(trial));
     const int32_t verdict = PresenceInto(a, frame, W, H);
     EXPECT_EQ(PresenceInto(b, altered, W, H), verdict) << where;
     ++verdicts[verdict];
