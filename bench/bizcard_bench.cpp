@@ -30,6 +30,7 @@
 #include "diag/save_debug_bmp.h"
 #include "geometry.h"
 #include "scenes.h"
+#include "wider_vectors.h"
 
 #if defined(__GNUC__)
 #define BENCH_NOINLINE __attribute__((noinline))
@@ -170,7 +171,9 @@ const Case& GetCase(int32_t width, int32_t height) {
 
 // The reading floor: OR every byte together, the least work that still touches each one.
 // Four independent accumulators keep the loads, not the dependency chain, the limit.
-BENCH_NOINLINE uint64_t OrBytes(const uint8_t* bytes, size_t count) {
+// Built for AVX2 too where the library's loops are, so that it stays the least that reading
+// costs on this machine.
+BENCH_NOINLINE BIZCARD_WIDER_VECTORS uint64_t OrBytes(const uint8_t* bytes, size_t count) {
   uint64_t acc[4] = {0, 0, 0, 0};
   size_t i = 0;
   for (; i + 32 <= count; i += 32) {

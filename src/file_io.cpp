@@ -17,6 +17,11 @@ OutputFile* FileCreate(const char* name) {
   return reinterpret_cast<OutputFile*>(std::fopen(name, "wb"));
 }
 
+void FileGatherIn(OutputFile* file, char* buffer, size_t size) {
+  // A refusal leaves the library's own buffer in place, which is slower but as correct.
+  static_cast<void>(std::setvbuf(reinterpret_cast<FILE*>(file), buffer, _IOFBF, size));
+}
+
 size_t FileWrite(OutputFile* file, const void* bytes, size_t size) {
   ++tWriteCount;
   size_t asked = size;

@@ -14,6 +14,11 @@ struct OutputFile;  // opaque
 // Creates or truncates `name` for binary writing ("wb"); null when it cannot be opened.
 OutputFile* FileCreate(const char* name);
 
+// Lends the file a buffer of the caller's in which the C library gathers the writes, so that
+// many row-sized writes reach the system as a few large ones. Call it before the first write;
+// `buffer` must stay valid until FileClose. The writes and their count are unchanged.
+void FileGatherIn(OutputFile* file, char* buffer, size_t size);
+
 // Writes `size` bytes; returns how many were written (fewer on failure).
 size_t FileWrite(OutputFile* file, const void* bytes, size_t size);
 

@@ -6,21 +6,15 @@
 // loads that the vectoriser turns into SIMD code on every target. The byte order of the word
 // does not matter: every byte lands in the sum whichever lane it starts in.
 //
-// On x86-64 Linux the pass is also compiled for AVX2 and picked at load time when the CPU has
-// it: the same code with twice the vector width, about 1.5 times faster on a 1920-wide frame.
-// Elsewhere (Windows, other CPUs, other compilers) the baseline build is the only one.
+// The pass is marked BIZCARD_WIDER_VECTORS: on a CPU with AVX2 it runs about 1.5 times faster
+// on a 1920-wide frame.
 #include <cstring>
 
+#include "../wider_vectors.h"
 #include "reduced_planes.h"
 
 namespace bizcard {
 namespace {
-
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__clang__)
-#define BIZCARD_WIDER_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define BIZCARD_WIDER_VECTORS
-#endif
 
 inline constexpr int32_t kBlockRows = (kBandRows - 1) >> 2;  // 234: one fewer than the planes
 inline constexpr uint32_t kEvenBytes = 0x00FF00FFu;

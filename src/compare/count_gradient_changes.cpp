@@ -5,6 +5,7 @@
 // places at a time.
 #include <algorithm>
 
+#include "../wider_vectors.h"
 #include "reduced_planes.h"
 
 namespace bizcard {
@@ -20,19 +21,11 @@ inline uint8_t AbsoluteDifference(uint8_t a, uint8_t b) {
   return static_cast<uint8_t>(std::max(a, b) - std::min(a, b));
 }
 
-}  // namespace
-
-GradientCount CountGradientChanges(const uint8_t* smoothedCurrent, const uint8_t* smoothedPrevious,
-                                   int32_t width, int32_t height, int32_t firstColumn) {
-  GradientCount count{0, 0};
-  const int32_t lastColumn = width - 1 - kWindowMargin;
-  const int32_t lastRow = height - 1 - kWindowMargin;
-  if (firstColumn > lastColumn) {
-    return count;
-  }
-  const size_t stride = static_cast<size_t>(width);
-  const size_t first = static_cast<size_t>(firstColumn);
-  const size_t places = static_cast<size_t>(lastColumn - firstColumn) + 1;
+// Rows 10 .. lastRow, `places` places from column `first` of each: the number that changed.
+BIZCARD_WIDER_VECTORS
+int32_t CountChangedPlaces(const uint8_t* smoothedCurrent, const uint8_t* smoothedPrevious,
+                           size_t stride, size_t first, size_t places, int32_t lastRow) {
+  int32_t changed = 0;
   for (int32_t y = kWindowMargin; y <= lastRow; ++y) {
     // a[i] and b[i] are the cells left of place i; a[i + 1] and b[i + 1] the places.
     const uint8_t* a = smoothedCurrent + static_cast<size_t>(y) * stride + first - 1;
@@ -52,9 +45,26 @@ GradientCount CountGradientChanges(const uint8_t* smoothedCurrent, const uint8_t
       }
       changedInRow += changedInRun;
     }
-    count.changed += static_cast<int32_t>(changedInRow);
-    count.compared += static_cast<int32_t>(places);
+    changed += static_cast<int32_t>(changedInRow);
   }
+  return changed;
+}
+
+}  // namespace
+
+GradientCount CountGradientChanges(const uint8_t* smoothedCurrent, const uint8_t* smoothedPrevious,
+                                   int32_t width, int32_t height, int32_t firstColumn) {
+  GradientCount count{0, 0};
+  const int32_t lastColumn = width - 1 - kWindowMargin;
+  const int32_t lastRow = height - 1 - kWindowMargin;
+  if (firstColumn > lastColumn) {
+    return count;
+  }
+  const size_t places = static_cast<size_t>(lastColumn - firstColumn) + 1;
+  count.changed = CountChangedPlaces(smoothedCurrent, smoothedPrevious, static_cast<size_t>(width),
+                                     static_cast<size_t>(firstColumn), places, lastRow);
+  const int32_t rows = lastRow >= kWindowMargin ? lastRow - kWindowMargin + 1 : 0;
+  count.compared = rows * static_cast<int32_t>(places);
   return count;
 }
 

@@ -1,15 +1,28 @@
 // smooth_neighbours.cpp -- SmoothNeighbours: the eight-neighbour mean of a block-mean plane.
 //
-// Each inner cell is (its 3 x 3 sum less itself) >> 3. The sum of eight cells stays below
-// 2041, so the whole loop runs in 16-bit lanes, and the three rows are added column by column
-// first so that each output needs three column sums instead of eight cells.
+// Each inner cell is (the sum of its eight neighbours) >> 3. Eight bytes sum to at most 2040,
+// so the loop runs in 16-bit lanes, twice as many to a vector as 32-bit ones would give; its
+// loads are contiguous runs of the three rows, which the vectoriser reads as whole vectors.
+#include "../wider_vectors.h"
 #include "reduced_planes.h"
 
 namespace bizcard {
 namespace {
 
-// Columns handled at a time: bounds the stack buffer for any w up to 65536.
-inline constexpr size_t kChunk = 1024;
+BIZCARD_WIDER_VECTORS
+void SmoothInnerRows(const uint8_t* source, uint8_t* target, size_t width, size_t height) {
+  for (size_t y = 1; y + 1 < height; ++y) {
+    const uint8_t* above = source + (y - 1) * width;
+    const uint8_t* here = above + width;
+    const uint8_t* below = here + width;
+    uint8_t* out = target + y * width;
+    for (size_t x = 1; x + 1 < width; ++x) {
+      const auto sum = static_cast<uint16_t>(above[x - 1] + above[x] + above[x + 1] + here[x - 1] +
+                                             here[x + 1] + below[x - 1] + below[x] + below[x + 1]);
+      out[x] = static_cast<uint8_t>(sum >> 3);
+    }
+  }
+}
 
 }  // namespace
 
@@ -17,27 +30,7 @@ void SmoothNeighbours(const uint8_t* source, uint8_t* target, int32_t width, int
   if (width < 3 || height < 3) {
     return;
   }
-  const size_t stride = static_cast<size_t>(width);
-  uint16_t columnSums[kChunk + 2];
-  for (size_t y = 1; y + 1 < static_cast<size_t>(height); ++y) {
-    const uint8_t* above = source + (y - 1) * stride;
-    const uint8_t* here = above + stride;
-    const uint8_t* below = here + stride;
-    uint8_t* out = target + y * stride;
-    // Outputs x in [first, first + count) need column sums from first - 1 to first + count.
-    for (size_t first = 1; first + 1 < stride; first += kChunk) {
-      const size_t count = stride - 1 - first < kChunk ? stride - 1 - first : kChunk;
-      const size_t left = first - 1;
-      for (size_t i = 0; i < count + 2; ++i) {
-        columnSums[i] = static_cast<uint16_t>(above[left + i] + here[left + i] + below[left + i]);
-      }
-      for (size_t i = 0; i < count; ++i) {
-        const uint32_t sum = static_cast<uint32_t>(columnSums[i]) + columnSums[i + 1] +
-                             columnSums[i + 2] - here[first + i];
-        out[first + i] = static_cast<uint8_t>(static_cast<uint16_t>(sum) >> 3);
-      }
-    }
-  }
+  SmoothInnerRows(source, target, static_cast<size_t>(width), static_cast<size_t>(height));
 }
 
 }  // namespace bizcard

@@ -4,7 +4,9 @@
 // 256 grey palette entries (blue, green, red, 0), then the rows from the last raster row up
 // to row 0, each padded with zero bytes to a multiple of 4. All fields little-endian.
 // No heap: headers and palette are built in a buffer on the stack, rows are written straight
-// from the caller's raster, and the padding comes from a small zero buffer.
+// from the caller's raster, and the padding comes from a small zero buffer. A 32 KiB buffer
+// on the stack gathers the row writes: the C library's own (often 4 KiB) would pass one
+// system call to the kernel for every row or two, which costs more than the copying itself.
 #include "save_debug_bmp.h"
 
 #include <cstddef>
@@ -17,6 +19,7 @@ namespace {
 inline constexpr size_t kFileHeaderSize = 14;
 inline constexpr size_t kInfoHeaderSize = 40;
 inline constexpr size_t kPaletteSize = 1024;
+inline constexpr size_t kGatherBytes = 32768;  // past this, larger buffers gain nothing measurable
 
 void PutLittle16(uint8_t* at, uint32_t value) {
   at[0] = static_cast<uint8_t>(value);
@@ -71,6 +74,8 @@ int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int
   if (file == nullptr) {
     return 0;
   }
+  char gather[kGatherBytes];
+  FileGatherIn(file, gather, sizeof gather);
   // Three header writes, then one write a row plus one for its fill.
   bool ok = WriteAll(file, fileHeader, kFileHeaderSize) && WriteAll(file, info, kInfoHeaderSize) &&
             WriteAll(file, palette, kPaletteSize);

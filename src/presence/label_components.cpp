@@ -62,14 +62,20 @@ ComponentSet* LabelComponents(uint8_t* map, int32_t width, int32_t height) {
   const size_t stride = static_cast<size_t>(width);
 
   int32_t candidates = 0;
+  const size_t firstCell = static_cast<size_t>(first);
+  // One past the block's last column; a map too narrow for any column gives an empty span.
+  const size_t endCell = static_cast<size_t>(lastColumn >= first ? lastColumn + 1 : first);
   for (int32_t y = first; y <= lastRow; ++y) {
     uint8_t* row = map + static_cast<size_t>(y) * stride;
-    for (int32_t x = first; x <= lastColumn; ++x) {
-      if (row[x] < 128) {
-        row[x] = kCandidateMark;
-        ++candidates;
-      }
+    // Select and add rather than branch: edges scatter unpredictably, and the branch-free
+    // form vectorises. The row's count fits 32 bits (the block was checked above).
+    uint32_t inRow = 0;
+    for (size_t x = firstCell; x < endCell; ++x) {
+      const bool dark = row[x] < 128;
+      row[x] = dark ? kCandidateMark : row[x];
+      inRow += dark ? 1 : 0;
     }
+    candidates += static_cast<int32_t>(inRow);
   }
   if (candidates == 0) {
     return nullptr;
@@ -91,11 +97,17 @@ ComponentSet* LabelComponents(uint8_t* map, int32_t width, int32_t height) {
   int32_t found = 0;
   int32_t appended = 0;
   for (int32_t y = first; y <= lastRow; ++y) {
-    for (int32_t x = first; x <= lastColumn; ++x) {
-      uint8_t* seedCell = map + static_cast<size_t>(y) * stride + static_cast<size_t>(x);
-      if (*seedCell != kCandidateMark) {
-        continue;
+    uint8_t* row = map + static_cast<size_t>(y) * stride;
+    for (size_t from = firstCell; from < endCell;) {
+      // Seeds are rare once the first components have taken their cells: the C library's
+      // memchr skips to the next one many bytes at a time.
+      auto* seedCell =
+          static_cast<uint8_t*>(std::memchr(row + from, kCandidateMark, endCell - from));
+      if (seedCell == nullptr) {
+        break;
       }
+      const auto x = static_cast<int32_t>(seedCell - row);
+      from = static_cast<size_t>(x) + 1;
       if (found >= capacity) {
         HeapRelease(points, PointBytes(candidates));
         HeapRelease(components, ComponentBytes(candidates));

@@ -11,6 +11,14 @@ namespace bizcard {
 namespace {
 
 inline constexpr int32_t kMapMargin = 10;
+inline constexpr size_t kCellChunk = 1024;   // cells a row handled at a time: bounds the buffers
+inline constexpr size_t kPartialTables = 8;  // partial histograms of SmoothAndCount
+
+// The larger less the smaller: byte maximum, minimum and subtraction, all plain vector
+// instructions, where std::abs would widen every lane to 32 bits.
+inline uint8_t AbsoluteDifference(uint8_t a, uint8_t b) {
+  return static_cast<uint8_t>((a > b ? a : b) - (a < b ? a : b));
+}
 
 inline size_t At(int32_t y, int32_t x, int32_t width) {
   return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
@@ -48,18 +56,54 @@ void ShrinkBand(const uint8_t* frame, const FrameGeometry& geometry, uint8_t* sh
 
 void SmoothAndCount(const uint8_t* shrunk, uint8_t* smoothed, int32_t width, int32_t height,
                     int32_t* histogram) {
-  for (int32_t y = 1; y <= height - 2; ++y) {
-    const uint8_t* above = shrunk + At(y - 1, 0, width);
-    const uint8_t* here = shrunk + At(y, 0, width);
-    const uint8_t* below = shrunk + At(y + 1, 0, width);
-    uint8_t* out = smoothed + At(y, 0, width);
-    for (int32_t x = 1; x <= width - 2; ++x) {
-      const int32_t sum = above[x - 1] + above[x] + above[x + 1] + here[x - 1] + here[x] +
-                          here[x + 1] + below[x - 1] + below[x] + below[x + 1];
-      out[x] = static_cast<uint8_t>(sum / 9);
-      ++histogram[std::abs(above[x] - below[x])];
-      ++histogram[std::abs(here[x + 1] - here[x - 1])];
+  if (width < 3 || height < 3) {
+    return;
+  }
+  const size_t stride = static_cast<size_t>(width);
+  const size_t innerColumns = stride - 2;
+  // Neighbouring cells mostly fall in the same bin: with one table each increment would wait
+  // for the one before it, so four cells in turn count into tables of their own (a pair for
+  // each difference), summed at the end.
+  int32_t partial[kPartialTables][kHistogramBins] = {};
+  // The two differences of a stretch of cells, gathered in bytes by a loop that vectorises
+  // before the table lookups, which cannot.
+  uint8_t vertical[kCellChunk];
+  uint8_t horizontal[kCellChunk];
+  for (size_t y = 1; y + 1 < static_cast<size_t>(height); ++y) {
+    const uint8_t* above = shrunk + (y - 1) * stride;
+    const uint8_t* here = above + stride;
+    const uint8_t* below = here + stride;
+    uint8_t* out = smoothed + y * stride;
+    for (size_t first = 1; first <= innerColumns; first += kCellChunk) {
+      const size_t count =
+          innerColumns + 1 - first < kCellChunk ? innerColumns + 1 - first : kCellChunk;
+      // Nine bytes sum to at most 2295: 16-bit lanes hold it, and the division by 9 becomes
+      // a multiply in those lanes.
+      for (size_t i = 0; i < count; ++i) {
+        const size_t x = first + i;
+        const auto sum =
+            static_cast<uint16_t>(above[x - 1] + above[x] + above[x + 1] + here[x - 1] + here[x] +
+                                  here[x + 1] + below[x - 1] + below[x] + below[x + 1]);
+        out[x] = static_cast<uint8_t>(sum / 9);
+      }
+      for (size_t i = 0; i < count; ++i) {
+        const size_t x = first + i;
+        vertical[i] = AbsoluteDifference(above[x], below[x]);
+        horizontal[i] = AbsoluteDifference(here[x + 1], here[x - 1]);
+      }
+      for (size_t i = 0; i < count; ++i) {
+        const size_t lane = 2 * (i % (kPartialTables / 2));
+        ++partial[lane][vertical[i]];
+        ++partial[lane + 1][horizontal[i]];
+      }
     }
+  }
+  for (size_t b = 0; b < static_cast<size_t>(kHistogramBins); ++b) {
+    int32_t sum = 0;
+    for (size_t t = 0; t < kPartialTables; ++t) {
+      sum += partial[t][b];
+    }
+    histogram[b] += sum;
   }
 }
 
@@ -130,14 +174,26 @@ EdgeThreshold ResolveEdgeThreshold(const int32_t* histogram, int32_t* scaled, in
 
 void BinarizeEdges(const uint8_t* smoothed, uint8_t* shrunk, int32_t width, int32_t height,
                    int32_t threshold) {
-  for (int32_t y = 1; y <= height - 2; ++y) {
-    const uint8_t* above = smoothed + At(y - 1, 0, width);
-    const uint8_t* here = smoothed + At(y, 0, width);
-    const uint8_t* below = smoothed + At(y + 1, 0, width);
-    uint8_t* out = shrunk + At(y, 0, width);
-    for (int32_t x = 1; x <= width - 2; ++x) {
-      const int32_t g = (std::abs(below[x] - above[x]) + std::abs(here[x + 1] - here[x - 1])) >> 1;
-      out[x] = g < threshold ? 255 : 0;
+  if (width < 3 || height < 3) {
+    return;
+  }
+  // g < T is g <= T - 1; with g in 0..255 a T above 256 marks every cell as 256 does, and a T
+  // of 0 or less marks none, so the test fits a byte.
+  const bool noneBelow = threshold <= 0;
+  const auto limit = static_cast<uint8_t>(threshold > 256 ? 255 : (noneBelow ? 0 : threshold - 1));
+  const uint8_t below = noneBelow ? 0 : 255;  // the value of a cell at or under the limit
+  const size_t stride = static_cast<size_t>(width);
+  for (size_t y = 1; y + 1 < static_cast<size_t>(height); ++y) {
+    const uint8_t* up = smoothed + (y - 1) * stride;
+    const uint8_t* here = up + stride;
+    const uint8_t* down = here + stride;
+    uint8_t* out = shrunk + y * stride;
+    for (size_t x = 1; x + 1 < stride; ++x) {
+      const uint8_t dy = AbsoluteDifference(down[x], up[x]);
+      const uint8_t dx = AbsoluteDifference(here[x + 1], here[x - 1]);
+      // (dy + dx) >> 1 without leaving bytes: the shared bits plus half the differing ones.
+      const auto g = static_cast<uint8_t>((dy & dx) + ((dy ^ dx) >> 1));
+      out[x] = g <= limit ? below : 0;
     }
   }
 }

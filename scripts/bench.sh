@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the benchmark program in Release and runs it: every export, its analysis, its dumps
+# and the floors at four frame sizes, then a width series; a summary of the medians follows.
+# Dump files go to a fresh directory on /dev/shm (or the temporary directory) and are removed.
+# Usage: scripts/bench.sh [Google Benchmark flags, e.g. --benchmark_filter=1920x1080]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build-bench --target bizcard_bench > /dev/null
+exec build-bench/bench/bizcard_bench --benchmark_min_time=0.1 --benchmark_color=false "$@"
