@@ -13,20 +13,36 @@
 
 enum { kWidth = 640, kHeight = 960 };
 
-/* A desk with a faint texture and, when card_x >= 0, a white card with dark printing. */
+/* A small generator of its own, so that every build makes the same frames. */
+static unsigned next_random(unsigned* state) {
+  *state = *state * 1103515245u + 12345u;
+  return (*state >> 16) & 0x7fffu;
+}
+
+/*
+ * A light desk with a little sensor noise and, when card_x >= 0, a 320 x 400 card whose
+ * printing is a pattern of dark and light 16-pixel squares. The noise and the printing come
+ * from fixed seeds, so the card looks the same wherever it lies.
+ */
 static void make_frame(unsigned char* frame, int card_x, int card_y) {
+  unsigned desk_state = 1;
+  unsigned card_state = 2;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      frame[(size_t)y * kWidth + x] = (unsigned char)(70 + ((x * 7 + y * 13) % 9));
+      frame[(size_t)y * kWidth + x] = (unsigned char)(197 + next_random(&desk_state) % 7);
     }
   }
   if (card_x < 0) {
     return;
   }
-  for (int y = card_y; y < card_y + 220 && y < kHeight; ++y) {
-    for (int x = card_x; x < card_x + 360 && x < kWidth; ++x) {
-      int printed = (y - card_y) % 40 > 24 && (x - card_x) % 60 > 10 && (x - card_x) > 30;
-      frame[(size_t)y * kWidth + x] = (unsigned char)(printed ? 40 : 235);
+  for (int y0 = card_y; y0 < card_y + 400; y0 += 16) {
+    for (int x0 = card_x; x0 < card_x + 320; x0 += 16) {
+      const unsigned char ink = (next_random(&card_state) & 1) ? 20 : 230;
+      for (int y = y0; y < y0 + 16 && y < kHeight; ++y) {
+        for (int x = x0; x < x0 + 16 && x < kWidth; ++x) {
+          frame[(size_t)y * kWidth + x] = ink;
+        }
+      }
     }
   }
 }
@@ -40,8 +56,8 @@ int main(void) {
     return 2;
   }
   make_frame(desk, -1, 0);
-  make_frame(card, 140, 360);
-  make_frame(moved, 60, 300);
+  make_frame(card, 100, 200);
+  make_frame(moved, 160, 280);
 
   printf("card on the desk:          ChkBizcardIn     = %d\n", ChkBizcardIn(card, kWidth, kHeight));
   printf("empty desk:                ChkBizcardIn     = %d\n", ChkBizcardIn(desk, kWidth, kHeight));
