@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "analysis.h"
 #include "compare/reduced_planes.h"
@@ -107,6 +108,40 @@ TEST(ComparePlanes, PixelsNeverRead) {
 }
 
 class CompareAgainstModel : public bizcard_test::InTempDir {};
+
+// The smoothing leaves the target's border as it found it, whatever it held, and is the plain
+// eight-neighbour mean inside; heights span more than one stretch of rows.
+TEST(ComparePlanes, SmoothingKeepsTheTargetsBorder) {
+  std::mt19937 random(7);
+  for (const auto& [w, h] : {std::pair{3, 3}, {4, 66}, {17, 64}, {33, 65}, {70, 130}, {481, 235}}) {
+    Bytes source(size_t(w) * size_t(h));
+    Bytes target(source.size());
+    for (auto& cell : source) {
+      cell = uint8_t(random());
+    }
+    for (auto& cell : target) {
+      cell = uint8_t(random());
+    }
+    const Bytes before = target;
+    bizcard::SmoothNeighbours(source.data(), target.data(), w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const size_t i = size_t(y) * size_t(w) + size_t(x);
+        int expected = before[i];
+        if (y > 0 && y < h - 1 && x > 0 && x < w - 1) {
+          int sum = 0;
+          for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+              sum += (dy != 0 || dx != 0) ? source[i + size_t(dy * w + dx)] : 0;
+            }
+          }
+          expected = sum >> 3;
+        }
+        ASSERT_EQ(target[i], expected) << w << " x " << h << " at " << x << ", " << y;
+      }
+    }
+  }
+}
 
 TEST_F(CompareAgainstModel, DumpsAndVerdictsAcrossSizes) {
   const struct {
