@@ -176,8 +176,10 @@ TEST_F(PresenceProperties, PixelsNeverSampledChangeNeitherVerdictNorDumps) {
     const int32_t B = (H - 938) >> 1;
     const Card card{pick(0, W / 3), pick(B, B + 500), pick(W / 4, W / 2),
                     pick(150, 400), pick(6, 24),      static_cast<uint32_t>(random())};
-    const Bytes frame =
-        bizcard_robust::MakeScene(W, H, static_cast<uint32_t>(random()), pick(0, 5), card);
+    // Drawn one by one: the order of a call's arguments differs between compilers.
+    const int32_t grain = pick(0, 5);
+    const auto ground = static_cast<uint32_t>(random());
+    const Bytes frame = bizcard_robust::MakeScene(W, H, ground, grain, card);
     const Bytes noise = bizcard_robust::NoiseFrame(W, H, static_cast<uint32_t>(random()));
     const auto family = static_cast<Family>(trial % kFamilies);
     Bytes altered = frame;
