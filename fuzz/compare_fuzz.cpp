@@ -12,6 +12,7 @@
 
 #include "analysis.h"
 #include "bizcard.h"
+#include "cpu_features.h"
 #include "fuzz_support.h"
 #include "heap.h"
 #include "reference_compare.h"
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   const bool refuseStore = data.ConsumeIntegralInRange<int>(0, 15) == 0;
   const bool throughExports = data.ConsumeIntegralInRange<int>(0, 15) == 0;
   const size_t shift = data.ConsumeIntegralInRange<size_t>(1, 64);
+  // The portable kernels in half the runs, where the CPU would pick the AVX2 ones.
+  bizcard::ForcePortableKernels(data.ConsumeBool());
   const size_t frameBytes = size.bytes;
 
   // The frames: two separate blocks, one block for both, or one block holding both with the

@@ -6,6 +6,7 @@
 
 #include "analysis.h"
 #include "compare/reduced_planes.h"
+#include "cpu_features.h"
 #include "reference_compare.h"
 #include "test_support.h"
 
@@ -160,34 +161,39 @@ TEST_F(CompareAgainstModel, DumpsAndVerdictsAcrossSizes) {
         previous[i] = noise[i];
       }
     }
-    for (bool still : {false, true}) {
-      auto model =
-          bizcard_test::ReferenceCompare(current.data(), previous.data(), s.width, s.height, still);
-      bizcard::CompareFigures figures{};
-      int32_t verdict =
-          still ? bizcard::AnalyzeStill(current.data(), previous.data(), s.width, s.height,
-                                        bizcard::kDumpsInCurrentDirectory, &figures)
-                : bizcard::AnalyzeChange(current.data(), previous.data(), s.width, s.height,
-                                         bizcard::kDumpsInCurrentDirectory, &figures);
-      SCOPED_TRACE(testing::Message()
-                   << s.width << "x" << s.height << (still ? " still" : " change"));
-      EXPECT_EQ(verdict, model.verdict);
-      EXPECT_EQ(figures.changed, model.changed);
-      EXPECT_EQ(figures.compared, model.compared);
-      const int32_t w = model.w;
-      EXPECT_EQ(ReadFile("cur.bmp"), ExpectedBmp(current.data(), s.width, s.height));
-      EXPECT_EQ(ReadFile("pre.bmp"), ExpectedBmp(previous.data(), s.width, s.height));
-      EXPECT_EQ(ReadFile("cg.cur.smth.bmp"), ExpectedBmp(model.plane[0].data(), w, 235));
-      EXPECT_EQ(ReadFile("cg.prev.smth.bmp"), ExpectedBmp(model.plane[1].data(), w, 235));
-      if (still) {
-        EXPECT_EQ(ReadFile("cg.cur.smth.sth.bmp"), ExpectedBmp(model.plane[2].data(), w, 235));
-        EXPECT_EQ(ReadFile("cg.prev.smth.sth.bmp"), ExpectedBmp(model.plane[3].data(), w, 235));
-      } else {
-        EXPECT_EQ(ReadFile("cur_change44.bmp"), ReadFile("cur.bmp"));
-        EXPECT_EQ(ReadFile("pre_change44.bmp"), ReadFile("pre.bmp"));
+    // Both kernel builds where the CPU has the wide one: the portable build must agree.
+    for (const bool portable : {false, true})
+      for (bool still : {false, true}) {
+        bizcard::ForcePortableKernels(portable);
+        auto model = bizcard_test::ReferenceCompare(current.data(), previous.data(), s.width,
+                                                    s.height, still);
+        bizcard::CompareFigures figures{};
+        int32_t verdict =
+            still ? bizcard::AnalyzeStill(current.data(), previous.data(), s.width, s.height,
+                                          bizcard::kDumpsInCurrentDirectory, &figures)
+                  : bizcard::AnalyzeChange(current.data(), previous.data(), s.width, s.height,
+                                           bizcard::kDumpsInCurrentDirectory, &figures);
+        SCOPED_TRACE(testing::Message()
+                     << s.width << "x" << s.height << (still ? " still" : " change")
+                     << (portable ? ", portable kernels" : ""));
+        EXPECT_EQ(verdict, model.verdict);
+        EXPECT_EQ(figures.changed, model.changed);
+        EXPECT_EQ(figures.compared, model.compared);
+        const int32_t w = model.w;
+        EXPECT_EQ(ReadFile("cur.bmp"), ExpectedBmp(current.data(), s.width, s.height));
+        EXPECT_EQ(ReadFile("pre.bmp"), ExpectedBmp(previous.data(), s.width, s.height));
+        EXPECT_EQ(ReadFile("cg.cur.smth.bmp"), ExpectedBmp(model.plane[0].data(), w, 235));
+        EXPECT_EQ(ReadFile("cg.prev.smth.bmp"), ExpectedBmp(model.plane[1].data(), w, 235));
+        if (still) {
+          EXPECT_EQ(ReadFile("cg.cur.smth.sth.bmp"), ExpectedBmp(model.plane[2].data(), w, 235));
+          EXPECT_EQ(ReadFile("cg.prev.smth.sth.bmp"), ExpectedBmp(model.plane[3].data(), w, 235));
+        } else {
+          EXPECT_EQ(ReadFile("cur_change44.bmp"), ReadFile("cur.bmp"));
+          EXPECT_EQ(ReadFile("pre_change44.bmp"), ReadFile("pre.bmp"));
+        }
       }
-    }
   }
+  bizcard::ForcePortableKernels(false);
 }
 
 }  // namespace

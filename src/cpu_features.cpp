@@ -1,0 +1,31 @@
+// cpu_features.cpp -- the CPU check behind the hand-written vector builds
+#include "cpu_features.h"
+
+#include <atomic>
+
+#include "wider_vectors.h"
+
+namespace bizcard {
+namespace {
+
+std::atomic<bool> gForcePortable{false};
+
+}  // namespace
+
+bool CpuHasAvx2() {
+  if (gForcePortable.load(std::memory_order_relaxed)) {
+    return false;
+  }
+#if BIZCARD_AVX2_KERNELS
+  // The compiler's runtime reads CPUID once, at load time, and checks XGETBV for AVX state.
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+void ForcePortableKernels(bool on) {
+  gForcePortable.store(on, std::memory_order_relaxed);
+}
+
+}  // namespace bizcard
