@@ -91,10 +91,20 @@ void SmoothAndCount(const uint8_t* shrunk, uint8_t* smoothed, int32_t width, int
         vertical[i] = AbsoluteDifference(above[x], below[x]);
         horizontal[i] = AbsoluteDifference(here[x + 1], here[x - 1]);
       }
-      for (size_t i = 0; i < count; ++i) {
-        const size_t lane = 2 * (i % (kPartialTables / 2));
-        ++partial[lane][vertical[i]];
-        ++partial[lane + 1][horizontal[i]];
+      size_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        ++partial[0][vertical[i]];
+        ++partial[1][horizontal[i]];
+        ++partial[2][vertical[i + 1]];
+        ++partial[3][horizontal[i + 1]];
+        ++partial[4][vertical[i + 2]];
+        ++partial[5][horizontal[i + 2]];
+        ++partial[6][vertical[i + 3]];
+        ++partial[7][horizontal[i + 3]];
+      }
+      for (; i < count; ++i) {
+        ++partial[0][vertical[i]];
+        ++partial[1][horizontal[i]];
       }
     }
   }
