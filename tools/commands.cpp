@@ -149,7 +149,7 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
                 ComparisonJsonMembers(kind, figures).c_str());
   } else {
     std::printf("%s vs %s: %d (%s)\n", currentPath.c_str(), previousPath.c_str(), verdict,
-                ComparisonWord(kind, verdict));
+                ComparisonWord(kind, figures));
     if (options.explain) {
       std::fputs(ExplainComparison(kind, figures, "  ").c_str(), stdout);
     }

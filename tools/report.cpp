@@ -84,7 +84,12 @@ const char* PresenceWord(int32_t verdict) {
   return verdict != 0 ? "card present" : "no card";
 }
 
-const char* ComparisonWord(Comparison kind, int32_t verdict) {
+const char* ComparisonWord(Comparison kind, const CompareFigures& figures) {
+  // A frame too narrow to hold a place answers 0, but neither "not changed" nor "not still".
+  if (figures.outcome == CompareOutcome::kNothingCompared) {
+    return "nothing compared";
+  }
+  const int32_t verdict = figures.verdict;
   if (kind == Comparison::kChange) {
     return verdict != 0 ? "changed" : "not changed";
   }

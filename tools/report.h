@@ -12,7 +12,7 @@ enum class Comparison : uint8_t { kChange, kStill };
 
 // "card present" / "no card", "changed" / "not changed", "still" / "not still".
 const char* PresenceWord(int32_t verdict);
-const char* ComparisonWord(Comparison kind, int32_t verdict);
+const char* ComparisonWord(Comparison kind, const bizcard::CompareFigures& figures);
 
 // Stable snake_case names of the ways an analysis can end.
 const char* OutcomeName(bizcard::PresenceOutcome outcome);

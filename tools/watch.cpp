@@ -269,9 +269,9 @@ int RunWatch(const ToolOptions& options) {
         std::printf("  in: %s\n%s", PresenceWord(now.in),
                     ExplainPresence(presence, "    ").c_str());
         if (compared) {
-          std::printf("  change: %s\n%s", ComparisonWord(Comparison::kChange, now.change),
+          std::printf("  change: %s\n%s", ComparisonWord(Comparison::kChange, change),
                       ExplainComparison(Comparison::kChange, change, "    ").c_str());
-          std::printf("  still: %s\n%s", ComparisonWord(Comparison::kStill, now.still),
+          std::printf("  still: %s\n%s", ComparisonWord(Comparison::kStill, still),
                       ExplainComparison(Comparison::kStill, still, "    ").c_str());
         }
       }

@@ -373,6 +373,17 @@ TEST_F(ToolTest, ComparisonsNameBothFilesWhenTheirSizesDiffer) {
   EXPECT_EQ(Lines(two.err).size(), 2u) << two.err;
 }
 
+TEST_F(ToolTest, FramesTooNarrowToCompareSaySoAndAnswerNo) {
+  // 100 columns hold places for the change window but not for the stillness window.
+  WriteText("narrow.pgm", Pgm(100, 960, 90));
+  const ToolRun change = RunTool({"change", "narrow.pgm", "narrow.pgm"});
+  EXPECT_EQ(change.status, 1);
+  EXPECT_EQ(change.out, "narrow.pgm vs narrow.pgm: 0 (not changed)\n");
+  const ToolRun still = RunTool({"still", "narrow.pgm", "narrow.pgm"});
+  EXPECT_EQ(still.status, 1);
+  EXPECT_EQ(still.out, "narrow.pgm vs narrow.pgm: 0 (nothing compared)\n");
+}
+
 TEST_F(ToolTest, ATruncatedStreamIsReportedAfterItsWholeFramesAndTheRestGoesOn) {
   const std::string stream = ReadText(Sample("put_down.y4m"));
   const Clip clip = ReadMonoClip(Sample("put_down.y4m"));
