@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "../cpu_features.h"
+#include "../wider_vectors.h"
 
 #if BIZCARD_AVX2_KERNELS
 #include <immintrin.h>
@@ -34,8 +35,6 @@ inline uint32_t PairSums(uint32_t word) {
   return (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
 }
 
-}  // namespace
-
 void BlockRowMeansPortable(const uint8_t* top, size_t stride, size_t count, uint8_t* out) {
   const uint8_t* row0 = top;
   const uint8_t* row1 = row0 + stride;
@@ -52,8 +51,6 @@ void BlockRowMeansPortable(const uint8_t* top, size_t stride, size_t count, uint
 
 #if BIZCARD_AVX2_KERNELS
 
-namespace {
-
 // The sums of eight blocks: 32 pixels of each of the four rows from `at`. The four rows are
 // read side by side; reading them one after the other measured slower.
 BIZCARD_AVX2 inline __m256i EightBlockSums(const uint8_t* at, size_t stride) {
@@ -67,8 +64,6 @@ BIZCARD_AVX2 inline __m256i EightBlockSums(const uint8_t* at, size_t stride) {
   }
   return _mm256_madd_epi16(pairs, ones16);
 }
-
-}  // namespace
 
 BIZCARD_AVX2 void BlockRowMeansAvx2(const uint8_t* top, size_t stride, size_t count, uint8_t* out) {
   if (count < 16) {
@@ -93,16 +88,17 @@ BIZCARD_AVX2 void BlockRowMeansAvx2(const uint8_t* top, size_t stride, size_t co
   }
 }
 
-BlockRowMeans PickBlockRowMeans() {
-  return CpuHasAvx2() ? BlockRowMeansAvx2 : BlockRowMeansPortable;
-}
+#endif
 
-#else
+}  // namespace
 
 BlockRowMeans PickBlockRowMeans() {
+#if BIZCARD_AVX2_KERNELS
+  if (CpuHasAvx2()) {
+    return BlockRowMeansAvx2;
+  }
+#endif
   return BlockRowMeansPortable;
 }
-
-#endif
 
 }  // namespace bizcard

@@ -10,19 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../wider_vectors.h"
-
 namespace bizcard {
 
 // out[c] = (sum of the 16 pixels top[r * stride + 4c + i], r and i in 0..3) >> 4 for c in
 // 0..count-1: reads exactly the 4 x 4 count bytes of the blocks.
 using BlockRowMeans = void (*)(const uint8_t* top, size_t stride, size_t count, uint8_t* out);
-
-void BlockRowMeansPortable(const uint8_t* top, size_t stride, size_t count, uint8_t* out);
-
-#if BIZCARD_AVX2_KERNELS
-void BlockRowMeansAvx2(const uint8_t* top, size_t stride, size_t count, uint8_t* out);
-#endif
 
 // The fastest build this CPU can run.
 BlockRowMeans PickBlockRowMeans();

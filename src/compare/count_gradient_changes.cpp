@@ -5,8 +5,7 @@
 // places at a time. Its code spends most of its time in the scalar tails of the short runs,
 // so x86-64 Linux also has an AVX2 build that takes each row's last 32 places as one more
 // vector, with the places already counted masked out.
-#include <algorithm>
-
+#include "../byte_lanes.h"
 #include "../cpu_features.h"
 #include "../wider_vectors.h"
 #include "reduced_planes.h"
@@ -21,12 +20,6 @@ namespace {
 inline constexpr int32_t kWindowMargin = 10;
 inline constexpr uint8_t kGradientTolerance = 10;  // a difference of exactly 10 is no change
 inline constexpr size_t kPlacesPerByteCount = 255;
-
-// The larger less the smaller: byte maximum, minimum and subtraction, all plain vector
-// instructions.
-inline uint8_t AbsoluteDifference(uint8_t a, uint8_t b) {
-  return static_cast<uint8_t>(std::max(a, b) - std::min(a, b));
-}
 
 // Rows 10 .. lastRow, `places` places from column `first` of each: the number that changed.
 int32_t CountChangedPlacesPortable(const uint8_t* smoothedCurrent, const uint8_t* smoothedPrevious,

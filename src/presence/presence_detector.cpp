@@ -2,9 +2,9 @@
 // presence_detector.h). The planes are w x h bytes with stride w; cells are indexed in size_t.
 #include "presence_detector.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "../byte_lanes.h"
 #include "../heap.h"
 
 namespace bizcard {
@@ -13,12 +13,6 @@ namespace {
 inline constexpr int32_t kMapMargin = 10;
 inline constexpr size_t kCellChunk = 1024;   // cells a row handled at a time: bounds the buffers
 inline constexpr size_t kPartialTables = 8;  // partial histograms of SmoothAndCount
-
-// The larger less the smaller: byte maximum, minimum and subtraction, all plain vector
-// instructions, where std::abs would widen every lane to 32 bits.
-inline uint8_t AbsoluteDifference(uint8_t a, uint8_t b) {
-  return static_cast<uint8_t>((a > b ? a : b) - (a < b ? a : b));
-}
 
 inline size_t At(int32_t y, int32_t x, int32_t width) {
   return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
