@@ -12,10 +12,9 @@
 
 #include "analysis.h"
 #include "bizcard.h"
-#include "cpu_features.h"
 #include "fuzz_support.h"
-#include "heap.h"
-#include "reference_compare.h"
+#include "reference/reference_compare.h"
+#include "test_hooks.h"
 
 namespace {
 

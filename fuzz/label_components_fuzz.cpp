@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "fuzz_support.h"
-#include "heap.h"
 #include "presence/label_components.h"
-#include "presence/reference_presence.h"
+#include "reference/reference_presence.h"
+#include "test_hooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   FuzzedDataProvider data(bytes, length);

@@ -11,8 +11,8 @@
 #include "analysis.h"
 #include "bizcard.h"
 #include "fuzz_support.h"
-#include "heap.h"
-#include "presence/reference_presence.h"
+#include "reference/reference_presence.h"
+#include "test_hooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   FuzzedDataProvider data(bytes, length);

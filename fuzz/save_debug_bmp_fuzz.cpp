@@ -6,9 +6,8 @@
 #include <cstdio>
 
 #include "diag/save_debug_bmp.h"
-#include "file_io.h"
 #include "fuzz_support.h"
-#include "heap.h"
+#include "test_hooks.h"
 
 using bizcard_fuzz::ExactBuffer;
 

@@ -9,7 +9,7 @@
 
 #include "fuzz_support.h"
 #include "presence/edge_threshold.h"
-#include "presence/reference_presence.h"
+#include "reference/reference_presence.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   FuzzedDataProvider data(bytes, length);

@@ -1,19 +1,18 @@
 // cpu_features.cpp -- the CPU check behind the hand-written vector builds
 #include "cpu_features.h"
 
-#include <atomic>
-
+#include "test_hooks.h"
 #include "wider_vectors.h"
 
 namespace bizcard {
 namespace {
 
-std::atomic<bool> gForcePortable{false};
+thread_local bool tForcePortable = false;
 
 }  // namespace
 
 bool CpuHasAvx2() {
-  if (gForcePortable.load(std::memory_order_relaxed)) {
+  if (tForcePortable) {
     return false;
   }
 #if BIZCARD_AVX2_KERNELS
@@ -25,7 +24,7 @@ bool CpuHasAvx2() {
 }
 
 void ForcePortableKernels(bool on) {
-  gForcePortable.store(on, std::memory_order_relaxed);
+  tForcePortable = on;
 }
 
 }  // namespace bizcard

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "test_hooks.h"
+
 namespace bizcard {
 namespace {
 

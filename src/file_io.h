@@ -1,7 +1,7 @@
 // file_io.h -- files by name, for the diagnostic dumps
 //
 // A thin layer over the C library's binary file calls. It exists so that tests can cut the
-// Nth write short and see that the writer notices; nothing else goes through it.
+// Nth write short and see that the writer notices (test_hooks.h); nothing else goes through it.
 #ifndef BIZCARD_FILE_IO_H
 #define BIZCARD_FILE_IO_H
 
@@ -24,15 +24,6 @@ size_t FileWrite(OutputFile* file, const void* bytes, size_t size);
 
 // Closes the file; what the close reports is not looked at by any caller.
 void FileClose(OutputFile* file);
-
-// Test seam: the `nth` FileWrite call of this thread from now on (1 = the next) writes only
-// `keep` bytes of what it is asked (keep is clamped to the request less one byte, so the
-// write is always short). 0 turns the seam off.
-void FileCutNthWrite(long nth, size_t keep);
-
-// Number of FileWrite calls this thread has made since the last reset.
-long FileWriteCount();
-void FileResetWriteCount();
 
 }  // namespace bizcard
 

@@ -23,7 +23,7 @@ bool IsAcceptedFrameSize(int32_t width, int32_t height) {
   }
   // (W + 2) / 4 computed in 64 bits: W near INT32_MAX must not overflow.
   int64_t reduced = (static_cast<int64_t>(width) + 2) / 4;
-  return reduced <= kMaxReducedWidth;
+  return reduced <= kMaxGridSide;
 }
 
 }  // namespace bizcard

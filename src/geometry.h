@@ -8,11 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bizcard {
+#include "bizcard_limits.h"
 
-inline constexpr int32_t kBandRows = 938;
-inline constexpr int32_t kReducedHeight = (kBandRows + 3) / 4;  // 235 for every frame
-inline constexpr int32_t kMaxReducedWidth = 65536;              // component coordinates are 16-bit
+namespace bizcard {
 
 struct FrameGeometry {
   int32_t frameWidth;     // W

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "test_hooks.h"
+
 namespace bizcard {
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bizcard.h"
-#include "heap.h"
 #include "robust/robust_frames.h"
+#include "test_hooks.h"
 #include "test_support.h"
 
 namespace {

@@ -27,9 +27,8 @@ constexpr Rgb kRejectedColour{230, 40, 40};
 constexpr Rgb kAcceptedColour{0, 230, 60};
 
 // Cell (r, c) of the grid samples frame pixel (B + 4r, 1 + 4c) and stands for the 4 x 4
-// pixels from there; the margin of labelling is 10 cells.
-constexpr int32_t kCell = 4;
-constexpr int32_t kMarginCells = 10;
+// pixels from there.
+constexpr int32_t kCell = bizcard::kCellSide;
 
 void Plot(Canvas* canvas, int32_t x, int32_t y, Rgb colour) {
   if (x < 0 || y < 0 || x >= canvas->width || y >= canvas->height) {
@@ -87,8 +86,9 @@ bool WriteOverlayPng(const std::string& path, const GreyFrame& frame,
     const int32_t bandTop = g.bandTop;
     Rectangle(&canvas, 0, bandTop, frame.width - 1, bandTop + bizcard::kBandRows - 1, 2,
               kBandColour);
-    CellBox(&canvas, bandTop, kMarginCells, kMarginCells, g.reducedWidth - 1 - kMarginCells,
-            g.reducedHeight - 1 - kMarginCells, 1, kMarginColour);
+    CellBox(&canvas, bandTop, bizcard::kLabelMargin, bizcard::kLabelMargin,
+            g.reducedWidth - 1 - bizcard::kLabelMargin, g.reducedHeight - 1 - bizcard::kLabelMargin,
+            1, kMarginColour);
     // Rejected first, so the accepted boxes are drawn over them.
     for (int pass = 0; pass < 2; ++pass) {
       const bool accepted = pass == 1;

@@ -54,13 +54,15 @@ std::string ContrastLine(const PresenceFigures& f) {
   const int32_t needed = f.contrastFirst + (f.contrastSpan >> 4);
   std::string line = "contrast: " + Num(f.histogramTotal) + " neighbour differences in bins " +
                      Num(f.contrastFirst) + "-" + Num(f.contrastLast) + ", span " +
-                     Num(f.contrastSpan) + " (must exceed 60); strongest 5 % from bin " +
+                     Num(f.contrastSpan) + " (must exceed " + Num(bizcard::kMinContrastSpan) +
+                     "); strongest " + Num(bizcard::kContrastTailPercent) + " % from bin " +
                      Num(f.contrastT) + " (must be " + Num(needed) + " or above): ";
   if (f.outcome != PresenceOutcome::kContrastFailed) {
     return line + "passed";
   }
-  return line + (f.contrastSpan <= 60 ? "failed, span too small"
-                                      : "failed, the strong differences are too few");
+  return line + (f.contrastSpan <= bizcard::kMinContrastSpan
+                     ? "failed, span too small"
+                     : "failed, the strong differences are too few");
 }
 
 std::string ThresholdLine(const PresenceFigures& f) {
@@ -75,7 +77,8 @@ std::string ThresholdLine(const PresenceFigures& f) {
 
 std::string CoverageText(const PresenceFigures& f) {
   return "accepted boxes cover " + Num(f.acceptedArea) + " of " + Num(f.innerArea) +
-         " inner cells = " + Percent(f.acceptedArea, f.innerArea) + " % (5 % needed)";
+         " inner cells = " + Percent(f.acceptedArea, f.innerArea) + " % (" +
+         Num(bizcard::kPresencePercent) + " % needed)";
 }
 
 }  // namespace
@@ -180,15 +183,19 @@ std::string ExplainComparison(Comparison kind, const CompareFigures& f, const ch
   if (o == CompareOutcome::kStoreRefused) {
     return text + in + "working memory refused: no answer\n";
   }
-  const int32_t lastRow = f.geometry.reducedHeight - 11;
+  const int32_t firstRow = bizcard::kCompareWindowMargin;
+  const int32_t lastRow = f.geometry.reducedHeight - 1 - bizcard::kCompareWindowMargin;
   if (o == CompareOutcome::kNothingCompared) {
-    return text + in + "window: rows 10-" + Num(lastRow) + ", columns " + Num(f.firstColumn) + "-" +
-           Num(f.lastColumn) + ": empty, nothing compared\n";
+    return text + in + "window: rows " + Num(firstRow) + "-" + Num(lastRow) + ", columns " +
+           Num(f.firstColumn) + "-" + Num(f.lastColumn) + ": empty, nothing compared\n";
   }
-  const char* limit = kind == Comparison::kChange ? "changed from 7 %" : "still up to 2 %";
-  return text + in + "window: rows 10-" + Num(lastRow) + ", columns " + Num(f.firstColumn) + "-" +
-         Num(f.lastColumn) + "\n" + in + "places: " + Num(f.changed) + " changed of " +
-         Num(f.compared) + " compared = " + Percent(f.changed, f.compared) + " % (" + limit + ")\n";
+  const std::string limit = kind == Comparison::kChange
+                                ? "changed from " + Num(bizcard::kChangePercent) + " %"
+                                : "still up to " + Num(bizcard::kStillPercent) + " %";
+  return text + in + "window: rows " + Num(firstRow) + "-" + Num(lastRow) + ", columns " +
+         Num(f.firstColumn) + "-" + Num(f.lastColumn) + "\n" + in + "places: " + Num(f.changed) +
+         " changed of " + Num(f.compared) + " compared = " + Percent(f.changed, f.compared) +
+         " % (" + limit + ")\n";
 }
 
 std::string JsonString(const std::string& text) {
@@ -260,7 +267,7 @@ std::string PresenceJsonMembers(const PresenceFigures& f) {
   out += Member("innerArea", f.innerArea, components);
   out += ",\"coveragePercent\":";
   out += components && f.innerArea > 0 ? Percent(f.acceptedArea, f.innerArea) : "null";
-  out += ",\"neededPercent\":5,\"boxes\":[";
+  out += ",\"neededPercent\":" + Num(bizcard::kPresencePercent) + ",\"boxes\":[";
   for (size_t i = 0; i < f.boxes.size(); ++i) {
     const bizcard::ComponentBox& b = f.boxes[i];
     out += (i > 0 ? ",{" : "{");
@@ -283,7 +290,8 @@ std::string ComparisonJsonMembers(Comparison kind, const CompareFigures& f) {
   out += Member("compared", f.compared, counted);
   out += ",\"changedPercent\":";
   out += counted && f.compared > 0 ? Percent(f.changed, f.compared) : "null";
-  out += kind == Comparison::kChange ? ",\"limitPercent\":7" : ",\"limitPercent\":2";
+  out += ",\"limitPercent\":" +
+         Num(kind == Comparison::kChange ? bizcard::kChangePercent : bizcard::kStillPercent);
   return out;
 }
 

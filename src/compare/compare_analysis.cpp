@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../analysis.h"
+#include "../bizcard_limits.h"
 #include "../heap.h"
 #include "reduced_planes.h"
 
@@ -14,15 +15,13 @@ namespace {
 
 enum class ComparisonKind : uint8_t { kChange, kStill };
 
-inline constexpr int32_t kWindowMargin = 10;
-
 int32_t Judge(ComparisonKind kind, const GradientCount& count) {
   const int64_t changed100 = 100 * static_cast<int64_t>(count.changed);
   const int64_t compared = count.compared;
   if (kind == ComparisonKind::kChange) {
-    return changed100 >= 7 * compared ? 1 : 0;
+    return changed100 >= kChangePercent * compared ? 1 : 0;
   }
-  return changed100 <= 2 * compared ? 1 : 0;
+  return changed100 <= kStillPercent * compared ? 1 : 0;
 }
 
 int32_t Finish(CompareFigures* figures, CompareOutcome outcome, int32_t verdict) {
@@ -49,11 +48,11 @@ int32_t AnalyzeComparison(ComparisonKind kind, const uint8_t* current, const uin
   const int32_t w = geometry.reducedWidth;
   const int32_t h = geometry.reducedHeight;
   const int32_t firstColumn =
-      kind == ComparisonKind::kChange ? kWindowMargin : (w >> 1) + kWindowMargin;
+      kind == ComparisonKind::kChange ? kCompareWindowMargin : (w >> 1) + kCompareWindowMargin;
   if (figures != nullptr) {
     figures->geometry = geometry;
     figures->firstColumn = firstColumn;
-    figures->lastColumn = w - 1 - kWindowMargin;
+    figures->lastColumn = w - 1 - kCompareWindowMargin;
   }
 
   ReducedPlanes planes{};

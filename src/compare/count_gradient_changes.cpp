@@ -5,6 +5,7 @@
 // places at a time. Its code spends most of its time in the scalar tails of the short runs,
 // so x86-64 Linux also has an AVX2 build that takes each row's last 32 places as one more
 // vector, with the places already counted masked out.
+#include "../bizcard_limits.h"
 #include "../byte_lanes.h"
 #include "../cpu_features.h"
 #include "../wider_vectors.h"
@@ -17,15 +18,13 @@
 namespace bizcard {
 namespace {
 
-inline constexpr int32_t kWindowMargin = 10;
-inline constexpr uint8_t kGradientTolerance = 10;  // a difference of exactly 10 is no change
 inline constexpr size_t kPlacesPerByteCount = 255;
 
 // Rows 10 .. lastRow, `places` places from column `first` of each: the number that changed.
 int32_t CountChangedPlacesPortable(const uint8_t* smoothedCurrent, const uint8_t* smoothedPrevious,
                                    size_t stride, size_t first, size_t places, int32_t lastRow) {
   int32_t changed = 0;
-  for (int32_t y = kWindowMargin; y <= lastRow; ++y) {
+  for (int32_t y = kCompareWindowMargin; y <= lastRow; ++y) {
     // a[i] and b[i] are the cells left of place i; a[i + 1] and b[i + 1] the places.
     const uint8_t* a = smoothedCurrent + static_cast<size_t>(y) * stride + first - 1;
     const uint8_t* b = smoothedPrevious + static_cast<size_t>(y) * stride + first - 1;
@@ -95,7 +94,7 @@ int32_t CountChangedPlacesAvx2(const uint8_t* smoothedCurrent, const uint8_t* sm
   const __m256i fresh =
       _mm256_cmpgt_epi8(index, _mm256_set1_epi8(static_cast<char>(31 - static_cast<int>(rest))));
   uint32_t changed = 0;
-  for (int32_t y = kWindowMargin; y <= lastRow; ++y) {
+  for (int32_t y = kCompareWindowMargin; y <= lastRow; ++y) {
     const uint8_t* a = smoothedCurrent + static_cast<size_t>(y) * stride + first - 1;
     const uint8_t* b = smoothedPrevious + static_cast<size_t>(y) * stride + first - 1;
     __m256i lanes = _mm256_setzero_si256();
@@ -122,8 +121,8 @@ int32_t CountChangedPlacesAvx2(const uint8_t* smoothedCurrent, const uint8_t* sm
 GradientCount CountGradientChanges(const uint8_t* smoothedCurrent, const uint8_t* smoothedPrevious,
                                    int32_t width, int32_t height, int32_t firstColumn) {
   GradientCount count{0, 0};
-  const int32_t lastColumn = width - 1 - kWindowMargin;
-  const int32_t lastRow = height - 1 - kWindowMargin;
+  const int32_t lastColumn = width - 1 - kCompareWindowMargin;
+  const int32_t lastRow = height - 1 - kCompareWindowMargin;
   if (firstColumn > lastColumn) {
     return count;
   }
@@ -135,7 +134,7 @@ GradientCount CountGradientChanges(const uint8_t* smoothedCurrent, const uint8_t
 #endif
   count.changed = countChanged(smoothedCurrent, smoothedPrevious, static_cast<size_t>(width),
                                static_cast<size_t>(firstColumn), places, lastRow);
-  const int32_t rows = lastRow >= kWindowMargin ? lastRow - kWindowMargin + 1 : 0;
+  const int32_t rows = lastRow >= kCompareWindowMargin ? lastRow - kCompareWindowMargin + 1 : 0;
   count.compared = rows * static_cast<int32_t>(places);
   return count;
 }

@@ -18,8 +18,6 @@
 namespace bizcard {
 namespace {
 
-inline constexpr int32_t kMaxMapSide = 65536;
-
 struct Neighbour {
   int32_t dx;
   int32_t dy;
@@ -51,7 +49,7 @@ ComponentSet* LabelComponents(uint8_t* map, int32_t width, int32_t height) {
     return nullptr;  // h <= 20: the map is not read
   }
   // Coordinates are 16-bit and the point count 32-bit: refuse maps beyond them unread.
-  if (width > kMaxMapSide || height > kMaxMapSide) {
+  if (width > kMaxGridSide || height > kMaxGridSide) {
     return nullptr;
   }
   if (lastColumn >= first &&

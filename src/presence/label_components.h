@@ -10,9 +10,10 @@
 
 #include <cstdint>
 
+#include "../bizcard_limits.h"
+
 namespace bizcard {
 
-inline constexpr int32_t kLabelMargin = 10;   // cells on every side that labelling ignores
 inline constexpr uint8_t kCandidateMark = 3;  // a marked candidate not yet taken
 
 struct PixelPoint {

@@ -10,7 +10,6 @@
 namespace bizcard {
 namespace {
 
-inline constexpr int32_t kMapMargin = 10;
 inline constexpr size_t kCellChunk = 1024;   // cells a row handled at a time: bounds the buffers
 inline constexpr size_t kPartialTables = 8;  // partial histograms of SmoothAndCount
 
@@ -211,8 +210,8 @@ int32_t BoxArea(const Component* box) {
 }
 
 int64_t InnerArea(int32_t width, int32_t height) {
-  return static_cast<int64_t>(width - 2 * kMapMargin) *
-         static_cast<int64_t>(height - 2 * kMapMargin);
+  return static_cast<int64_t>(width - 2 * kLabelMargin) *
+         static_cast<int64_t>(height - 2 * kLabelMargin);
 }
 
 Screening ScreenComponents(ComponentSet* set, int32_t width, int32_t height) {
@@ -225,8 +224,8 @@ Screening ScreenComponents(ComponentSet* set, int32_t width, int32_t height) {
     screening.result = ScreenResult::kNoComponents;
     return screening;
   }
-  const int64_t innerWidth = width - 2 * kMapMargin;
-  const int64_t innerHeight = height - 2 * kMapMargin;
+  const int64_t innerWidth = width - 2 * kLabelMargin;
+  const int64_t innerHeight = height - 2 * kLabelMargin;
   for (int32_t i = 0; i < set->componentCount; ++i) {
     Component& component = set->components[i];
     if (component.rejected != 0) {
@@ -252,27 +251,27 @@ int32_t PresenceVerdict(int64_t acceptedArea, int64_t innerArea) {
 void PaintComponentMap(const ComponentSet& set, const uint8_t* edges, int32_t width, int32_t height,
                        uint8_t* map) {
   std::memset(map, 255, static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int32_t y = kMapMargin; y <= height - 1 - kMapMargin; ++y) {
-    const size_t from = At(y, kMapMargin, width);
-    if (width - 2 * kMapMargin > 0) {
-      std::memcpy(map + from, edges + from, static_cast<size_t>(width - 2 * kMapMargin));
+  for (int32_t y = kLabelMargin; y <= height - 1 - kLabelMargin; ++y) {
+    const size_t from = At(y, kLabelMargin, width);
+    if (width - 2 * kLabelMargin > 0) {
+      std::memcpy(map + from, edges + from, static_cast<size_t>(width - 2 * kLabelMargin));
     }
   }
   // Clamped one cell further than the copied block, to row h - 10 and column w - 10.
-  const int32_t maxX = width - kMapMargin;
-  const int32_t maxY = height - kMapMargin;
+  const int32_t maxX = width - kLabelMargin;
+  const int32_t maxY = height - kLabelMargin;
   for (int32_t i = 0; i < set.componentCount; ++i) {
     const Component& c = set.components[i];
     if (c.rejected != 0) {
       for (int32_t p = 0; p < c.pixelCount; ++p) {
-        const int32_t x = Clamp(c.points[p].x, kMapMargin, maxX);
-        const int32_t y = Clamp(c.points[p].y, kMapMargin, maxY);
+        const int32_t x = Clamp(c.points[p].x, kLabelMargin, maxX);
+        const int32_t y = Clamp(c.points[p].y, kLabelMargin, maxY);
         map[At(y, x, width)] = 255;
       }
       continue;
     }
-    const int32_t l = c.left > kMapMargin ? c.left : kMapMargin;
-    const int32_t t = c.top > kMapMargin ? c.top : kMapMargin;
+    const int32_t l = c.left > kLabelMargin ? c.left : kLabelMargin;
+    const int32_t t = c.top > kLabelMargin ? c.top : kLabelMargin;
     const int32_t r = c.right < maxX ? c.right : maxX;
     const int32_t b = c.bottom < maxY ? c.bottom : maxY;
     if (l < r) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "presence/presence_detector.h"
-#include "presence/reference_presence.h"
+#include "reference/reference_presence.h"
 
 namespace {
 

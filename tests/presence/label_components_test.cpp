@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "heap.h"
-#include "presence/reference_presence.h"
+#include "reference/reference_presence.h"
+#include "test_hooks.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "analysis.h"
 #include "bizcard.h"
-#include "heap.h"
 #include "presence/presence_scenes.h"
-#include "presence/reference_presence.h"
+#include "reference/reference_presence.h"
+#include "test_hooks.h"
 #include "test_support.h"
 
 namespace {

@@ -12,9 +12,9 @@
 
 #include "analysis.h"
 #include "bizcard.h"
-#include "heap.h"
 #include "presence/presence_scenes.h"
 #include "robust/robust_frames.h"
+#include "test_hooks.h"
 #include "test_support.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "analysis.h"
-#include "heap.h"
 #include "presence/label_components.h"
 #include "presence/presence_scenes.h"
-#include "presence/reference_presence.h"
+#include "reference/reference_presence.h"
 #include "robust/robust_frames.h"
+#include "test_hooks.h"
 #include "test_support.h"
 
 namespace {

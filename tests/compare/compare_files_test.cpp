@@ -5,8 +5,7 @@
 
 #include "analysis.h"
 #include "bizcard.h"
-#include "file_io.h"
-#include "heap.h"
+#include "test_hooks.h"
 #include "test_support.h"
 
 namespace {

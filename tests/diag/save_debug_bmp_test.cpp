@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "diag/save_debug_bmp.h"
-#include "file_io.h"
+#include "test_hooks.h"
 #include "test_support.h"
 
 namespace {

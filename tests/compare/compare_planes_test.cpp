@@ -6,8 +6,8 @@
 
 #include "analysis.h"
 #include "compare/reduced_planes.h"
-#include "cpu_features.h"
-#include "reference_compare.h"
+#include "reference/reference_compare.h"
+#include "test_hooks.h"
 #include "test_support.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // reference_compare.cpp -- the comparison model, cell by cell, with no shortcuts.
-#include "reference_compare.h"
+#include "reference/reference_compare.h"
 
 #include <cstdlib>
 
