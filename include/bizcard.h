@@ -31,6 +31,10 @@
  *     - its working memory cannot be obtained.
  *   ChkBizcardChange answers 0 for frames of 81 columns or fewer and ChkBizcardStill for
  *   frames of 161 columns or fewer: nothing lies inside their comparison windows.
+ *   ChkBizcardIn always answers 0 for frames of 85 columns or fewer: the area it examines
+ *   is then too small ever to be 5 % covered.
+ *   The two comparisons answer different questions: ChkBizcardChange = 0 does not mean that
+ *   the picture stands still; only ChkBizcardStill = 1 says so.
  *
  * DIAGNOSTIC FILES
  *   Every call that gets past those checks writes greyscale BMP files of its intermediate
