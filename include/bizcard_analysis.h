@@ -1,0 +1,391 @@
+/*
+ * bizcard_analysis.h -- the analysis API: the three questions with a status, the figures
+ * behind every answer, frames with a row stride, and diagnostic bitmaps where you want them
+ *
+ * ABOUT
+ *   The same three analyses as the drop-in module (bizcard.h), on the same code, for
+ *   capture programs that need more than 1 or 0:
+ *
+ *     bizcard_presence  is a business card lying in the frame?
+ *     bizcard_change    has the picture changed since the previous frame?
+ *     bizcard_still     does the picture stand still?
+ *
+ *   Each returns a status that tells a judged answer from a frame that cannot be judged,
+ *   and fills a result record of yours with the answer and the figures that decided it.
+ *   Given the same pixels, the answer equals the drop-in export's (ChkBizcardIn,
+ *   ChkBizcardChange, ChkBizcardStill) in every case, and so do the bitmaps when you ask
+ *   for them. The library keeps no state between calls.
+ *
+ *   This is a library of its own (libbizcard_analysis.so.0, bizcard_analysis.dll, or the
+ *   static libbizcard_analysis.a), beside libbizcard; it exports only the bizcard_ names
+ *   below. CMake: find_package(bizcard) and link bizcard::analysis; pkg-config:
+ *   bizcard-analysis. Users of the static library define BIZCARD_ANALYSIS_STATIC before
+ *   including this header (the CMake package and bizcard-analysis.pc do it for you).
+ *
+ * FRAMES
+ *   A frame is described by a bizcard_frame: the address of the top row's first pixel, the
+ *   width and height in pixels, the stride (bytes from one row's first pixel to the next
+ *   row's) and the step (bytes from one pixel to the next within a row). Pixel (row r,
+ *   column c) is the byte at pixels + r * stride + c * step: 0 black, 255 white.
+ *     - packed greyscale rows: stride = width, step = 1 (bizcard_packed_frame does this);
+ *     - padded rows (V4L2, DirectShow, an OpenCV Mat, a sub-rectangle of a larger image):
+ *       stride = the row pitch in bytes, step = 1;
+ *     - bottom-up bitmaps such as Windows DIBs: pixels = the last row in memory (the top
+ *       row of the picture), stride negative;
+ *     - packed YUYV from a webcam: step = 2, pixels = the first Y byte; UYVY: step = 2,
+ *       pixels = the first byte + 1. Only the luma is read.
+ *   The answer, the figures and the bitmaps depend only on the pixel values, never on the
+ *   layout: a padded, bottom-up or YUYV frame gives exactly what the same pixels packed give.
+ *   The library only reads a frame, and only during the call. Both frames of a comparison
+ *   must have the same width and height (their strides and steps may differ); they may be
+ *   the same buffer or overlap.
+ *
+ *   Only the scan band is examined: BIZCARD_BAND_ROWS (938) rows centred vertically (first
+ *   row (height - 938) >> 1), reduced by 4 in each direction to a grid of (width + 2) / 4
+ *   by 235 cells.
+ *
+ * STATUS
+ *   Every function returns a bizcard_status and stores the same value in result->status.
+ *   The answer is meaningful only when the status is BIZCARD_JUDGED; otherwise it is 0.
+ *   bizcard_status_text gives each status a sentence.
+ *
+ *     status                     when                                        files  figures
+ *     BIZCARD_JUDGED             the answer stands                           yes    yes
+ *     BIZCARD_NULL_FRAME         a frame descriptor or its pixels is NULL    no     no
+ *     BIZCARD_TOO_SHORT          height < 938                                no     no
+ *     BIZCARD_TOO_NARROW         width < 2; bizcard_presence also for        see    see
+ *                                width <= 85, which can never reach 5 %      below  below
+ *     BIZCARD_TOO_WIDE           (width + 2) / 4 > 65536                     no     no
+ *     BIZCARD_BAD_LAYOUT         step < 1, |stride| < width * step, or the   no     no
+ *                                frame's extent overflows an address
+ *     BIZCARD_SIZE_MISMATCH      the two frames of a comparison differ in    no     no
+ *                                width or height
+ *     BIZCARD_NO_MEMORY          the call's working memory was refused       some   some
+ *     BIZCARD_NOTHING_COMPARED   a comparison of frames too narrow for its   yes    yes
+ *                                window (width <= 81 for bizcard_change,
+ *                                <= 161 for bizcard_still)
+ *     BIZCARD_BAD_RECORD         the result is NULL, a struct_size is not    no     no
+ *                                this library's, or the options are invalid
+ *
+ *   "no" means the call returns before it reads a pixel, takes memory or writes a file.
+ *   BIZCARD_TOO_NARROW for 2 <= width <= 85 and BIZCARD_NOTHING_COMPARED are found by the
+ *   analysis itself: it runs to where the drop-in export would stop, writes the same
+ *   bitmaps and fills the figures, and only the answer has no meaning. BIZCARD_NO_MEMORY
+ *   leaves the figures that were reached before the refusal. Where the analysis stops
+ *   early but still answers (labelling gives up because the edge map holds more shapes than
+ *   it has room for, or the picture of the components cannot be obtained), the status is
+ *   BIZCARD_JUDGED and the outcome field says how far it got.
+ *   When several things are wrong, the first of these is reported: record, null frame,
+ *   layout, size mismatch, height, width.
+ *
+ * RECORDS
+ *   bizcard_options and the result records carry their own size: set struct_size to
+ *   sizeof the record before the call. A later version of the library may add fields at
+ *   the end; it will still accept the sizes of earlier versions. This version accepts only
+ *   its own sizes and answers BIZCARD_BAD_RECORD, reading nothing past struct_size, for
+ *   any other. The inline bizcard_options_init, bizcard_presence_result_init and
+ *   bizcard_compare_result_init set the size your program was compiled with.
+ *
+ *   Component boxes go into an array of yours: set result->boxes and result->box_capacity
+ *   before the call (NULL and 0 when you want none). The call writes up to box_capacity
+ *   boxes, in labelling order, and sets boxes_written; component_count is the total, so a
+ *   caller with too small an array can ask again with one of component_count entries.
+ *   No memory is ever allocated for you or handed to you.
+ *
+ * DIAGNOSTIC FILES
+ *   None by default. When options->dump_directory names a directory, the call writes there
+ *   the same files, under the same fixed names and byte for byte, that the drop-in exports
+ *   write into the current directory (trivo_*.bmp for bizcard_presence; cur.bmp, pre.bmp,
+ *   cg.*.bmp and cur_change44.bmp / pre_change44.bmp for the comparisons; see bizcard.h),
+ *   replacing the files of earlier calls. The path is UTF-8 (on Windows it is opened with
+ *   the wide-character calls, so any folder name works); the directory must exist. A file
+ *   is written only into a regular file with a single link owned by the calling user,
+ *   opened without following a symbolic link; anything else under its name is left alone.
+ *   A file that cannot be written is not an error of the analysis: the answer and status
+ *   stand, and result->dumps_failed counts the files that could not be written.
+ *
+ * THREADS
+ *   Calls share no memory and take no lock: any number may run at the same time on
+ *   different threads, each with its own result record, and give the same answers as
+ *   serial calls. Calls that dump into the same directory share its fixed-name files and
+ *   may leave files that mix two calls' bytes: give each camera or thread a directory of
+ *   its own.
+ *
+ * EXAMPLE
+ *   bizcard_frame frame = bizcard_packed_frame(pixels, width, height);
+ *   bizcard_presence_result r;
+ *   bizcard_presence_result_init(&r);
+ *   if (bizcard_presence(&frame, NULL, &r) == BIZCARD_JUDGED && r.answer) {
+ *     ... a card is lying there ...
+ *   } else if (r.status != BIZCARD_JUDGED) {
+ *     fprintf(stderr, "cannot judge: %s\n", bizcard_status_text(r.status));
+ *   }
+ *   examples/capture_loop.c is a complete capture loop.
+ */
+#ifndef BIZCARD_ANALYSIS_H
+#define BIZCARD_ANALYSIS_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#if defined(_WIN32) || defined(__CYGWIN__)
+#define BIZCARD_ANALYSIS_CALL __cdecl
+#if defined(BIZCARD_ANALYSIS_STATIC)
+#define BIZCARD_ANALYSIS_API
+#elif defined(BIZCARD_ANALYSIS_BUILDING)
+#define BIZCARD_ANALYSIS_API __declspec(dllexport)
+#else
+#define BIZCARD_ANALYSIS_API __declspec(dllimport)
+#endif
+#else
+#define BIZCARD_ANALYSIS_CALL
+#if defined(BIZCARD_ANALYSIS_BUILDING) && defined(__GNUC__)
+#define BIZCARD_ANALYSIS_API __attribute__((visibility("default")))
+#else
+#define BIZCARD_ANALYSIS_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------------------
+ * LIMITS: the figures the answers are judged against. */
+
+#define BIZCARD_BAND_ROWS 938           /* frame rows examined; shorter frames are refused */
+#define BIZCARD_GRID_ROWS 235           /* rows of the reduced grid: (938 + 3) / 4 */
+#define BIZCARD_CELL_SIDE 4             /* frame pixels a grid cell stands for, each way */
+#define BIZCARD_MIN_WIDTH 2             /* narrower frames hold no grid column */
+#define BIZCARD_MAX_GRID_WIDTH 65536    /* (width + 2) / 4 above this is refused */
+#define BIZCARD_MIN_PRESENCE_WIDTH 86   /* bizcard_presence can answer 1 from this width on */
+#define BIZCARD_WINDOW_MARGIN 10        /* grid cells a comparison leaves out on every side */
+#define BIZCARD_GRADIENT_TOLERANCE 10   /* a place changed: its gradients differ by more */
+#define BIZCARD_CHANGE_PERCENT 7        /* changed: at least this share of places changed */
+#define BIZCARD_STILL_PERCENT 2         /* still: at most this share (right half) changed */
+#define BIZCARD_LABEL_MARGIN 10         /* grid cells labelling leaves out on every side */
+#define BIZCARD_CONTRAST_TAIL_PERCENT 5 /* the strongest differences, this share of all */
+#define BIZCARD_MIN_CONTRAST_SPAN 60    /* the contrast test wants a wider span than this */
+#define BIZCARD_PRESENCE_PERCENT 5      /* card: accepted boxes cover at least this share */
+#define BIZCARD_TURNING_POINTS 256      /* room for the threshold's turning points */
+
+/* ---------------------------------------------------------------------------------------
+ * STATUS */
+
+typedef enum bizcard_status {
+  BIZCARD_JUDGED = 0,           /* the answer stands */
+  BIZCARD_NULL_FRAME = 1,       /* a frame descriptor or its pixel pointer is NULL */
+  BIZCARD_TOO_SHORT = 2,        /* fewer than 938 rows */
+  BIZCARD_TOO_NARROW = 3,       /* fewer than 2 columns; for presence, 85 or fewer */
+  BIZCARD_TOO_WIDE = 4,         /* (width + 2) / 4 above 65536 */
+  BIZCARD_BAD_LAYOUT = 5,       /* step < 1, |stride| < width * step, or an extent too large */
+  BIZCARD_SIZE_MISMATCH = 6,    /* the two frames of a comparison differ in size */
+  BIZCARD_NO_MEMORY = 7,        /* the call's working memory could not be obtained */
+  BIZCARD_NOTHING_COMPARED = 8, /* the comparison window holds no place */
+  BIZCARD_BAD_RECORD = 9        /* NULL result, unknown struct_size, or invalid options */
+} bizcard_status;
+
+/* A sentence for `status` (a static string, never NULL); "unknown status" for values
+ * not listed above. */
+BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_status_text(int status);
+
+/* The library's version, "MAJOR.MINOR.PATCH" (a static string). */
+BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_version(void);
+
+/* ---------------------------------------------------------------------------------------
+ * FRAMES AND OPTIONS */
+
+typedef struct bizcard_frame {
+  const unsigned char* pixels; /* the top row's first pixel */
+  int width;                   /* pixels a row */
+  int height;                  /* rows */
+  ptrdiff_t stride;            /* bytes from a row's first pixel to the next row's; < 0 bottom-up */
+  int step;                    /* bytes from a pixel to the next: 1 grey, 2 YUYV / UYVY luma */
+} bizcard_frame;
+
+/* A packed greyscale frame: stride = width, step = 1. */
+static inline bizcard_frame bizcard_packed_frame(const unsigned char* pixels, int width,
+                                                 int height) {
+  bizcard_frame frame;
+  frame.pixels = pixels;
+  frame.width = width;
+  frame.height = height;
+  frame.stride = width;
+  frame.step = 1;
+  return frame;
+}
+
+typedef struct bizcard_options {
+  size_t struct_size;         /* sizeof(bizcard_options) */
+  const char* dump_directory; /* UTF-8 path of an existing directory, or NULL for no bitmaps;
+                                 "" is refused (BIZCARD_BAD_RECORD) */
+} bizcard_options;
+
+/* Sets struct_size (this header's) and the defaults: no bitmaps. NULL options mean the same. */
+static inline void bizcard_options_init(bizcard_options* options) {
+  options->struct_size = sizeof(bizcard_options);
+  options->dump_directory = NULL;
+}
+
+/* Where the band lies and how large the grid is (from the frame's size alone). */
+typedef struct bizcard_geometry {
+  int frame_width;  /* W */
+  int frame_height; /* H */
+  int band_top;     /* first frame row of the band: (H - 938) >> 1 */
+  int band_rows;    /* 938 */
+  int grid_width;   /* w = (W + 2) / 4 */
+  int grid_height;  /* h = 235 */
+} bizcard_geometry;
+
+/* ---------------------------------------------------------------------------------------
+ * PRESENCE */
+
+/* How far the presence analysis got; every stage from BIZCARD_PRESENCE_CONTRAST_FAILED on
+ * has written the bitmaps up to it. */
+typedef enum bizcard_presence_outcome {
+  BIZCARD_PRESENCE_NOT_STARTED = 0,          /* refused before reading: see the status */
+  BIZCARD_PRESENCE_NO_MEMORY = 1,            /* the planes could not be obtained: no files */
+  BIZCARD_PRESENCE_CONTRAST_FAILED = 2,      /* too little contrast: no card; 2 files */
+  BIZCARD_PRESENCE_NO_COMPONENT_SET = 3,     /* labelling gave up: no candidate cells, more
+                                                shapes than room, or no memory; 4 files */
+  BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL = 4, /* (w - 20) * 215 < 400: no card; 4 files */
+  BIZCARD_PRESENCE_NO_COMPONENTS = 5,        /* the edge map held no shape: no card; 4 files */
+  BIZCARD_PRESENCE_NONE_ACCEPTED = 6,        /* no shape passed screening: no card; 4 files */
+  BIZCARD_PRESENCE_MAP_REFUSED = 7,          /* judged, but the component picture could not
+                                                be obtained: trivo_cca.bmp not written */
+  BIZCARD_PRESENCE_FULL_COURSE = 8           /* judged; all 5 files */
+} bizcard_presence_outcome;
+
+/* The first screening condition a component failed; screening tries them in this order. */
+typedef enum bizcard_screening {
+  BIZCARD_SCREEN_ACCEPTED = 0,     /* passed every condition */
+  BIZCARD_SCREEN_NOT_SCREENED = 1, /* screening did not run (inner area too small) */
+  BIZCARD_SCREEN_TOO_THIN = 2,     /* box narrower or lower than 3 cells */
+  BIZCARD_SCREEN_TOO_SMALL = 3,    /* box area below 20 cells */
+  BIZCARD_SCREEN_SPANS_VIEW = 4,   /* wider than 50 % and taller than 80 % of the inner area */
+  BIZCARD_SCREEN_TOO_LARGE = 5,    /* box area above 70 % of the inner area */
+  BIZCARD_SCREEN_TOO_TALL = 6,     /* box height above twice its width */
+  BIZCARD_SCREEN_TOO_SPARSE = 7,   /* its cells fill less than 30 % of the box */
+  BIZCARD_SCREEN_TOO_SOLID = 8     /* its cells fill 95 % of the box or more */
+} bizcard_screening;
+
+/* One component of the edge map, in grid cells: cell (r, c) stands for the 4 x 4 frame
+ * pixels from (band_top + 4r, 1 + 4c). */
+typedef struct bizcard_box {
+  int left;       /* first column */
+  int top;        /* first row */
+  int right;      /* last column (inclusive) */
+  int bottom;     /* last row (inclusive) */
+  int cell_count; /* edge cells in the component */
+  int accepted;   /* 1 when screening accepted it */
+  int screening;  /* a bizcard_screening: why it was rejected */
+} bizcard_box;
+
+typedef struct bizcard_presence_result {
+  size_t struct_size;  /* in: sizeof(bizcard_presence_result) */
+  bizcard_box* boxes;  /* in: an array for the component boxes, or NULL */
+  size_t box_capacity; /* in: entries in `boxes` */
+
+  int status;                /* out: a bizcard_status, as returned */
+  int answer;                /* 1 card present, 0 not; meaningful with BIZCARD_JUDGED only */
+  int outcome;               /* a bizcard_presence_outcome */
+  bizcard_geometry geometry; /* valid from BIZCARD_PRESENCE_NO_MEMORY on */
+
+  /* The contrast test on the histogram of neighbour differences (valid from
+   * BIZCARD_PRESENCE_CONTRAST_FAILED on; -1 where the histogram has fewer than two
+   * non-empty bins). */
+  int histogram_total; /* differences counted */
+  int contrast_first;  /* lowest non-empty bin */
+  int contrast_last;   /* highest non-empty bin */
+  int contrast_tail;   /* the bin where the strongest 5 % begin */
+  int contrast_span;   /* last - first: must exceed 60 */
+  int contrast_needed; /* contrast_tail must be at least this bin: first + span / 16 */
+
+  /* The edge threshold (valid from BIZCARD_PRESENCE_NO_COMPONENT_SET on; else -1). */
+  int selected_bin; /* the valley chosen in the scaled histogram */
+  int threshold;    /* the edge map's threshold T */
+  int turning_point_count;
+  int turning_points[BIZCARD_TURNING_POINTS]; /* the merged list of peaks and valleys */
+
+  /* Components (valid from BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL on; else 0). */
+  int component_count;   /* components labelled (the boxes the full array would hold) */
+  size_t boxes_written;  /* boxes stored: min(component_count, box_capacity) */
+  int accepted_count;    /* components screening accepted */
+  int64_t accepted_area; /* sum of the accepted boxes' areas, in cells */
+  int64_t inner_area;    /* (w - 20) * 215: the area the coverage is taken of */
+
+  int dumps_written; /* bitmaps written */
+  int dumps_failed;  /* bitmaps that could not be written */
+} bizcard_presence_result;
+
+/* Sets struct_size (this header's, which is the point of an inline function here) and
+ * an empty box array. The call fills in every figure whatever the record held. */
+static inline void bizcard_presence_result_init(bizcard_presence_result* result) {
+  memset(result, 0, sizeof *result);
+  result->struct_size = sizeof *result;
+}
+
+/* Is a business card lying in `frame`? A card is present when edge shapes of moderate
+ * size, proportion and fill cover at least 5 % of the examined area. `options` may be
+ * NULL. Returns the status (see STATUS) and fills `result`; result->boxes and
+ * box_capacity are read, everything else is written. */
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL bizcard_presence(
+    const bizcard_frame* frame, const bizcard_options* options, bizcard_presence_result* result);
+
+/* ---------------------------------------------------------------------------------------
+ * CHANGE AND STILLNESS */
+
+typedef enum bizcard_compare_outcome {
+  BIZCARD_COMPARE_NOT_STARTED = 0,      /* refused before reading: see the status */
+  BIZCARD_COMPARE_NO_MEMORY = 1,        /* the planes could not be obtained: no files */
+  BIZCARD_COMPARE_NOTHING_COMPARED = 2, /* the window held no place; all 6 files */
+  BIZCARD_COMPARE_JUDGED = 3            /* changed against compared; all 6 files */
+} bizcard_compare_outcome;
+
+typedef struct bizcard_compare_result {
+  size_t struct_size; /* in: sizeof(bizcard_compare_result) */
+
+  int status;                /* out: a bizcard_status, as returned */
+  int answer;                /* 1 changed (still), 0 not; meaningful with BIZCARD_JUDGED only */
+  int outcome;               /* a bizcard_compare_outcome */
+  bizcard_geometry geometry; /* valid from BIZCARD_COMPARE_NO_MEMORY on */
+
+  /* The window of places compared, in grid cells, inclusive (valid with the geometry). */
+  int first_row;    /* 10 */
+  int last_row;     /* 224 */
+  int first_column; /* 10 for change; w / 2 + 10 for stillness (the right half) */
+  int last_column;  /* w - 11 */
+
+  /* Valid from BIZCARD_COMPARE_NOTHING_COMPARED on; else 0. */
+  int changed;  /* places whose horizontal gradients differ by more than 10 */
+  int compared; /* places in the window */
+
+  int dumps_written; /* bitmaps written */
+  int dumps_failed;  /* bitmaps that could not be written */
+} bizcard_compare_result;
+
+/* Sets struct_size (this header's) and clears the record. */
+static inline void bizcard_compare_result_init(bizcard_compare_result* result) {
+  memset(result, 0, sizeof *result);
+  result->struct_size = sizeof *result;
+}
+
+/* Has the picture changed from `previous` to `current`? Changed when at least 7 % of the
+ * compared places differ in the strength of their horizontal edges. An answer of 0 does
+ * not mean the picture stands still: ask bizcard_still for that. */
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_change(const bizcard_frame* current, const bizcard_frame* previous,
+               const bizcard_options* options, bizcard_compare_result* result);
+
+/* Does the picture stand still from `previous` to `current`? Looks at the right half of
+ * the band; still when at most 2 % of the compared places differ. */
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_still(const bizcard_frame* current, const bizcard_frame* previous,
+              const bizcard_options* options, bizcard_compare_result* result);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BIZCARD_ANALYSIS_H */
