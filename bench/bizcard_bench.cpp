@@ -1,18 +1,25 @@
 // bizcard_bench.cpp -- what a call costs, against the least that its work allows
 //
 // For each export and frame size it times:
-//   Export      the exported function, dumping into the current directory;
-//   Analysis    the same analysis with no dumps;
-//   Dumps       SaveDebugBmp of the rasters the export dumps, and nothing else;
-//   ReadFloor   reading every byte the analysis must read, and nothing else;
-//   WriteFloor  writing files of the same names and sizes from ready buffers, one write each.
-// A series over the width at H = 1080 shows how the cost grows with the frame. After the run
-// a summary of the medians gives the ratios against the floors.
-//
-// The current directory is a fresh directory on /dev/shm when it exists, so that the file
-// figures measure the library and the kernel's page cache rather than a disk.
+//   Export        the exported function, dumping into the current directory, in steady state:
+//                 the files of the previous call are there, as for a capture program's loop;
+//   FirstCall     the same with no dump file present (they are removed, untimed, before each);
+//   Analysis      the same analysis with no dumps;
+//   Dumps         SaveDebugBmp of the rasters the export dumps, and nothing else;
+//   ReadFloor     reading every byte the analysis must read, and nothing else;
+//   InPlaceFloor  rewriting the existing files of the same names and sizes in place from
+//                 ready buffers: open without truncating, one write, set the length;
+//   TruncFloor    the naive writer: create-or-truncate the existing files, one write each;
+//   CreateFloor   creating the same files where none exists, one write each.
+// The file figures are taken on two file systems: tmpfs (/dev/shm) and the disk that holds
+// the build (a fresh directory beside the benchmark program). A series over the width at
+// H = 1080 shows how the cost grows with the frame. After the run a summary of the medians
+// gives the ratios against the floors, one table a file system.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +51,27 @@ using bizcard_bench::ScenePair;
 
 enum class Kind : uint8_t { kChange, kStill, kPresence };
 inline constexpr Kind kKinds[] = {Kind::kChange, Kind::kStill, Kind::kPresence};
+
+enum class Disk : uint8_t { kTmpfs, kDisk };
+inline constexpr Disk kDisks[] = {Disk::kTmpfs, Disk::kDisk};
+
+// The working directory of each file system, set up by main().
+std::array<std::filesystem::path, 2> gDiskDirectory;
+
+const char* DiskName(Disk disk) {
+  return disk == Disk::kTmpfs ? "tmpfs" : "disk";
+}
+
+// Every file benchmark runs with its file system's directory as the current one.
+bool EnterDisk(benchmark::State& state, Disk disk) {
+  std::error_code error;
+  std::filesystem::current_path(gDiskDirectory[static_cast<size_t>(disk)], error);
+  if (error) {
+    state.SkipWithError("cannot enter the file system's directory");
+    return false;
+  }
+  return true;
+}
 
 const char* KindName(Kind kind) {
   switch (kind) {
@@ -114,7 +142,7 @@ std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path) {
 // Runs the analysis once with its dumps sent to a scratch directory and keeps what it wrote:
 // the rasters for the Dumps benchmark and the file images for the WriteFloor benchmark.
 std::vector<DumpFile> CaptureDumps(Kind kind, const ScenePair& scene) {
-  const std::filesystem::path dir = std::filesystem::current_path() / "capture";
+  const std::filesystem::path dir = gDiskDirectory[static_cast<size_t>(Disk::kTmpfs)] / "capture";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directory(dir);
   const std::string dirName = dir.string();
@@ -255,15 +283,40 @@ void SetCellCounters(benchmark::State& state, const Case& c) {
       cells * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BenchExport(benchmark::State& state, Kind kind, int32_t width, int32_t height) {
+// Removes the files one call of `kind` writes, so that the next call finds none of them.
+void RemoveDumps(Kind kind) {
+  for (const char* name : DumpNames(kind)) {
+    std::remove(name);
+  }
+}
+
+void BenchExport(benchmark::State& state, Kind kind, Disk disk, int32_t width, int32_t height) {
   const Case& c = GetCase(width, height);
+  if (!EnterDisk(state, disk)) {
+    return;
+  }
+  RunExport(kind, c);  // the files of a previous call are there from now on
   for (auto _ : state) {
     benchmark::DoNotOptimize(RunExport(kind, c));
   }
   SetCellCounters(state, c);
 }
 
-void BenchAnalysis(benchmark::State& state, Kind kind, int32_t width, int32_t height) {
+void BenchFirstCall(benchmark::State& state, Kind kind, Disk disk, int32_t width, int32_t height) {
+  const Case& c = GetCase(width, height);
+  if (!EnterDisk(state, disk)) {
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveDumps(kind);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(RunExport(kind, c));
+  }
+}
+
+void BenchAnalysis(benchmark::State& state, Kind kind, Disk /*disk*/, int32_t width,
+                   int32_t height) {
   const Case& c = GetCase(width, height);
   for (auto _ : state) {
     benchmark::DoNotOptimize(RunAnalysis(kind, c, bizcard::kDumpsNowhere));
@@ -271,9 +324,12 @@ void BenchAnalysis(benchmark::State& state, Kind kind, int32_t width, int32_t he
   SetCellCounters(state, c);
 }
 
-void BenchDumps(benchmark::State& state, Kind kind, int32_t width, int32_t height) {
+void BenchDumps(benchmark::State& state, Kind kind, Disk disk, int32_t width, int32_t height) {
   const Case& c = GetCase(width, height);
   const std::vector<DumpFile>& files = c.dumps[static_cast<size_t>(kind)];
+  if (!EnterDisk(state, disk)) {
+    return;
+  }
   for (auto _ : state) {
     for (const DumpFile& f : files) {
       benchmark::DoNotOptimize(
@@ -283,18 +339,71 @@ void BenchDumps(benchmark::State& state, Kind kind, int32_t width, int32_t heigh
   state.counters["files"] = static_cast<double>(files.size());
 }
 
-void BenchWriteFloor(benchmark::State& state, Kind kind, int32_t width, int32_t height) {
+// One create-or-truncate and one write a file: what a naive writer costs.
+bool WriteTruncating(const std::vector<DumpFile>& files) {
+  for (const DumpFile& f : files) {
+    std::FILE* file = std::fopen(f.name.c_str(), "wb");
+    if (file == nullptr) {
+      return false;
+    }
+    benchmark::DoNotOptimize(std::fwrite(f.fileBytes.data(), 1, f.fileBytes.size(), file));
+    std::fclose(file);
+  }
+  return true;
+}
+
+void BenchTruncFloor(benchmark::State& state, Kind kind, Disk disk, int32_t width, int32_t height) {
   const Case& c = GetCase(width, height);
   const std::vector<DumpFile>& files = c.dumps[static_cast<size_t>(kind)];
+  if (!EnterDisk(state, disk) || !WriteTruncating(files)) {
+    state.SkipWithError("cannot create a file in the current directory");
+    return;
+  }
+  for (auto _ : state) {
+    WriteTruncating(files);
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+
+void BenchCreateFloor(benchmark::State& state, Kind kind, Disk disk, int32_t width,
+                      int32_t height) {
+  const Case& c = GetCase(width, height);
+  const std::vector<DumpFile>& files = c.dumps[static_cast<size_t>(kind)];
+  if (!EnterDisk(state, disk)) {
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    RemoveDumps(kind);
+    state.ResumeTiming();
+    if (!WriteTruncating(files)) {
+      state.SkipWithError("cannot create a file in the current directory");
+      return;
+    }
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+
+// The least that rewriting an existing file of the same size in place costs: its pages or
+// blocks stay allocated, so only the bytes are copied.
+void BenchInPlaceFloor(benchmark::State& state, Kind kind, Disk disk, int32_t width,
+                       int32_t height) {
+  const Case& c = GetCase(width, height);
+  const std::vector<DumpFile>& files = c.dumps[static_cast<size_t>(kind)];
+  if (!EnterDisk(state, disk) || !WriteTruncating(files)) {
+    state.SkipWithError("cannot create a file in the current directory");
+    return;
+  }
   for (auto _ : state) {
     for (const DumpFile& f : files) {
-      std::FILE* file = std::fopen(f.name.c_str(), "wb");
-      if (file == nullptr) {
-        state.SkipWithError("cannot create a file in the current directory");
+      const int fd = open(f.name.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) {
+        state.SkipWithError("cannot open a file in the current directory");
         return;
       }
-      benchmark::DoNotOptimize(std::fwrite(f.fileBytes.data(), 1, f.fileBytes.size(), file));
-      std::fclose(file);
+      benchmark::DoNotOptimize(write(fd, f.fileBytes.data(), f.fileBytes.size()));
+      benchmark::DoNotOptimize(ftruncate(fd, static_cast<off_t>(f.fileBytes.size())));
+      close(fd);
     }
   }
   state.counters["files"] = static_cast<double>(files.size());
@@ -331,21 +440,42 @@ std::string Name(const char* group, const char* what, int32_t width, int32_t hei
   return std::string(group) + "/" + what + "/" + SizeName(width, height);
 }
 
-void Register(const std::string& name, void (*fn)(benchmark::State&, Kind, int32_t, int32_t),
-              Kind kind, int32_t width, int32_t height) {
-  benchmark::RegisterBenchmark(name.c_str(), fn, kind, width, height)
+using KindBench = void (*)(benchmark::State&, Kind, Disk, int32_t, int32_t);
+
+void Register(const std::string& name, KindBench fn, Kind kind, Disk disk, int32_t width,
+              int32_t height) {
+  benchmark::RegisterBenchmark(name.c_str(), fn, kind, disk, width, height)
       ->Unit(benchmark::kMicrosecond)
       ->UseRealTime();
 }
 
+// "Change/Export/tmpfs/640x960": the file benchmarks carry their file system in the name.
+std::string DiskName(const char* group, const char* what, Disk disk, int32_t width,
+                     int32_t height) {
+  return Name(group, (std::string(what) + "/" + DiskName(disk)).c_str(), width, height);
+}
+
 void RegisterAll() {
+  struct FileBench {
+    const char* what;
+    KindBench fn;
+  };
+  const FileBench fileBenches[] = {
+      {"Export", BenchExport},         {"FirstCall", BenchFirstCall},
+      {"Dumps", BenchDumps},           {"InPlaceFloor", BenchInPlaceFloor},
+      {"TruncFloor", BenchTruncFloor}, {"CreateFloor", BenchCreateFloor},
+  };
   for (const Size& s : kSizes) {
     for (Kind kind : kKinds) {
       const char* k = KindName(kind);
-      Register(Name(k, "Export", s.width, s.height), BenchExport, kind, s.width, s.height);
-      Register(Name(k, "Analysis", s.width, s.height), BenchAnalysis, kind, s.width, s.height);
-      Register(Name(k, "Dumps", s.width, s.height), BenchDumps, kind, s.width, s.height);
-      Register(Name(k, "WriteFloor", s.width, s.height), BenchWriteFloor, kind, s.width, s.height);
+      Register(Name(k, "Analysis", s.width, s.height), BenchAnalysis, kind, Disk::kTmpfs, s.width,
+               s.height);
+      for (Disk disk : kDisks) {
+        for (const FileBench& b : fileBenches) {
+          Register(DiskName(k, b.what, disk, s.width, s.height), b.fn, kind, disk, s.width,
+                   s.height);
+        }
+      }
     }
     benchmark::RegisterBenchmark(Name("Compare", "ReadFloor", s.width, s.height).c_str(),
                                  BenchCompareReadFloor, s.width, s.height)
@@ -360,10 +490,10 @@ void RegisterAll() {
     for (Kind kind : kKinds) {
       Register(
           Name("Series", (std::string(KindName(kind)) + "Analysis").c_str(), width, kSeriesHeight),
-          BenchAnalysis, kind, width, kSeriesHeight);
+          BenchAnalysis, kind, Disk::kTmpfs, width, kSeriesHeight);
     }
     Register(Name("Series", "ChangeExport", width, kSeriesHeight), BenchExport, Kind::kChange,
-             width, kSeriesHeight);
+             Disk::kTmpfs, width, kSeriesHeight);
   }
 }
 
@@ -416,34 +546,47 @@ double Sum(double a, double b) {
   return a < 0.0 || b < 0.0 ? -1.0 : a + b;
 }
 
-void PrintSummary(const MedianCollector& m) {
+void PrintDiskTable(const MedianCollector& m, Disk disk) {
+  const char* d = DiskName(disk);
   std::printf(
-      "\nMedians, microseconds a call. read/write floor: reading the bytes the analysis must "
-      "read; writing the same files with one write each.\n\n");
+      "\n%s: medians, microseconds a call. steady: the previous call's files are there; "
+      "first: none is. in place / trunc / create floor: the same files from ready buffers, "
+      "rewritten in place / created or truncated / created anew.\n\n",
+      d);
   std::printf(
-      "| export | frame | export | analysis | dumps | read floor | write floor | "
-      "export / (read + write floor) | analysis / read floor | export / (analysis + write "
-      "floor) | ns a reduced cell |\n");
-  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| export | frame | steady | first call | analysis | read floor | in-place floor | trunc "
+      "floor | create floor | steady / (analysis + in place) | steady / trunc floor | first / "
+      "(analysis + create) | analysis / read floor | ns a reduced cell |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (Kind kind : kKinds) {
     const char* k = KindName(kind);
     for (const Size& s : kSizes) {
-      const double exported = m.Get(Name(k, "Export", s.width, s.height));
+      const double steady = m.Get(DiskName(k, "Export", disk, s.width, s.height));
+      const double first = m.Get(DiskName(k, "FirstCall", disk, s.width, s.height));
       const double analysis = m.Get(Name(k, "Analysis", s.width, s.height));
-      const double dumps = m.Get(Name(k, "Dumps", s.width, s.height));
       const double read = m.Get(
           Name(kind == Kind::kPresence ? "Presence" : "Compare", "ReadFloor", s.width, s.height));
-      const double write = m.Get(Name(k, "WriteFloor", s.width, s.height));
+      const double inPlace = m.Get(DiskName(k, "InPlaceFloor", disk, s.width, s.height));
+      const double trunc = m.Get(DiskName(k, "TruncFloor", disk, s.width, s.height));
+      const double create = m.Get(DiskName(k, "CreateFloor", disk, s.width, s.height));
       const bizcard::FrameGeometry g = bizcard::ComputeGeometry(s.width, s.height);
       const double cells = static_cast<double>(g.reducedWidth) * g.reducedHeight;
-      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", k,
-                  SizeName(s.width, s.height).c_str(), Figure(exported, 1).c_str(),
-                  Figure(analysis, 1).c_str(), Figure(dumps, 1).c_str(), Figure(read, 1).c_str(),
-                  Figure(write, 1).c_str(), Figure(Ratio(exported, Sum(read, write)), 2).c_str(),
+      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", k,
+                  SizeName(s.width, s.height).c_str(), Figure(steady, 1).c_str(),
+                  Figure(first, 1).c_str(), Figure(analysis, 1).c_str(), Figure(read, 1).c_str(),
+                  Figure(inPlace, 1).c_str(), Figure(trunc, 1).c_str(), Figure(create, 1).c_str(),
+                  Figure(Ratio(steady, Sum(analysis, inPlace)), 2).c_str(),
+                  Figure(Ratio(steady, trunc), 2).c_str(),
+                  Figure(Ratio(first, Sum(analysis, create)), 2).c_str(),
                   Figure(Ratio(analysis, read), 2).c_str(),
-                  Figure(Ratio(exported, Sum(analysis, write)), 2).c_str(),
                   Figure(analysis < 0.0 ? -1.0 : analysis * 1000.0 / cells, 2).c_str());
     }
+  }
+}
+
+void PrintSummary(const MedianCollector& m) {
+  for (Disk disk : kDisks) {
+    PrintDiskTable(m, disk);
   }
 
   std::printf("\nCost against width at H = %d: microseconds a call (ns a reduced cell).\n\n",
@@ -487,22 +630,31 @@ int main(int argc, char** argv) {
 
   std::error_code error;
   const std::filesystem::path shm("/dev/shm");
-  const std::filesystem::path base =
+  const std::filesystem::path tmpfs =
       std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
-  const std::filesystem::path work =
-      base / ("bizcard-bench-" +
-              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::filesystem::create_directories(work);
-  std::filesystem::current_path(work);
-  std::printf("dump files go to %s\n", work.string().c_str());
+  // The disk: beside the program, which lies in the build directory.
+  const std::filesystem::path disk =
+      std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path();
+  const std::string stamp =
+      "bizcard-bench-" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  gDiskDirectory[static_cast<size_t>(Disk::kTmpfs)] = tmpfs / stamp;
+  gDiskDirectory[static_cast<size_t>(Disk::kDisk)] = disk / stamp;
+  for (const std::filesystem::path& dir : gDiskDirectory) {
+    std::filesystem::create_directories(dir);
+    std::printf("dump files go to %s\n", dir.string().c_str());
+  }
+  std::filesystem::current_path(gDiskDirectory[0]);
 
   RegisterAll();
   MedianCollector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintSummary(reporter);
 
-  std::filesystem::current_path(base);
-  std::filesystem::remove_all(work, error);
+  std::filesystem::current_path(tmpfs);
+  for (const std::filesystem::path& dir : gDiskDirectory) {
+    std::filesystem::remove_all(dir, error);
+  }
   benchmark::Shutdown();
   return 0;
 }

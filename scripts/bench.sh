@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmark program in Release and runs it: every export, its analysis, its dumps
-# and the floors at four frame sizes, then a width series; a summary of the medians follows.
-# Dump files go to a fresh directory on /dev/shm (or the temporary directory) and are removed.
+# Builds the benchmark program in Release and runs it: every export (steady state and first
+# call), its analysis, its dumps and the floors at four frame sizes, then a width series; a
+# summary of the medians follows, one table for tmpfs and one for the disk. Dump files go to
+# fresh directories on /dev/shm (or the temporary directory) and beside the benchmark program
+# in build-bench/, and are removed.
 # Usage: scripts/bench.sh [Google Benchmark flags, e.g. --benchmark_filter=1920x1080]
 set -euo pipefail
 cd "$(dirname "$0")/.."
