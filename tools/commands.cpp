@@ -4,31 +4,76 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "grey_image.h"
 #include "overlay.h"
 
 namespace bizcard_tool {
+namespace {
+
+// Room for this many component boxes before the first call; a frame with more components
+// is analysed a second time with room for all of them.
+constexpr size_t kInitialBoxCapacity = 256;
+
+bizcard_frame PackedFrame(const GreyFrame& frame) {
+  return bizcard_packed_frame(frame.pixels.data(), frame.width, frame.height);
+}
+
+bizcard_options OptionsFor(const char* dumpDirectory) {
+  bizcard_options options;
+  bizcard_options_init(&options);
+  options.dump_directory = dumpDirectory;
+  return options;
+}
+
+// Whether the library takes `frame` at all, and if not, why. The header has no call that
+// only checks a frame, so the frame is compared with itself, without bitmaps: a refused
+// frame is turned away before a pixel is read. "" when the frame is taken.
+std::string FrameRefusal(const GreyFrame& frame) {
+  bizcard_compare_result result;
+  AskComparison(Comparison::kChange, frame, frame, nullptr, &result);
+  if (result.outcome != BIZCARD_COMPARE_NOT_STARTED) {
+    return "";
+  }
+  return RefusalReason(result.status, frame.width, frame.height);
+}
+
+}  // namespace
 
 void ReportError(const std::string& subject, const std::string& reason) {
   std::fflush(stdout);
   std::fprintf(stderr, "bizcard: %s: %s\n", subject.c_str(), reason.c_str());
 }
 
-bool PrepareDumpDirectory(const std::string& dir, std::string* reason) {
+bool PrepareDumpDirectory(const std::string& dir, std::string* reason,
+                          std::vector<std::string>* made) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (!std::filesystem::is_directory(dir)) {
+  std::vector<std::string> missing;
+  for (fs::path p = dir; made != nullptr && !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p.string());
+    if (p.parent_path() == p) {
+      break;
+    }
+  }
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir)) {
     *reason = "cannot create dump directory" + (ec ? ": " + ec.message() : std::string());
     return false;
+  }
+  if (made != nullptr) {
+    made->insert(made->end(), missing.begin(), missing.end());
   }
   return true;
 }
 
-bizcard::DumpTarget DumpTargetFor(const ToolOptions& options, const std::string& dir) {
-  if (!options.dumps) {
-    return bizcard::kDumpsNowhere;
+void RemoveMadeDirectories(const std::vector<std::string>& made) {
+  for (const std::string& dir : made) {
+    std::error_code ec;
+    std::filesystem::remove(dir, ec);  // fails, harmlessly, on a directory that is not empty
   }
-  return bizcard::DumpTarget{bizcard::DumpMode::kDirectory, dir.c_str()};
+}
+
+const char* DumpDirectoryFor(const ToolOptions& options, const std::string& dir) {
+  return options.dumps ? dir.c_str() : nullptr;
 }
 
 std::string IndexedDumpDirectory(const std::string& root, long long index) {
@@ -37,24 +82,61 @@ std::string IndexedDumpDirectory(const std::string& root, long long index) {
   return (std::filesystem::path(root) / name).string();
 }
 
-namespace {
-
-// Loads a frame and checks that the analyses will take its size; reports what went wrong.
-bool LoadFrame(const std::string& path, GreyFrame* frame) {
-  std::string reason;
-  if (!LoadGreyImage(path, frame, &reason)) {
-    ReportError(path, reason);
-    return false;
+bizcard_status AskPresence(const GreyFrame& frame, const char* dumpDirectory,
+                           std::vector<bizcard_box>* boxes, bizcard_presence_result* result) {
+  const bizcard_frame view = PackedFrame(frame);
+  const bizcard_options options = OptionsFor(dumpDirectory);
+  if (boxes->size() < kInitialBoxCapacity) {
+    boxes->resize(kInitialBoxCapacity);
   }
-  reason = RefusedSizeReason(frame->width, frame->height);
-  if (!reason.empty()) {
-    ReportError(path, reason);
-    return false;
+  bizcard_status status = BIZCARD_JUDGED;
+  // The second pass, when there is one, has room for every component the first one found.
+  for (int pass = 0; pass < 2; ++pass) {
+    bizcard_presence_result_init(result);
+    result->boxes = boxes->data();
+    result->box_capacity = boxes->size();
+    status = bizcard_presence(&view, &options, result);
+    if (result->component_count <= 0 ||
+        static_cast<size_t>(result->component_count) <= boxes->size()) {
+      break;
+    }
+    boxes->resize(static_cast<size_t>(result->component_count));
   }
-  return true;
+  return status;
 }
 
-}  // namespace
+bizcard_status AskComparison(Comparison kind, const GreyFrame& current, const GreyFrame& previous,
+                             const char* dumpDirectory, bizcard_compare_result* result) {
+  const bizcard_frame now = PackedFrame(current);
+  const bizcard_frame before = PackedFrame(previous);
+  const bizcard_options options = OptionsFor(dumpDirectory);
+  bizcard_compare_result_init(result);
+  return kind == Comparison::kChange ? bizcard_change(&now, &before, &options, result)
+                                     : bizcard_still(&now, &before, &options, result);
+}
+
+std::string RefusalReason(int status, int width, int height) {
+  const std::string size = " (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+  switch (status) {
+    case BIZCARD_TOO_SHORT:
+      return "frame shorter than " + std::to_string(BIZCARD_BAND_ROWS) + " rows" + size;
+    case BIZCARD_TOO_NARROW:
+      return "frame narrower than " + std::to_string(BIZCARD_MIN_WIDTH) + " columns" + size;
+    case BIZCARD_TOO_WIDE:
+      return "frame too wide" + size;
+    default:
+      return bizcard_status_text(status);
+  }
+}
+
+bool CheckDumps(const std::string& dir, int written, int failed) {
+  if (failed == 0) {
+    return true;
+  }
+  ReportError(dir, std::to_string(failed) + " of " + std::to_string(written + failed) +
+                       " bitmaps could not be written");
+  return false;
+}
 
 int RunIn(const ToolOptions& options) {
   bool trouble = false;
@@ -68,40 +150,53 @@ int RunIn(const ToolOptions& options) {
       return kExitTrouble;
     }
   }
+  std::vector<bizcard_box> boxes;
   for (size_t i = 0; i < options.operands.size(); ++i) {
     const std::string& path = options.operands[i];
     GreyFrame frame;
-    if (!LoadFrame(path, &frame)) {
+    std::string reason;
+    if (!LoadGreyImage(path, &frame, &reason)) {
+      ReportError(path, reason);
       trouble = true;
       continue;
     }
     std::string dumpDir = options.dumpsDir;
+    std::vector<std::string> made;
+    bool dumpsReady = true;
     if (options.dumps && perFileDumps) {
       dumpDir = IndexedDumpDirectory(options.dumpsDir, static_cast<long long>(i));
-      std::string reason;
-      if (!PrepareDumpDirectory(dumpDir, &reason)) {
-        ReportError(dumpDir, reason);
-        trouble = true;
-        continue;
-      }
+      dumpsReady = PrepareDumpDirectory(dumpDir, &reason, &made);
     }
-    bizcard::PresenceFigures figures{};
-    const int32_t verdict = bizcard::AnalyzePresence(frame.pixels.data(), frame.width, frame.height,
-                                                     DumpTargetFor(options, dumpDir), &figures);
+    // Asked even without its dump folder: a frame the library refuses is named as such.
+    bizcard_presence_result result;
+    AskPresence(frame, dumpsReady ? DumpDirectoryFor(options, dumpDir) : nullptr, &boxes, &result);
+    if (result.outcome == BIZCARD_PRESENCE_NOT_STARTED) {
+      RemoveMadeDirectories(made);
+      ReportError(path, RefusalReason(result.status, frame.width, frame.height));
+      trouble = true;
+      continue;
+    }
+    if (!dumpsReady) {
+      ReportError(dumpDir, reason);
+      trouble = true;
+      continue;
+    }
     if (options.json) {
       std::printf("{\"command\":\"in\",\"file\":%s,%s}\n", JsonString(path).c_str(),
-                  PresenceJsonMembers(figures).c_str());
+                  PresenceJsonMembers(result).c_str());
     } else {
-      std::printf("%s: %d (%s)\n", path.c_str(), verdict, PresenceWord(verdict));
+      std::printf("%s: %d (%s)\n", path.c_str(), result.answer, PresenceWord(result.answer));
       if (options.explain) {
-        std::fputs(ExplainPresence(figures, "  ").c_str(), stdout);
+        std::fputs(ExplainPresence(result, "  ").c_str(), stdout);
       }
     }
     std::fflush(stdout);
-    anyNo = anyNo || verdict == 0;
+    anyNo = anyNo || result.answer == 0;
+    if (options.dumps && !CheckDumps(dumpDir, result.dumps_written, result.dumps_failed)) {
+      trouble = true;
+    }
     if (options.overlay) {
-      std::string reason;
-      if (!WriteOverlayPng(options.overlayPath, frame, figures, &reason)) {
+      if (!WriteOverlayPng(options.overlayPath, frame, result, &reason)) {
         ReportError(options.overlayPath, reason);
         trouble = true;
       }
@@ -111,50 +206,75 @@ int RunIn(const ToolOptions& options) {
 }
 
 int RunComparison(const ToolOptions& options, Comparison kind) {
-  const std::string& currentPath = options.operands[0];
-  const std::string& previousPath = options.operands[1];
-  GreyFrame current;
-  GreyFrame previous;
+  const std::string* const paths[] = {&options.operands[0], &options.operands[1]};
+  GreyFrame frames[2];
+  std::string reasons[2];
   // Both are read even when the first fails, so every bad file is named at once.
-  const bool currentOk = LoadFrame(currentPath, &current);
-  const bool previousOk = LoadFrame(previousPath, &previous);
-  if (!currentOk || !previousOk) {
-    return kExitTrouble;
-  }
-  if (current.width != previous.width || current.height != previous.height) {
-    ReportError(currentPath + ", " + previousPath,
-                "sizes of CURRENT and PREVIOUS differ (" + std::to_string(current.width) + "x" +
-                    std::to_string(current.height) + " and " + std::to_string(previous.width) +
-                    "x" + std::to_string(previous.height) + ")");
-    return kExitTrouble;
-  }
-  if (options.dumps) {
-    std::string reason;
-    if (!PrepareDumpDirectory(options.dumpsDir, &reason)) {
-      ReportError(options.dumpsDir, reason);
+  const bool loaded[] = {LoadGreyImage(*paths[0], &frames[0], &reasons[0]),
+                         LoadGreyImage(*paths[1], &frames[1], &reasons[1])};
+  const GreyFrame& current = frames[0];
+  const GreyFrame& previous = frames[1];
+  if (loaded[0] && loaded[1]) {
+    std::vector<std::string> made;
+    std::string dumpReason;
+    const bool dumpsReady =
+        !options.dumps || PrepareDumpDirectory(options.dumpsDir, &dumpReason, &made);
+    bizcard_compare_result result;
+    AskComparison(kind, current, previous,
+                  dumpsReady ? DumpDirectoryFor(options, options.dumpsDir) : nullptr, &result);
+    if (result.outcome != BIZCARD_COMPARE_NOT_STARTED) {
+      if (!dumpsReady) {
+        ReportError(options.dumpsDir, dumpReason);
+        return kExitTrouble;
+      }
+      if (options.json) {
+        std::printf("{\"command\":\"%s\",\"current\":%s,\"previous\":%s,%s}\n",
+                    options.command.c_str(), JsonString(*paths[0]).c_str(),
+                    JsonString(*paths[1]).c_str(), ComparisonJsonMembers(kind, result).c_str());
+      } else {
+        std::printf("%s vs %s: %d (%s)\n", paths[0]->c_str(), paths[1]->c_str(), result.answer,
+                    ComparisonWord(kind, result));
+        if (options.explain) {
+          std::fputs(ExplainComparison(kind, result, "  ").c_str(), stdout);
+        }
+      }
+      std::fflush(stdout);
+      if (options.dumps &&
+          !CheckDumps(options.dumpsDir, result.dumps_written, result.dumps_failed)) {
+        return kExitTrouble;
+      }
+      return result.answer != 0 ? kExitYes : kExitNo;
+    }
+    RemoveMadeDirectories(made);
+    if (result.status != BIZCARD_SIZE_MISMATCH) {
+      // Frames of one size are refused for one reason: both are named.
+      const std::string reason = RefusalReason(result.status, current.width, current.height);
+      ReportError(*paths[0], reason);
+      ReportError(*paths[1], reason);
       return kExitTrouble;
     }
   }
-  bizcard::CompareFigures figures{};
-  const bizcard::DumpTarget target = DumpTargetFor(options, options.dumpsDir);
-  const int32_t verdict =
-      kind == Comparison::kChange
-          ? bizcard::AnalyzeChange(current.pixels.data(), previous.pixels.data(), current.width,
-                                   current.height, target, &figures)
-          : bizcard::AnalyzeStill(current.pixels.data(), previous.pixels.data(), current.width,
-                                  current.height, target, &figures);
-  if (options.json) {
-    std::printf("{\"command\":\"%s\",\"current\":%s,\"previous\":%s,%s}\n", options.command.c_str(),
-                JsonString(currentPath).c_str(), JsonString(previousPath).c_str(),
-                ComparisonJsonMembers(kind, figures).c_str());
-  } else {
-    std::printf("%s vs %s: %d (%s)\n", currentPath.c_str(), previousPath.c_str(), verdict,
-                ComparisonWord(kind, figures));
-    if (options.explain) {
-      std::fputs(ExplainComparison(kind, figures, "  ").c_str(), stdout);
+  // A file could not be read or the sizes differ: each frame is asked about on its own,
+  // so that a refused frame is named rather than the difference in size.
+  bool refused = false;
+  for (int i = 0; i < 2; ++i) {
+    if (!loaded[i]) {
+      ReportError(*paths[i], reasons[i]);
+      continue;
+    }
+    const std::string reason = FrameRefusal(frames[i]);
+    if (!reason.empty()) {
+      ReportError(*paths[i], reason);
+      refused = true;
     }
   }
-  return verdict != 0 ? kExitYes : kExitNo;
+  if (loaded[0] && loaded[1] && !refused) {
+    ReportError(*paths[0] + ", " + *paths[1],
+                "sizes of CURRENT and PREVIOUS differ (" + std::to_string(current.width) + "x" +
+                    std::to_string(current.height) + " and " + std::to_string(previous.width) +
+                    "x" + std::to_string(previous.height) + ")");
+  }
+  return kExitTrouble;
 }
 
 }  // namespace bizcard_tool

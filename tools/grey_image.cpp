@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "geometry.h"
-
 namespace bizcard_tool {
 namespace {
 
@@ -158,20 +156,6 @@ bool HasImageExtension(const std::string& name) {
     }
   }
   return false;
-}
-
-std::string RefusedSizeReason(int32_t width, int32_t height) {
-  if (bizcard::IsAcceptedFrameSize(width, height)) {
-    return "";
-  }
-  const std::string size = " (" + std::to_string(width) + "x" + std::to_string(height) + ")";
-  if (height < bizcard::kBandRows) {
-    return "frame shorter than 938 rows" + size;
-  }
-  if (width < 2) {
-    return "frame narrower than 2 columns" + size;
-  }
-  return "frame too wide" + size;
 }
 
 }  // namespace bizcard_tool

@@ -8,7 +8,7 @@
 
 namespace bizcard_tool {
 
-// One 8-bit grey frame laid out as the library wants it: rows top first, stride = width.
+// One 8-bit grey frame, packed: rows top first, stride = width (bizcard_packed_frame).
 struct GreyFrame {
   int32_t width = 0;
   int32_t height = 0;
@@ -25,9 +25,6 @@ uint8_t LumaOf(uint8_t red, uint8_t green, uint8_t blue);
 
 // Whether a file name carries one of the extensions the tool picks up from a directory.
 bool HasImageExtension(const std::string& name);
-
-// Why an analysis would refuse a frame of this size, or "" when it accepts it.
-std::string RefusedSizeReason(int32_t width, int32_t height);
 
 }  // namespace bizcard_tool
 

@@ -3,11 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "bizcard_analysis.h"
 #include "commands.h"
 
-#ifndef BIZCARD_VERSION
-#define BIZCARD_VERSION "unknown"
-#endif
+// The help spells the limits as the library's header names them.
+#define BIZCARD_TOOL_SPELL(figure) #figure
+#define BIZCARD_TOOL_FIGURE(figure) BIZCARD_TOOL_SPELL(figure)
 
 namespace {
 
@@ -37,7 +38,7 @@ const char kToolHelp[] =
     "  --version         print the version\n"
     "\n"
     "Images: PNG, JPEG, BMP, PGM/PPM, TGA, GIF; colour is turned into grey (Rec. 601 luma).\n"
-    "Frames need at least 938 rows.\n"
+    "Frames need at least " BIZCARD_TOOL_FIGURE(BIZCARD_BAND_ROWS) " rows.\n"
     "Exit status: 0 yes (for every file), 1 no, 2 trouble (the other files are still answered).\n"
     "Run 'bizcard COMMAND --help' for a command's details.\n";
 
@@ -46,10 +47,12 @@ const char kInHelp[] =
     "\n"
     "For each image: is a business card lying in it? Prints 'FILE: 1 (card present)' or\n"
     "'FILE: 0 (no card)'. A card is present when edge shapes of moderate size, proportion and\n"
-    "fill cover at least 5 % of the examined part of the scan band.\n"
+    "fill cover at least " BIZCARD_TOOL_FIGURE(BIZCARD_PRESENCE_PERCENT)
+    " % of the examined part of the scan band.\n"
     "\n"
     "  --explain         how the analysis ended, the contrast figures, the edge threshold,\n"
-    "                    components found and accepted, and their coverage against 5 %\n"
+    "                    components found and accepted, and their coverage against "
+    BIZCARD_TOOL_FIGURE(BIZCARD_PRESENCE_PERCENT) " %\n"
     "  --json            one object per file: answer, outcome and all figures, boxes included\n"
     "  --overlay OUT.png (one FILE only) the frame with the scan band (blue), the labelling\n"
     "                    margin (yellow), rejected (red) and accepted (green) component boxes\n"
@@ -61,7 +64,8 @@ const char kInHelp[] =
 const char kChangeHelp[] =
     "usage: bizcard change [--explain|--json] [--dumps DIR] CURRENT PREVIOUS\n"
     "\n"
-    "Has the picture changed from PREVIOUS to CURRENT? Answers 1 when at least 7 % of the\n"
+    "Has the picture changed from PREVIOUS to CURRENT? Answers 1 when at least "
+    BIZCARD_TOOL_FIGURE(BIZCARD_CHANGE_PERCENT) " % of the\n"
     "compared places differ in the strength of their horizontal edges. Both images must\n"
     "have the same size.\n"
     "\n"
@@ -75,7 +79,8 @@ const char kStillHelp[] =
     "usage: bizcard still [--explain|--json] [--dumps DIR] CURRENT PREVIOUS\n"
     "\n"
     "Does the picture stand still from PREVIOUS to CURRENT? Looks at the right half of the\n"
-    "scan band only and answers 1 when at most 2 % of the compared places differ. Both\n"
+    "scan band only and answers 1 when at most " BIZCARD_TOOL_FIGURE(BIZCARD_STILL_PERCENT)
+    " % of the compared places differ. Both\n"
     "images must have the same size.\n"
     "\n"
     "  --explain    the comparison window and the changed places against those compared\n"
@@ -183,7 +188,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (arg == "--version") {
-      std::printf("bizcard %s\n", BIZCARD_VERSION);
+      std::printf("bizcard %s\n", bizcard_version());
       return kExitYes;
     }
     if (arg == "--explain") {

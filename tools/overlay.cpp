@@ -28,7 +28,7 @@ constexpr Rgb kAcceptedColour{0, 230, 60};
 
 // Cell (r, c) of the grid samples frame pixel (B + 4r, 1 + 4c) and stands for the 4 x 4
 // pixels from there.
-constexpr int32_t kCell = bizcard::kCellSide;
+constexpr int32_t kCell = BIZCARD_CELL_SIDE;
 
 void Plot(Canvas* canvas, int32_t x, int32_t y, Rgb colour) {
   if (x < 0 || y < 0 || x >= canvas->width || y >= canvas->height) {
@@ -73,7 +73,7 @@ void CellBox(Canvas* canvas, int32_t bandTop, int32_t left, int32_t top, int32_t
 }  // namespace
 
 bool WriteOverlayPng(const std::string& path, const GreyFrame& frame,
-                     const bizcard::PresenceFigures& figures, std::string* reason) {
+                     const bizcard_presence_result& result, std::string* reason) {
   Canvas canvas{frame.width, frame.height, {}};
   canvas.rgb.resize(frame.pixels.size() * 3);
   for (size_t i = 0; i < frame.pixels.size(); ++i) {
@@ -81,19 +81,19 @@ bool WriteOverlayPng(const std::string& path, const GreyFrame& frame,
     const auto grey = static_cast<uint8_t>(frame.pixels[i] * 3 / 4);
     canvas.rgb[3 * i] = canvas.rgb[3 * i + 1] = canvas.rgb[3 * i + 2] = grey;
   }
-  if (figures.outcome >= bizcard::PresenceOutcome::kStoreRefused) {
-    const bizcard::FrameGeometry& g = figures.geometry;
-    const int32_t bandTop = g.bandTop;
-    Rectangle(&canvas, 0, bandTop, frame.width - 1, bandTop + bizcard::kBandRows - 1, 2,
-              kBandColour);
-    CellBox(&canvas, bandTop, bizcard::kLabelMargin, bizcard::kLabelMargin,
-            g.reducedWidth - 1 - bizcard::kLabelMargin, g.reducedHeight - 1 - bizcard::kLabelMargin,
-            1, kMarginColour);
+  if (result.outcome != BIZCARD_PRESENCE_NOT_STARTED) {
+    const bizcard_geometry& g = result.geometry;
+    const int32_t bandTop = g.band_top;
+    Rectangle(&canvas, 0, bandTop, frame.width - 1, bandTop + g.band_rows - 1, 2, kBandColour);
+    CellBox(&canvas, bandTop, BIZCARD_LABEL_MARGIN, BIZCARD_LABEL_MARGIN,
+            g.grid_width - 1 - BIZCARD_LABEL_MARGIN, g.grid_height - 1 - BIZCARD_LABEL_MARGIN, 1,
+            kMarginColour);
     // Rejected first, so the accepted boxes are drawn over them.
     for (int pass = 0; pass < 2; ++pass) {
       const bool accepted = pass == 1;
-      for (const bizcard::ComponentBox& box : figures.boxes) {
-        if (box.accepted == accepted) {
+      for (size_t i = 0; result.boxes != nullptr && i < result.boxes_written; ++i) {
+        const bizcard_box& box = result.boxes[i];
+        if ((box.accepted != 0) == accepted) {
           CellBox(&canvas, bandTop, box.left, box.top, box.right, box.bottom, accepted ? 2 : 1,
                   accepted ? kAcceptedColour : kRejectedColour);
         }

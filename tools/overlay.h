@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis.h"
+#include "bizcard_analysis.h"
 #include "grey_image.h"
 
 namespace bizcard_tool {
@@ -13,7 +13,7 @@ namespace bizcard_tool {
 // (yellow), rejected component boxes (red) and accepted ones (green) on top, each box mapped
 // from grid cells back to frame pixels. On failure returns false with `reason` set.
 bool WriteOverlayPng(const std::string& path, const GreyFrame& frame,
-                     const bizcard::PresenceFigures& figures, std::string* reason);
+                     const bizcard_presence_result& result, std::string* reason);
 
 }  // namespace bizcard_tool
 

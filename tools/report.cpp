@@ -6,10 +6,9 @@
 namespace bizcard_tool {
 namespace {
 
-using bizcard::CompareFigures;
-using bizcard::CompareOutcome;
-using bizcard::PresenceFigures;
-using bizcard::PresenceOutcome;
+// Screening runs only on inner areas of at least this many cells. The header gives the
+// figure in words (BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL) but names no macro for it.
+constexpr int64_t kMinInnerArea = 400;
 
 // Percentages are only shown, never judged on: the analyses decide by cross-multiplication.
 std::string Percent(int64_t part, int64_t whole) {
@@ -26,176 +25,229 @@ std::string Num(int64_t value) {
   return std::to_string(value);
 }
 
-std::string GeometryText(const bizcard::FrameGeometry& g) {
-  return "frame " + Num(g.frameWidth) + "x" + Num(g.frameHeight) + ", band rows " + Num(g.bandTop) +
-         "-" + Num(g.bandTop + bizcard::kBandRows - 1) + ", grid " + Num(g.reducedWidth) + "x" +
-         Num(g.reducedHeight);
+std::string GeometryText(const bizcard_geometry& g) {
+  return "frame " + Num(g.frame_width) + "x" + Num(g.frame_height) + ", band rows " +
+         Num(g.band_top) + "-" + Num(g.band_top + g.band_rows - 1) + ", grid " + Num(g.grid_width) +
+         "x" + Num(g.grid_height);
 }
 
-std::string GeometryJson(const bizcard::FrameGeometry& g, bool valid) {
+std::string GeometryJson(const bizcard_geometry& g, bool valid) {
   if (!valid) {
     return "\"width\":null,\"height\":null,\"bandTop\":null,\"reducedWidth\":null,"
            "\"reducedHeight\":null";
   }
-  return "\"width\":" + Num(g.frameWidth) + ",\"height\":" + Num(g.frameHeight) +
-         ",\"bandTop\":" + Num(g.bandTop) + ",\"reducedWidth\":" + Num(g.reducedWidth) +
-         ",\"reducedHeight\":" + Num(g.reducedHeight);
+  return "\"width\":" + Num(g.frame_width) + ",\"height\":" + Num(g.frame_height) +
+         ",\"bandTop\":" + Num(g.band_top) + ",\"reducedWidth\":" + Num(g.grid_width) +
+         ",\"reducedHeight\":" + Num(g.grid_height);
 }
 
 std::string Member(const char* name, int64_t value, bool valid) {
   return std::string(",\"") + name + "\":" + (valid ? Num(value) : "null");
 }
 
-std::string ContrastLine(const PresenceFigures& f) {
-  if (f.contrastFirst < 0 || f.contrastLast < 0) {
-    return "contrast: " + Num(f.histogramTotal) +
+std::string DumpMembers(int written, int failed) {
+  return ",\"dumpsWritten\":" + Num(written) + ",\"dumpsFailed\":" + Num(failed);
+}
+
+std::string ContrastLine(const bizcard_presence_result& r) {
+  if (r.contrast_first < 0 || r.contrast_last < 0) {
+    return "contrast: " + Num(r.histogram_total) +
            " neighbour differences, fewer than two distinct sizes: failed";
   }
-  const int32_t needed = f.contrastFirst + (f.contrastSpan >> 4);
-  std::string line = "contrast: " + Num(f.histogramTotal) + " neighbour differences in bins " +
-                     Num(f.contrastFirst) + "-" + Num(f.contrastLast) + ", span " +
-                     Num(f.contrastSpan) + " (must exceed " + Num(bizcard::kMinContrastSpan) +
-                     "); strongest " + Num(bizcard::kContrastTailPercent) + " % from bin " +
-                     Num(f.contrastT) + " (must be " + Num(needed) + " or above): ";
-  if (f.outcome != PresenceOutcome::kContrastFailed) {
+  std::string line = "contrast: " + Num(r.histogram_total) + " neighbour differences in bins " +
+                     Num(r.contrast_first) + "-" + Num(r.contrast_last) + ", span " +
+                     Num(r.contrast_span) + " (must exceed " + Num(BIZCARD_MIN_CONTRAST_SPAN) +
+                     "); strongest " + Num(BIZCARD_CONTRAST_TAIL_PERCENT) + " % from bin " +
+                     Num(r.contrast_tail) + " (must be " + Num(r.contrast_needed) + " or above): ";
+  if (r.outcome != BIZCARD_PRESENCE_CONTRAST_FAILED) {
     return line + "passed";
   }
-  return line + (f.contrastSpan <= bizcard::kMinContrastSpan
+  return line + (r.contrast_span <= BIZCARD_MIN_CONTRAST_SPAN
                      ? "failed, span too small"
                      : "failed, the strong differences are too few");
 }
 
-std::string ThresholdLine(const PresenceFigures& f) {
-  std::string line = "threshold: v = " + Num(f.selectedBin) + ", T = " + Num(f.threshold) + " (" +
-                     Num(f.turningPointCount) + " turning points:";
-  for (int32_t i = 0; i < f.turningPointCount && i < 256; ++i) {
-    line += ' ';
-    line += Num(f.turningPoints[i]);
+std::string TurningPoints(const bizcard_presence_result& r, char separator) {
+  std::string list;
+  for (int i = 0; i < r.turning_point_count && i < BIZCARD_TURNING_POINTS; ++i) {
+    if (i > 0) {
+      list += separator;
+    }
+    list += Num(r.turning_points[i]);
+  }
+  return list;
+}
+
+std::string ThresholdLine(const bizcard_presence_result& r) {
+  std::string line = "threshold: v = " + Num(r.selected_bin) + ", T = " + Num(r.threshold) + " (" +
+                     Num(r.turning_point_count) + " turning points:";
+  if (r.turning_point_count > 0) {
+    line += ' ' + TurningPoints(r, ' ');
   }
   return line + ")";
 }
 
-std::string CoverageText(const PresenceFigures& f) {
-  return "accepted boxes cover " + Num(f.acceptedArea) + " of " + Num(f.innerArea) +
-         " inner cells = " + Percent(f.acceptedArea, f.innerArea) + " % (" +
-         Num(bizcard::kPresencePercent) + " % needed)";
+std::string CoverageText(const bizcard_presence_result& r) {
+  return "accepted boxes cover " + Num(r.accepted_area) + " of " + Num(r.inner_area) +
+         " inner cells = " + Percent(r.accepted_area, r.inner_area) + " % (" +
+         Num(BIZCARD_PRESENCE_PERCENT) + " % needed)";
+}
+
+// A call refused before it started is named after its status.
+const char* RefusalName(int status) {
+  switch (status) {
+    case BIZCARD_NULL_FRAME:
+      return "null_frame";
+    case BIZCARD_TOO_SHORT:
+    case BIZCARD_TOO_NARROW:
+    case BIZCARD_TOO_WIDE:
+      return "refused_size";
+    case BIZCARD_BAD_LAYOUT:
+      return "bad_layout";
+    case BIZCARD_SIZE_MISMATCH:
+      return "size_mismatch";
+    case BIZCARD_BAD_RECORD:
+      return "bad_record";
+    default:
+      return "unknown";
+  }
 }
 
 }  // namespace
 
-const char* PresenceWord(int32_t verdict) {
-  return verdict != 0 ? "card present" : "no card";
+const char* PresenceWord(int answer) {
+  return answer != 0 ? "card present" : "no card";
 }
 
-const char* ComparisonWord(Comparison kind, const CompareFigures& figures) {
+const char* ComparisonWord(Comparison kind, const bizcard_compare_result& result) {
   // A frame too narrow to hold a place answers 0, but neither "not changed" nor "not still".
-  if (figures.outcome == CompareOutcome::kNothingCompared) {
+  if (result.outcome == BIZCARD_COMPARE_NOTHING_COMPARED) {
     return "nothing compared";
   }
-  const int32_t verdict = figures.verdict;
   if (kind == Comparison::kChange) {
-    return verdict != 0 ? "changed" : "not changed";
+    return result.answer != 0 ? "changed" : "not changed";
   }
-  return verdict != 0 ? "still" : "not still";
+  return result.answer != 0 ? "still" : "not still";
 }
 
-const char* OutcomeName(PresenceOutcome outcome) {
-  switch (outcome) {
-    case PresenceOutcome::kNullFrame:
-      return "null_frame";
-    case PresenceOutcome::kRefusedSize:
-      return "refused_size";
-    case PresenceOutcome::kStoreRefused:
+const char* OutcomeName(const bizcard_presence_result& result) {
+  switch (result.outcome) {
+    case BIZCARD_PRESENCE_NOT_STARTED:
+      return RefusalName(result.status);
+    case BIZCARD_PRESENCE_NO_MEMORY:
       return "store_refused";
-    case PresenceOutcome::kContrastFailed:
+    case BIZCARD_PRESENCE_CONTRAST_FAILED:
       return "contrast_failed";
-    case PresenceOutcome::kNoComponentSet:
+    case BIZCARD_PRESENCE_NO_COMPONENT_SET:
       return "no_component_set";
-    case PresenceOutcome::kInnerAreaTooSmall:
+    case BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL:
       return "inner_area_too_small";
-    case PresenceOutcome::kNoComponents:
+    case BIZCARD_PRESENCE_NO_COMPONENTS:
       return "no_components";
-    case PresenceOutcome::kNoneAccepted:
+    case BIZCARD_PRESENCE_NONE_ACCEPTED:
       return "none_accepted";
-    case PresenceOutcome::kMapRefused:
+    case BIZCARD_PRESENCE_MAP_REFUSED:
       return "map_refused";
-    case PresenceOutcome::kFullCourse:
+    case BIZCARD_PRESENCE_FULL_COURSE:
       return "full_course";
+    default:
+      return "unknown";
   }
-  return "unknown";
 }
 
-const char* OutcomeName(CompareOutcome outcome) {
-  switch (outcome) {
-    case CompareOutcome::kNullFrame:
-      return "null_frame";
-    case CompareOutcome::kRefusedSize:
-      return "refused_size";
-    case CompareOutcome::kStoreRefused:
+const char* OutcomeName(const bizcard_compare_result& result) {
+  switch (result.outcome) {
+    case BIZCARD_COMPARE_NOT_STARTED:
+      return RefusalName(result.status);
+    case BIZCARD_COMPARE_NO_MEMORY:
       return "store_refused";
-    case CompareOutcome::kNothingCompared:
+    case BIZCARD_COMPARE_NOTHING_COMPARED:
       return "nothing_compared";
-    case CompareOutcome::kJudged:
+    case BIZCARD_COMPARE_JUDGED:
       return "judged";
+    default:
+      return "unknown";
   }
-  return "unknown";
 }
 
-std::string ExplainPresence(const PresenceFigures& f, const char* indent) {
-  const std::string in = indent;
-  const PresenceOutcome o = f.outcome;
-  if (o < PresenceOutcome::kStoreRefused) {
-    return in + "course: " + OutcomeName(o) + ", nothing examined\n";
+const char* ScreeningName(int screening) {
+  switch (screening) {
+    case BIZCARD_SCREEN_ACCEPTED:
+      return "accepted";
+    case BIZCARD_SCREEN_NOT_SCREENED:
+      return "not_screened";
+    case BIZCARD_SCREEN_TOO_THIN:
+      return "too_thin";
+    case BIZCARD_SCREEN_TOO_SMALL:
+      return "too_small";
+    case BIZCARD_SCREEN_SPANS_VIEW:
+      return "spans_view";
+    case BIZCARD_SCREEN_TOO_LARGE:
+      return "too_large";
+    case BIZCARD_SCREEN_TOO_TALL:
+      return "too_tall";
+    case BIZCARD_SCREEN_TOO_SPARSE:
+      return "too_sparse";
+    case BIZCARD_SCREEN_TOO_SOLID:
+      return "too_solid";
+    default:
+      return "unknown";
   }
-  std::string text = in + "course: " + OutcomeName(o) + "; " + GeometryText(f.geometry) + "\n";
-  if (o == PresenceOutcome::kStoreRefused) {
+}
+
+std::string ExplainPresence(const bizcard_presence_result& r, const char* indent) {
+  const std::string in = indent;
+  const int o = r.outcome;
+  if (o == BIZCARD_PRESENCE_NOT_STARTED) {
+    return in + "course: " + OutcomeName(r) + ", nothing examined\n";
+  }
+  std::string text = in + "course: " + OutcomeName(r) + "; " + GeometryText(r.geometry) + "\n";
+  if (o == BIZCARD_PRESENCE_NO_MEMORY) {
     return text + in + "working memory refused: no answer\n";
   }
-  text += in + ContrastLine(f) + "\n";
-  if (o == PresenceOutcome::kContrastFailed) {
+  text += in + ContrastLine(r) + "\n";
+  if (o == BIZCARD_PRESENCE_CONTRAST_FAILED) {
     return text;
   }
-  text += in + ThresholdLine(f) + "\n";
+  text += in + ThresholdLine(r) + "\n";
   switch (o) {
-    case PresenceOutcome::kNoComponentSet:
+    case BIZCARD_PRESENCE_NO_COMPONENT_SET:
       return text + in + "components: labelling gave no result\n";
-    case PresenceOutcome::kInnerAreaTooSmall:
-      return text + in + "components: inner area " + Num(f.innerArea) +
-             " cells, below 400 (frame too narrow)\n";
-    case PresenceOutcome::kNoComponents:
+    case BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL:
+      return text + in + "components: inner area " + Num(r.inner_area) + " cells, below " +
+             Num(kMinInnerArea) + " (frame too narrow)\n";
+    case BIZCARD_PRESENCE_NO_COMPONENTS:
       return text + in + "components: none found\n";
-    case PresenceOutcome::kNoneAccepted:
-      return text + in + "components: " + Num(f.componentCount) + " found, none accepted\n";
+    case BIZCARD_PRESENCE_NONE_ACCEPTED:
+      return text + in + "components: " + Num(r.component_count) + " found, none accepted\n";
     default:
       break;
   }
-  return text + in + "components: " + Num(f.componentCount) + " found, " + Num(f.acceptedCount) +
-         " accepted; " + CoverageText(f) + "\n";
+  return text + in + "components: " + Num(r.component_count) + " found, " + Num(r.accepted_count) +
+         " accepted; " + CoverageText(r) + "\n";
 }
 
-std::string ExplainComparison(Comparison kind, const CompareFigures& f, const char* indent) {
+std::string ExplainComparison(Comparison kind, const bizcard_compare_result& r,
+                              const char* indent) {
   const std::string in = indent;
-  const CompareOutcome o = f.outcome;
-  if (o < CompareOutcome::kStoreRefused) {
-    return in + "course: " + OutcomeName(o) + ", nothing examined\n";
+  const int o = r.outcome;
+  if (o == BIZCARD_COMPARE_NOT_STARTED) {
+    return in + "course: " + OutcomeName(r) + ", nothing examined\n";
   }
-  std::string text = in + "course: " + OutcomeName(o) + "; " + GeometryText(f.geometry) + "\n";
-  if (o == CompareOutcome::kStoreRefused) {
+  std::string text = in + "course: " + OutcomeName(r) + "; " + GeometryText(r.geometry) + "\n";
+  if (o == BIZCARD_COMPARE_NO_MEMORY) {
     return text + in + "working memory refused: no answer\n";
   }
-  const int32_t firstRow = bizcard::kCompareWindowMargin;
-  const int32_t lastRow = f.geometry.reducedHeight - 1 - bizcard::kCompareWindowMargin;
-  if (o == CompareOutcome::kNothingCompared) {
-    return text + in + "window: rows " + Num(firstRow) + "-" + Num(lastRow) + ", columns " +
-           Num(f.firstColumn) + "-" + Num(f.lastColumn) + ": empty, nothing compared\n";
+  const std::string window = in + "window: rows " + Num(r.first_row) + "-" + Num(r.last_row) +
+                             ", columns " + Num(r.first_column) + "-" + Num(r.last_column);
+  if (o == BIZCARD_COMPARE_NOTHING_COMPARED) {
+    return text + window + ": empty, nothing compared\n";
   }
   const std::string limit = kind == Comparison::kChange
-                                ? "changed from " + Num(bizcard::kChangePercent) + " %"
-                                : "still up to " + Num(bizcard::kStillPercent) + " %";
-  return text + in + "window: rows " + Num(firstRow) + "-" + Num(lastRow) + ", columns " +
-         Num(f.firstColumn) + "-" + Num(f.lastColumn) + "\n" + in + "places: " + Num(f.changed) +
-         " changed of " + Num(f.compared) + " compared = " + Percent(f.changed, f.compared) +
-         " % (" + limit + ")\n";
+                                ? "changed from " + Num(BIZCARD_CHANGE_PERCENT) + " %"
+                                : "still up to " + Num(BIZCARD_STILL_PERCENT) + " %";
+  return text + window + "\n" + in + "places: " + Num(r.changed) + " changed of " +
+         Num(r.compared) + " compared = " + Percent(r.changed, r.compared) + " % (" + limit + ")\n";
 }
 
 std::string JsonString(const std::string& text) {
@@ -234,65 +286,55 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string PresenceJsonMembers(const PresenceFigures& f) {
-  const PresenceOutcome o = f.outcome;
-  const bool contrast = o >= PresenceOutcome::kContrastFailed;
-  const bool threshold = o >= PresenceOutcome::kNoComponentSet;
-  const bool components = o >= PresenceOutcome::kInnerAreaTooSmall;
-  std::string out = "\"answer\":" + Num(f.verdict) + ",\"outcome\":\"" + OutcomeName(o) + "\",";
-  out += GeometryJson(f.geometry, o >= PresenceOutcome::kStoreRefused);
-  out += Member("histogramTotal", f.histogramTotal, contrast);
-  out += Member("contrastFirst", f.contrastFirst, contrast && f.contrastFirst >= 0);
-  out += Member("contrastLast", f.contrastLast, contrast && f.contrastLast >= 0);
-  out += Member("contrastT", f.contrastT, contrast && f.contrastT >= 0);
-  out += Member("contrastSpan", f.contrastSpan, contrast && f.contrastSpan >= 0);
-  out += Member("selectedBin", f.selectedBin, threshold);
-  out += Member("threshold", f.threshold, threshold);
+std::string PresenceJsonMembers(const bizcard_presence_result& r) {
+  const int o = r.outcome;
+  const bool contrast = o >= BIZCARD_PRESENCE_CONTRAST_FAILED;
+  const bool threshold = o >= BIZCARD_PRESENCE_NO_COMPONENT_SET;
+  const bool components = o >= BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL;
+  std::string out = "\"answer\":" + Num(r.answer) + ",\"outcome\":\"" + OutcomeName(r) + "\",";
+  out += GeometryJson(r.geometry, o >= BIZCARD_PRESENCE_NO_MEMORY);
+  out += Member("histogramTotal", r.histogram_total, contrast);
+  out += Member("contrastFirst", r.contrast_first, contrast && r.contrast_first >= 0);
+  out += Member("contrastLast", r.contrast_last, contrast && r.contrast_last >= 0);
+  out += Member("contrastT", r.contrast_tail, contrast && r.contrast_tail >= 0);
+  out += Member("contrastSpan", r.contrast_span, contrast && r.contrast_span >= 0);
+  out += Member("selectedBin", r.selected_bin, threshold);
+  out += Member("threshold", r.threshold, threshold);
   out += ",\"turningPoints\":";
-  if (threshold) {
-    out += "[";
-    for (int32_t i = 0; i < f.turningPointCount && i < 256; ++i) {
-      if (i > 0) {
-        out += ',';
-      }
-      out += Num(f.turningPoints[i]);
-    }
-    out += "]";
-  } else {
-    out += "null";
-  }
-  out += Member("componentCount", f.componentCount, components);
-  out += Member("acceptedCount", f.acceptedCount, components);
-  out += Member("acceptedArea", f.acceptedArea, components);
-  out += Member("innerArea", f.innerArea, components);
+  out += threshold ? "[" + TurningPoints(r, ',') + "]" : "null";
+  out += Member("componentCount", r.component_count, components);
+  out += Member("acceptedCount", r.accepted_count, components);
+  out += Member("acceptedArea", r.accepted_area, components);
+  out += Member("innerArea", r.inner_area, components);
   out += ",\"coveragePercent\":";
-  out += components && f.innerArea > 0 ? Percent(f.acceptedArea, f.innerArea) : "null";
-  out += ",\"neededPercent\":" + Num(bizcard::kPresencePercent) + ",\"boxes\":[";
-  for (size_t i = 0; i < f.boxes.size(); ++i) {
-    const bizcard::ComponentBox& b = f.boxes[i];
+  out += components && r.inner_area > 0 ? Percent(r.accepted_area, r.inner_area) : "null";
+  out += ",\"neededPercent\":" + Num(BIZCARD_PRESENCE_PERCENT) + ",\"boxes\":[";
+  for (size_t i = 0; r.boxes != nullptr && i < r.boxes_written; ++i) {
+    const bizcard_box& b = r.boxes[i];
     out += (i > 0 ? ",{" : "{");
     out += "\"left\":" + Num(b.left) + ",\"top\":" + Num(b.top) + ",\"right\":" + Num(b.right) +
-           ",\"bottom\":" + Num(b.bottom) + ",\"pixelCount\":" + Num(b.pixelCount) +
-           ",\"accepted\":" + (b.accepted ? "true" : "false") + "}";
+           ",\"bottom\":" + Num(b.bottom) + ",\"pixelCount\":" + Num(b.cell_count) +
+           ",\"accepted\":" + (b.accepted != 0 ? "true" : "false") + ",\"screening\":\"" +
+           ScreeningName(b.screening) + "\"}";
   }
-  return out + "]";
+  return out + "]" + DumpMembers(r.dumps_written, r.dumps_failed);
 }
 
-std::string ComparisonJsonMembers(Comparison kind, const CompareFigures& f) {
-  const CompareOutcome o = f.outcome;
-  const bool window = o >= CompareOutcome::kStoreRefused;
-  const bool counted = o >= CompareOutcome::kNothingCompared;
-  std::string out = "\"answer\":" + Num(f.verdict) + ",\"outcome\":\"" + OutcomeName(o) + "\",";
-  out += GeometryJson(f.geometry, window);
-  out += Member("firstColumn", f.firstColumn, window);
-  out += Member("lastColumn", f.lastColumn, window);
-  out += Member("changed", f.changed, counted);
-  out += Member("compared", f.compared, counted);
+std::string ComparisonJsonMembers(Comparison kind, const bizcard_compare_result& r) {
+  const int o = r.outcome;
+  const bool window = o >= BIZCARD_COMPARE_NO_MEMORY;
+  const bool counted = o >= BIZCARD_COMPARE_NOTHING_COMPARED;
+  std::string out = "\"answer\":" + Num(r.answer) + ",\"outcome\":\"" + OutcomeName(r) + "\",";
+  out += GeometryJson(r.geometry, window);
+  out += Member("firstColumn", r.first_column, window);
+  out += Member("lastColumn", r.last_column, window);
+  out += Member("changed", r.changed, counted);
+  out += Member("compared", r.compared, counted);
   out += ",\"changedPercent\":";
-  out += counted && f.compared > 0 ? Percent(f.changed, f.compared) : "null";
+  out += counted && r.compared > 0 ? Percent(r.changed, r.compared) : "null";
   out += ",\"limitPercent\":" +
-         Num(kind == Comparison::kChange ? bizcard::kChangePercent : bizcard::kStillPercent);
-  return out;
+         Num(kind == Comparison::kChange ? BIZCARD_CHANGE_PERCENT : BIZCARD_STILL_PERCENT);
+  return out + DumpMembers(r.dumps_written, r.dumps_failed);
 }
 
 }  // namespace bizcard_tool

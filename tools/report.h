@@ -2,32 +2,37 @@
 #ifndef BIZCARD_TOOL_REPORT_H
 #define BIZCARD_TOOL_REPORT_H
 
+#include <cstdint>
 #include <string>
 
-#include "analysis.h"
+#include "bizcard_analysis.h"
 
 namespace bizcard_tool {
 
 enum class Comparison : uint8_t { kChange, kStill };
 
 // "card present" / "no card", "changed" / "not changed", "still" / "not still".
-const char* PresenceWord(int32_t verdict);
-const char* ComparisonWord(Comparison kind, const bizcard::CompareFigures& figures);
+const char* PresenceWord(int answer);
+const char* ComparisonWord(Comparison kind, const bizcard_compare_result& result);
 
-// Stable snake_case names of the ways an analysis can end.
-const char* OutcomeName(bizcard::PresenceOutcome outcome);
-const char* OutcomeName(bizcard::CompareOutcome outcome);
+// Stable snake_case names of the ways an analysis can end, from the outcome or, for a call
+// refused before it started, from the status.
+const char* OutcomeName(const bizcard_presence_result& result);
+const char* OutcomeName(const bizcard_compare_result& result);
+
+// Stable snake_case name of a bizcard_screening: "accepted", "too_thin", ...
+const char* ScreeningName(int screening);
 
 // The figures behind an answer as indented lines of text, each ending in '\n'.
-std::string ExplainPresence(const bizcard::PresenceFigures& figures, const char* indent);
-std::string ExplainComparison(Comparison kind, const bizcard::CompareFigures& figures,
+std::string ExplainPresence(const bizcard_presence_result& result, const char* indent);
+std::string ExplainComparison(Comparison kind, const bizcard_compare_result& result,
                               const char* indent);
 
 // JSON: a quoted, escaped string; and the members (without braces) of the object that holds
 // an answer with its figures. Figures an analysis did not reach are null.
 std::string JsonString(const std::string& text);
-std::string PresenceJsonMembers(const bizcard::PresenceFigures& figures);
-std::string ComparisonJsonMembers(Comparison kind, const bizcard::CompareFigures& figures);
+std::string PresenceJsonMembers(const bizcard_presence_result& result);
+std::string ComparisonJsonMembers(Comparison kind, const bizcard_compare_result& result);
 
 }  // namespace bizcard_tool
 

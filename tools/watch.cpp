@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "bizcard_analysis.h"
 #include "commands.h"
 #include "frame_source.h"
 #include "grey_image.h"
@@ -193,6 +194,7 @@ int RunWatch(const ToolOptions& options) {
   bool havePrevious = false;
   GreyFrame frame;
   std::string label;
+  std::vector<bizcard_box> boxes;
   for (long long index = 0;; ++index) {
     DrawProgress(progress, index);
     reason.clear();
@@ -201,12 +203,27 @@ int RunWatch(const ToolOptions& options) {
       break;
     }
     ClearProgress(progress);
+
+    std::string dumpDir;
+    std::vector<std::string> made;
+    bool dumpsReady = true;
+    std::string dumpReason;
+    if (step == SourceStep::kFrame && options.dumps) {
+      dumpDir = IndexedDumpDirectory(options.dumpsDir, index);
+      dumpsReady = PrepareDumpDirectory(dumpDir, &dumpReason, &made);
+    }
+    const char* const target = dumpsReady ? DumpDirectoryFor(options, dumpDir) : nullptr;
+    bizcard_presence_result presence{};
     if (step == SourceStep::kFrame) {
-      reason = RefusedSizeReason(frame.width, frame.height);
-      // Every frame of a stream has the same size: one message for all of them.
-      if (!reason.empty() && source.inStream) {
-        SkipRestOfStream(&source);
-        label = source.streamPath;
+      AskPresence(frame, target, &boxes, &presence);
+      if (presence.outcome == BIZCARD_PRESENCE_NOT_STARTED) {
+        RemoveMadeDirectories(made);
+        reason = RefusalReason(presence.status, frame.width, frame.height);
+        // Every frame of a stream has the same size: one message for all of them.
+        if (source.inStream) {
+          SkipRestOfStream(&source);
+          label = source.streamPath;
+        }
       }
     }
     if (!reason.empty()) {
@@ -218,41 +235,31 @@ int RunWatch(const ToolOptions& options) {
       ++unanswered;
       continue;
     }
-
-    std::string dumpDir;
-    bool dumpsReady = true;
-    if (options.dumps) {
-      dumpDir = IndexedDumpDirectory(options.dumpsDir, index);
-      if (!PrepareDumpDirectory(dumpDir, &reason)) {
-        ReportError(dumpDir, reason);
-        trouble = true;
-        dumpsReady = false;
-        reason.clear();
-      }
+    if (!dumpsReady) {
+      ReportError(dumpDir, dumpReason);
+      trouble = true;
     }
-    const bizcard::DumpTarget target =
-        dumpsReady ? DumpTargetFor(options, dumpDir) : bizcard::kDumpsNowhere;
 
     FrameAnswers now;
-    bizcard::PresenceFigures presence{};
-    bizcard::CompareFigures change{};
-    bizcard::CompareFigures still{};
-    now.in =
-        bizcard::AnalyzePresence(frame.pixels.data(), frame.width, frame.height, target, &presence);
+    now.in = presence.answer;
     anyCard = anyCard || now.in == 1;
+    bizcard_compare_result change{};
+    bizcard_compare_result still{};
     bool compared = false;
-    if (havePrevious && (previous.width != frame.width || previous.height != frame.height)) {
-      ReportError(label, "frame size " + std::to_string(frame.width) + "x" +
-                             std::to_string(frame.height) + " differs from the frame before (" +
-                             std::to_string(previous.width) + "x" +
-                             std::to_string(previous.height) + ")");
-      trouble = true;
-    } else if (havePrevious) {
-      now.change = bizcard::AnalyzeChange(frame.pixels.data(), previous.pixels.data(), frame.width,
-                                          frame.height, target, &change);
-      now.still = bizcard::AnalyzeStill(frame.pixels.data(), previous.pixels.data(), frame.width,
-                                        frame.height, target, &still);
-      compared = true;
+    if (havePrevious) {
+      AskComparison(Comparison::kChange, frame, previous, target, &change);
+      if (change.status == BIZCARD_SIZE_MISMATCH) {
+        ReportError(label, "frame size " + std::to_string(frame.width) + "x" +
+                               std::to_string(frame.height) + " differs from the frame before (" +
+                               std::to_string(previous.width) + "x" +
+                               std::to_string(previous.height) + ")");
+        trouble = true;
+      } else {
+        AskComparison(Comparison::kStill, frame, previous, target, &still);
+        now.change = change.answer;
+        now.still = still.answer;
+        compared = true;
+      }
     }
     answers.push_back(now);
 
@@ -277,6 +284,11 @@ int RunWatch(const ToolOptions& options) {
       }
     }
     std::fflush(stdout);
+    if (target != nullptr) {
+      const int written = presence.dumps_written + change.dumps_written + still.dumps_written;
+      const int failed = presence.dumps_failed + change.dumps_failed + still.dumps_failed;
+      trouble = !CheckDumps(dumpDir, written, failed) || trouble;
+    }
     std::swap(previous, frame);
     havePrevious = true;
   }

@@ -265,9 +265,13 @@ TEST_F(ToolTest, JsonLinesParseAndCarryTheFigures) {
   int accepted = 0;
   for (const Value& box : card["boxes"].items) {
     accepted += box["accepted"].boolean ? 1 : 0;
+    // A rejected box names the first screening condition it failed.
+    EXPECT_EQ(box["screening"].text == "accepted", box["accepted"].boolean);
   }
   EXPECT_EQ(accepted, Int(card["acceptedCount"]));
   EXPECT_EQ(card["boxes"].items.size(), static_cast<size_t>(Int(card["componentCount"])));
+  EXPECT_EQ(Int(card["dumpsWritten"]), 0);
+  EXPECT_EQ(Int(card["dumpsFailed"]), 0);
   // The desk stops at the contrast test: what it never reached is null, not made up.
   const Value desk = ParseJson(lines[1]);
   EXPECT_EQ(desk["outcome"].text, "contrast_failed");
@@ -281,6 +285,46 @@ TEST_F(ToolTest, JsonLinesParseAndCarryTheFigures) {
   EXPECT_EQ(Int(figures["firstColumn"]), 90);
   EXPECT_EQ(Int(figures["compared"]), 215 * 60);
   EXPECT_EQ(Int(figures["limitPercent"]), 2);
+}
+
+// The card sample with a grid of dark specks, four times side by side: 2560 x 960.
+std::string SpeckledCardsPgm() {
+  const GreyFrame card = LoadSample("card.png");
+  const auto width = static_cast<size_t>(card.width);
+  std::string pixels;
+  for (size_t y = 0; y < static_cast<size_t>(card.height); ++y) {
+    std::string row(card.pixels.begin() + static_cast<ptrdiff_t>(y * width),
+                    card.pixels.begin() + static_cast<ptrdiff_t>((y + 1) * width));
+    for (size_t x = 0; x < width; ++x) {
+      if (x % 24 < 8 && y % 24 < 8) {
+        row[x] = 10;
+      }
+    }
+    pixels += row + row + row + row;
+  }
+  return "P5\n" + std::to_string(4 * width) + " " + std::to_string(card.height) + "\n255\n" +
+         pixels;
+}
+
+TEST_F(ToolTest, JsonListsEveryBoxOfAFrameWithHundredsOfComponents) {
+  WriteText("specks.pgm", SpeckledCardsPgm());
+  const ToolRun run = RunTool({"in", "--json", "specks.pgm"});
+  EXPECT_EQ(run.err, "");
+  const Value line = ParseJson(Lines(run.out).at(0));
+  EXPECT_EQ(line["outcome"].text, "full_course");
+  // More boxes than the tool's first array holds (256): it must ask again for the rest.
+  const int components = Int(line["componentCount"]);
+  EXPECT_GT(components, 256);
+  ASSERT_EQ(line["boxes"].items.size(), static_cast<size_t>(components));
+  int accepted = 0;
+  for (const Value& box : line["boxes"].items) {
+    accepted += box["accepted"].boolean ? 1 : 0;
+    EXPECT_EQ(box["screening"].text == "accepted", box["accepted"].boolean);
+    EXPECT_NE(box["screening"].text, "unknown");
+    EXPECT_LE(Int(box["left"]), Int(box["right"]));
+    EXPECT_LE(Int(box["top"]), Int(box["bottom"]));
+  }
+  EXPECT_EQ(accepted, Int(line["acceptedCount"]));
 }
 
 TEST_F(ToolTest, JsonStaysValidForAwkwardFileNames) {
@@ -367,10 +411,37 @@ TEST_F(ToolTest, ComparisonsNameBothFilesWhenTheirSizesDiffer) {
   EXPECT_EQ(run.err, "bizcard: " + Sample("card.png") +
                          ", taller.pgm: sizes of CURRENT and PREVIOUS differ (640x960 and "
                          "640x1000)\n");
-  // Both bad files are named, not only the first.
-  const ToolRun two = RunTool({"still", "missing.png", "short.pgm"});
-  EXPECT_EQ(two.status, 2);
-  EXPECT_EQ(Lines(two.err).size(), 2u) << two.err;
+  // Every bad file is named, not only the first; a refused frame rather than the sizes.
+  WriteText("short.pgm", Pgm(640, 480, 90));
+  const std::string shortError = "bizcard: short.pgm: frame shorter than 938 rows (640x480)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"still", "missing.png", "short.pgm"},
+       "bizcard: missing.png: cannot open: No such file or directory\n" + shortError},
+      {{"change", "short.pgm", "short.pgm"}, shortError + shortError},
+      {{"change", Sample("card.png"), "short.pgm"}, shortError},
+      {{"still", "short.pgm", "taller.pgm"}, shortError},
+  };
+  for (const Case& c : cases) {
+    const ToolRun two = RunTool(c.args);
+    EXPECT_EQ(two.status, 2);
+    EXPECT_EQ(two.out, "");
+    EXPECT_EQ(two.err, c.err);
+  }
+}
+
+TEST_F(ToolTest, FramesTooNarrowForACardAreAnsweredNotRefused) {
+  // 60 columns can never reach 5 %: the library says so, yet it judged the frame.
+  WriteText("narrow.pgm", Pgm(60, 960, 90));
+  const ToolRun run = RunTool({"in", "narrow.pgm"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "narrow.pgm: 0 (no card)\n");
+  const ToolRun json = RunTool({"in", "--json", "narrow.pgm"});
+  EXPECT_EQ(ParseJson(Lines(json.out).at(0))["outcome"].text, "contrast_failed");
 }
 
 TEST_F(ToolTest, FramesTooNarrowToCompareSaySoAndAnswerNo) {
@@ -461,6 +532,30 @@ TEST_F(ToolTest, WatchDumpsEachFrameIntoItsOwnFolder) {
   const ToolRun run = RunTool({"in", "--dumps", "blocked", Sample("card.png")});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err.rfind("bizcard: blocked: cannot create dump directory", 0), 0u) << run.err;
+}
+
+TEST_F(ToolTest, BitmapsThatCannotBeWrittenAreNamedAndTheAnswerStands) {
+  fs::create_directories("taken/trivo_cca.bmp");  // a directory where a bitmap should go
+  const ToolRun run = RunTool({"in", "--json", "--dumps", "taken", Sample("card.png")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "bizcard: taken: 1 of 5 bitmaps could not be written\n");
+  const Value line = ParseJson(Lines(run.out).at(0));
+  EXPECT_EQ(Int(line["answer"]), 1);
+  EXPECT_EQ(Int(line["dumpsWritten"]), 4);
+  EXPECT_EQ(Int(line["dumpsFailed"]), 1);
+  EXPECT_TRUE(FileExists("taken/trivo_shrink.bmp"));
+}
+
+TEST_F(ToolTest, ARefusedFrameLeavesNoDumpFolder) {
+  WriteText("short.pgm", Pgm(640, 480, 90));
+  EXPECT_EQ(RunTool({"in", "--dumps", "files", "short.pgm", Sample("card.png")}).status, 2);
+  EXPECT_FALSE(fs::exists("files/000000"));
+  EXPECT_TRUE(FileExists("files/000001/trivo_cca.bmp"));
+  EXPECT_EQ(RunTool({"watch", "--dumps", "frames", "short.pgm", Sample("card.png")}).status, 2);
+  EXPECT_FALSE(fs::exists("frames/000000"));
+  EXPECT_TRUE(FileExists("frames/000001/trivo_cca.bmp"));
+  EXPECT_EQ(RunTool({"still", "--dumps", "pair/deeper", "short.pgm", "short.pgm"}).status, 2);
+  EXPECT_FALSE(fs::exists("pair"));
 }
 
 // ---------------------------------------------------------------------------------------
