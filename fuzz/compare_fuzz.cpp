@@ -13,6 +13,7 @@
 #include "analysis.h"
 #include "bizcard.h"
 #include "fuzz_support.h"
+#include "reference/expected_bmp.h"
 #include "reference/reference_compare.h"
 #include "test_hooks.h"
 
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
       const std::vector<uint8_t> dump = bizcard_fuzz::ReadWholeFile("cur.bmp", &exists);
       FUZZ_CHECK(exists == (!nullFrame && size.accepted && !refuseStore));
       if (exists) {
-        FUZZ_CHECK(dump == bizcard_fuzz::ExpectedBmp(current, size.width, size.height));
+        FUZZ_CHECK(dump == bizcard_test::ExpectedBmp(current, size.width, size.height));
       }
     }
   }

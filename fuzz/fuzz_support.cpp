@@ -120,39 +120,6 @@ InPrivateDirectory::~InPrivateDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<uint8_t> ExpectedBmp(const uint8_t* raster, int32_t width, int32_t height) {
-  const size_t W = static_cast<size_t>(width);
-  const size_t stride = (W + 3) / 4 * 4;
-  std::vector<uint8_t> file;
-  auto put = [&file](uint64_t value, int count) {
-    for (int i = 0; i < count; ++i) {
-      file.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-  };
-  file.push_back('B');
-  file.push_back('M');
-  put(stride * static_cast<size_t>(height) + 1078, 4);
-  put(0, 4);
-  put(1078, 4);
-  put(40, 4);
-  put(static_cast<uint32_t>(width), 4);
-  put(static_cast<uint32_t>(height), 4);
-  put(1, 2);
-  put(8, 2);
-  for (int i = 0; i < 6; ++i) {
-    put(0, 4);
-  }
-  for (uint32_t i = 0; i < 256; ++i) {
-    put(i | (i << 8) | (i << 16), 4);
-  }
-  for (int32_t row = height - 1; row >= 0; --row) {
-    const uint8_t* bytes = raster + static_cast<size_t>(row) * W;
-    file.insert(file.end(), bytes, bytes + W);
-    file.insert(file.end(), stride - W, 0);
-  }
-  return file;
-}
-
 std::vector<uint8_t> ReadWholeFile(const char* name, bool* exists) {
   std::vector<uint8_t> content;
   FILE* in = std::fopen(name, "rb");

@@ -25,7 +25,7 @@ namespace bizcard_fuzz {
 // A heap block of exactly `size` bytes (0 allowed, still a distinct pointer), so that the
 // sanitizer catches a read one byte past it.
 struct ExactBuffer {
-  explicit ExactBuffer(size_t size) : bytes(new uint8_t[size]), size(size) {}
+  explicit ExactBuffer(size_t count) : bytes(new uint8_t[count]), size(count) {}
   std::unique_ptr<uint8_t[]> bytes;
   size_t size;
 };
@@ -60,9 +60,6 @@ class InPrivateDirectory {
   int previous_;
   std::string path_;
 };
-
-// The bytes the bitmap writer must produce for `raster`, built from the file format's table.
-std::vector<uint8_t> ExpectedBmp(const uint8_t* raster, int32_t width, int32_t height);
 
 // Whole content of a file; `exists` tells whether it could be opened.
 std::vector<uint8_t> ReadWholeFile(const char* name, bool* exists);

@@ -11,6 +11,7 @@
 #include "analysis.h"
 #include "bizcard.h"
 #include "fuzz_support.h"
+#include "reference/expected_bmp.h"
 #include "reference/reference_presence.h"
 #include "test_hooks.h"
 
@@ -80,11 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     bool exists = false;
     const std::vector<uint8_t> shrink = bizcard_fuzz::ReadWholeFile("trivo_shrink.bmp", &exists);
     FUZZ_CHECK(exists);
-    FUZZ_CHECK(shrink == bizcard_fuzz::ExpectedBmp(model.shrink.data(), model.w, model.h));
+    FUZZ_CHECK(shrink == bizcard_test::ExpectedBmp(model.shrink.data(), model.w, model.h));
     const std::vector<uint8_t> cca = bizcard_fuzz::ReadWholeFile("trivo_cca.bmp", &exists);
     FUZZ_CHECK(exists == (model.outcome == PresenceOutcome::kFullCourse));
     if (exists) {
-      FUZZ_CHECK(cca == bizcard_fuzz::ExpectedBmp(model.cca.data(), model.w, model.h));
+      FUZZ_CHECK(cca == bizcard_test::ExpectedBmp(model.cca.data(), model.w, model.h));
     }
   }
   return 0;

@@ -7,6 +7,7 @@
 
 #include "diag/save_debug_bmp.h"
 #include "fuzz_support.h"
+#include "reference/expected_bmp.h"
 #include "test_hooks.h"
 
 using bizcard_fuzz::ExactBuffer;
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     return 0;
   }
   const std::vector<uint8_t> expected =
-      bizcard_fuzz::ExpectedBmp(raster.bytes.get(), width, height);
+      bizcard_test::ExpectedBmp(raster.bytes.get(), width, height);
   // Three header writes, then one a row and one more for a row's fill.
   const long fill = (width & 3) != 0 ? 1 : 0;
   const long planned = 3 + static_cast<long>(height) * (1 + fill);

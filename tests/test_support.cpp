@@ -73,34 +73,4 @@ Bytes RandomFrame(int32_t width, int32_t height, uint32_t seed) {
   return frame;
 }
 
-Bytes ExpectedBmp(const uint8_t* raster, int32_t width, int32_t height) {
-  const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
-  Bytes file;
-  auto put = [&file](uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-      file.push_back(static_cast<uint8_t>(value >> (8 * i)));
-    }
-  };
-  file.push_back('B');
-  file.push_back('M');
-  put(stride * static_cast<size_t>(height) + 1078, 4);
-  put(0, 4);
-  put(1078, 4);
-  put(40, 4);
-  put(static_cast<uint32_t>(width), 4);
-  put(static_cast<uint32_t>(height), 4);
-  put(1, 2);
-  put(8, 2);
-  file.insert(file.end(), 24, 0);  // compression, image size, resolutions, colours
-  for (int i = 0; i < 256; ++i) {
-    put(static_cast<uint32_t>(i) * 0x010101u, 4);
-  }
-  for (int32_t row = height - 1; row >= 0; --row) {
-    const uint8_t* bytes = raster + static_cast<size_t>(row) * static_cast<size_t>(width);
-    file.insert(file.end(), bytes, bytes + width);
-    file.insert(file.end(), stride - static_cast<size_t>(width), 0);
-  }
-  return file;
-}
-
 }  // namespace bizcard_test

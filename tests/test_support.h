@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "reference/expected_bmp.h"  // ExpectedBmp, for every test that reads a dump
+
 namespace bizcard_test {
 
 using Bytes = std::vector<uint8_t>;
@@ -38,9 +40,6 @@ std::vector<std::string> ListFiles(const std::filesystem::path& dir);
 // Frames.
 Bytes UniformFrame(int32_t width, int32_t height, uint8_t value);
 Bytes RandomFrame(int32_t width, int32_t height, uint32_t seed);
-
-// The bytes SaveDebugBmp must produce, built independently from the file format's table.
-Bytes ExpectedBmp(const uint8_t* raster, int32_t width, int32_t height);
 
 // The names the dumps are written under.
 inline const std::vector<std::string> kChangeDumps = {"cur.bmp",          "pre.bmp",
