@@ -5,8 +5,8 @@
 // to row 0, each padded with zero bytes to a multiple of 4. All fields little-endian.
 // No heap: headers and palette are built in a buffer on the stack, rows are written straight
 // from the caller's raster, and the padding comes from a small zero buffer. A 32 KiB buffer
-// on the stack gathers the row writes: the C library's own (often 4 KiB) would pass one
-// system call to the kernel for every row or two, which costs more than the copying itself.
+// on the stack gathers the row writes: passing each row to the kernel in a system call of
+// its own costs more than copying it.
 #include "save_debug_bmp.h"
 
 #include <cstddef>
@@ -70,25 +70,25 @@ int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int
     palette[4 * i + 2] = static_cast<uint8_t>(i);
   }
 
-  OutputFile* file = FileCreate(name);
-  if (file == nullptr) {
+  char gather[kGatherBytes];
+  OutputFile file;
+  if (!FileOpen(&file, name, gather, sizeof gather)) {
     return 0;
   }
-  char gather[kGatherBytes];
-  FileGatherIn(file, gather, sizeof gather);
   // Three header writes, then one write a row plus one for its fill.
-  bool ok = WriteAll(file, fileHeader, kFileHeaderSize) && WriteAll(file, info, kInfoHeaderSize) &&
-            WriteAll(file, palette, kPaletteSize);
+  bool ok = WriteAll(&file, fileHeader, kFileHeaderSize) &&
+            WriteAll(&file, info, kInfoHeaderSize) && WriteAll(&file, palette, kPaletteSize);
   static const uint8_t kZeros[4] = {0, 0, 0, 0};
   for (int32_t row = height - 1; ok && row >= 0; --row) {
     const uint8_t* bytes = raster + static_cast<size_t>(row) * static_cast<size_t>(width);
-    ok = WriteAll(file, bytes, static_cast<size_t>(width));
+    ok = WriteAll(&file, bytes, static_cast<size_t>(width));
     if (ok && rowFill != 0) {
-      ok = WriteAll(file, kZeros, rowFill);
+      ok = WriteAll(&file, kZeros, rowFill);
     }
   }
-  FileClose(file);
-  return ok ? 1 : 0;
+  // The close sets the length to what was written, even after a short write.
+  const bool closed = FileClose(&file);
+  return ok && closed ? 1 : 0;
 }
 
 }  // namespace bizcard
