@@ -47,11 +47,15 @@
  *     ChkBizcardStill:  cur.bmp, pre.bmp, cg.cur.smth.bmp, cg.prev.smth.bmp,
  *                       cg.cur.smth.sth.bmp, cg.prev.smth.sth.bmp
  *   A file that cannot be written never changes an answer. Nothing reads them back.
+ *   A dump is written only into a regular file with a single link, owned by the calling
+ *   user (on POSIX systems), opened without following a symbolic link or reparse point;
+ *   anything else under its name is left untouched and that dump is not written.
  *
  * THREADS
  *   Calls share no memory and take no lock, so they may run at the same time on different
  *   threads and give the same answers as serial calls. They do share the diagnostic files,
- *   which have fixed names: concurrent calls overwrite each other's files.
+ *   which have fixed names: concurrent calls in one directory overwrite each other's files,
+ *   and a file may then be left mixing the bytes of two calls.
  *
  * LINKING
  *   Shared builds (libbizcard.so, bizcard.dll) export exactly the three functions below, by
