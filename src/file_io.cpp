@@ -97,7 +97,8 @@ inline constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S
 bool SystemOpen(const char* name, int* handle) {
   // No final symbolic link is followed (a dangling one is not created through either), and
   // nothing blocks: a FIFO without a reader fails at once, one with a reader is refused
-  // below. A terminal never becomes the controlling one.
+  // below; the writes to a regular file ignore the flag. A terminal never becomes the
+  // controlling one.
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   int opened = -1;
   do {

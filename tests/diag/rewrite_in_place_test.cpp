@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #endif
 
 #include "diag/dump_name_cases.h"
@@ -109,6 +110,7 @@ TEST_P(RewrittenName, AFileSystemThatTakesOnlyPartOfTheBytes) {
   for (rlim_t limit : {rlim_t{5000}, rlim_t{36000}}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     const auto call = [this, limit] {
+      std::fflush(nullptr);  // nothing buffered is written twice
       const pid_t child = ::fork();
       if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
