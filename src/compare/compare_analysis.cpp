@@ -1,10 +1,8 @@
 // compare_analysis.cpp -- the whole course of the change and stillness analyses
 //
-// Both reduce the two bands, dump four rasters, smooth, dump two more (which two depends on
-// the analysis), count the places whose horizontal edges differ and judge by
+// Both reduce, smooth and count in one pass over the two bands, dump six rasters (which two
+// come last depends on the analysis) and judge the places whose horizontal edges differ by
 // cross-multiplication: changed when at least 7 % differ, still when at most 2 % do.
-#include <cstring>
-
 #include "../analysis.h"
 #include "../bizcard_limits.h"
 #include "../heap.h"
@@ -63,19 +61,15 @@ int32_t AnalyzeComparison(ComparisonKind kind, const uint8_t* current, const uin
   if (planes.block == nullptr) {
     return Finish(figures, CompareOutcome::kStoreRefused, 0);
   }
-  std::memset(planes.block, 0, 4 * planes.planeSize);
   for (size_t k = 0; k < 4; ++k) {
     planes.plane[k] = planes.block + k * planes.planeSize;
   }
 
-  AverageBlocks(current, previous, geometry, &planes);
+  const GradientCount count = ReduceAndCount(current, previous, geometry, firstColumn, planes);
   WriteDump(dumps, "cur.bmp", current, width, height);
   WriteDump(dumps, "pre.bmp", previous, width, height);
   WriteDump(dumps, "cg.cur.smth.bmp", planes.plane[0], w, h);
   WriteDump(dumps, "cg.prev.smth.bmp", planes.plane[1], w, h);
-
-  SmoothNeighbours(planes.plane[0], planes.plane[2], w, h);
-  SmoothNeighbours(planes.plane[1], planes.plane[3], w, h);
   if (kind == ComparisonKind::kChange) {
     // The change analysis dumps the whole frames again here, not its smoothed planes.
     WriteDump(dumps, "cur_change44.bmp", current, width, height);
@@ -84,9 +78,6 @@ int32_t AnalyzeComparison(ComparisonKind kind, const uint8_t* current, const uin
     WriteDump(dumps, "cg.cur.smth.sth.bmp", planes.plane[2], w, h);
     WriteDump(dumps, "cg.prev.smth.sth.bmp", planes.plane[3], w, h);
   }
-
-  const GradientCount count =
-      CountGradientChanges(planes.plane[2], planes.plane[3], w, h, firstColumn);
   HeapRelease(planes.block, 4 * planes.planeSize);
 
   if (figures != nullptr) {

@@ -1,11 +1,15 @@
 // compare_planes_test.cpp -- block means, smoothing and the comparison dumps against the model
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "analysis.h"
 #include "compare/reduced_planes.h"
+#include "compare/row_kernels.h"
+#include "cpu_features.h"
 #include "reference/reference_compare.h"
 #include "test_hooks.h"
 #include "test_support.h"
@@ -25,7 +29,8 @@ struct Planes {
 Planes Reduce(const Bytes& current, const Bytes& previous, int32_t W, int32_t H) {
   Planes p;
   p.geometry = bizcard::ComputeGeometry(W, H);
-  p.block.assign(4 * p.geometry.planeSize, 0);
+  // Not zero: the pass must write every byte of the four planes itself.
+  p.block.assign(4 * p.geometry.planeSize, 0xA5);
   p.planes.block = p.block.data();
   p.planes.planeSize = p.geometry.planeSize;
   p.planes.width = p.geometry.reducedWidth;
@@ -33,9 +38,7 @@ Planes Reduce(const Bytes& current, const Bytes& previous, int32_t W, int32_t H)
   for (size_t k = 0; k < 4; ++k) {
     p.planes.plane[k] = p.block.data() + k * p.geometry.planeSize;
   }
-  bizcard::AverageBlocks(current.data(), previous.data(), p.geometry, &p.planes);
-  bizcard::SmoothNeighbours(p.planes.plane[0], p.planes.plane[2], p.planes.width, 235);
-  bizcard::SmoothNeighbours(p.planes.plane[1], p.planes.plane[3], p.planes.width, 235);
+  bizcard::ReduceAndCount(current.data(), previous.data(), p.geometry, 10, p.planes);
   return p;
 }
 
@@ -64,6 +67,10 @@ TEST(ComparePlanes, UniformGrey) {
         ASSERT_EQ(p.planes.plane[k][y * 10 + x], expected) << k << " " << y << " " << x;
       }
     }
+  }
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(p.planes.plane[k][2350], 0) << k;
+    EXPECT_EQ(p.planes.plane[k][2351], 0) << k;
   }
 }
 
@@ -110,35 +117,99 @@ TEST(ComparePlanes, PixelsNeverRead) {
 
 class CompareAgainstModel : public bizcard_test::InTempDir {};
 
-// The smoothing leaves the target's border as it found it, whatever it held, and is the plain
-// eight-neighbour mean inside; heights span more than one stretch of rows.
-TEST(ComparePlanes, SmoothingKeepsTheTargetsBorder) {
-  std::mt19937 random(7);
-  for (const auto& [w, h] : {std::pair{3, 3}, {4, 66}, {17, 64}, {33, 65}, {70, 130}, {481, 235}}) {
-    Bytes source(size_t(w) * size_t(h));
-    Bytes target(source.size());
-    for (auto& cell : source) {
-      cell = uint8_t(random());
-    }
-    for (auto& cell : target) {
-      cell = uint8_t(random());
-    }
-    const Bytes before = target;
-    bizcard::SmoothNeighbours(source.data(), target.data(), w, h);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const size_t i = size_t(y) * size_t(w) + size_t(x);
-        int expected = before[i];
-        if (y > 0 && y < h - 1 && x > 0 && x < w - 1) {
-          int sum = 0;
-          for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-              sum += (dy != 0 || dx != 0) ? source[i + size_t(dy * w + dx)] : 0;
-            }
+// Every build of the row steps that this machine runs.
+std::vector<bizcard::RowKernels> RowKernelBuilds() {
+  std::vector<bizcard::RowKernels> builds = {{bizcard::BlockRowMeansPortable,
+                                              bizcard::SmoothNeighboursPortable,
+                                              bizcard::CountGradientChangesPortable}};
+#if BIZCARD_AVX2_KERNELS
+  if (bizcard::CpuHasAvx2()) {
+    builds.push_back({bizcard::BlockRowMeansAvx2, bizcard::SmoothNeighboursAvx2,
+                      bizcard::CountGradientChangesAvx2});
+  }
+#endif
+  return builds;
+}
+
+Bytes RandomBytes(std::mt19937& random, size_t count) {
+  Bytes bytes(count);
+  for (auto& byte : bytes) {
+    byte = uint8_t(random());
+  }
+  return bytes;
+}
+
+// Each row step against its plain definition, in every build, on rows that reach every vector
+// tail; the pass itself is checked against the model through the dumps below.
+TEST(CompareRowKernels, BlockMeansOfOneBlockRow) {
+  std::mt19937 random(5);
+  for (const auto& build : RowKernelBuilds()) {
+    for (const size_t count : {0, 1, 7, 15, 16, 17, 31, 32, 33, 47, 479}) {
+      // Two block rows: the second is the one that comes after, which is never summed.
+      const size_t stride = 4 * count + 3;
+      const Bytes pixels = RandomBytes(random, 8 * stride);
+      Bytes out(count + 1, 0xA5);
+      build.blockRowMeans(pixels.data(), count % 2 == 0 ? pixels.data() + 4 * stride : nullptr,
+                          stride, count, out.data());
+      for (size_t c = 0; c < count; ++c) {
+        int sum = 0;
+        for (size_t r = 0; r < 4; ++r) {
+          for (size_t i = 0; i < 4; ++i) {
+            sum += pixels[r * stride + 4 * c + i];
           }
-          expected = sum >> 3;
         }
-        ASSERT_EQ(target[i], expected) << w << " x " << h << " at " << x << ", " << y;
+        ASSERT_EQ(out[c], sum >> 4) << count << " blocks, block " << c;
+      }
+      EXPECT_EQ(out[count], 0xA5) << count << " blocks: written past the row";
+    }
+  }
+}
+
+TEST(CompareRowKernels, SmoothingOfOneRowLeavesItsEndCells) {
+  std::mt19937 random(7);
+  for (const auto& build : RowKernelBuilds()) {
+    for (const size_t w : {3, 4, 9, 10, 11, 17, 33, 34, 35, 36, 66, 70, 481}) {
+      const Bytes source = RandomBytes(random, 3 * w);
+      Bytes target = RandomBytes(random, w);
+      const Bytes before = target;
+      build.smoothNeighbours(source.data() + w + 1, w, target.data() + 1, w - 2);
+      EXPECT_EQ(target[0], before[0]) << w;
+      EXPECT_EQ(target[w - 1], before[w - 1]) << w;
+      for (size_t x = 1; x + 1 < w; ++x) {
+        int sum = 0;
+        for (size_t r = 0; r < 3; ++r) {
+          for (size_t dx = 0; dx < 3; ++dx) {
+            sum += r == 1 && dx == 1 ? 0 : source[r * w + x - 1 + dx];
+          }
+        }
+        ASSERT_EQ(target[x], sum >> 3) << w << " cells, cell " << x;
+      }
+    }
+  }
+}
+
+TEST(CompareRowKernels, ChangedPlacesOfOneRow) {
+  std::mt19937 random(9);
+  // Random rows, and rows where every place changed, long enough for a byte lane to pass 255.
+  for (const auto& build : RowKernelBuilds()) {
+    for (const bool everyPlace : {false, true}) {
+      for (const size_t places : {0, 1, 31, 32, 33, 63, 64, 65, 254, 255, 256, 8160, 8161, 9000}) {
+        Bytes a = RandomBytes(random, places + 1);
+        Bytes b = RandomBytes(random, places + 1);
+        if (everyPlace) {
+          for (size_t i = 0; i <= places; ++i) {
+            a[i] = i % 2 == 0 ? 0 : 255;
+            b[i] = 7;
+          }
+        }
+        uint32_t expected = 0;
+        for (size_t i = 0; i < places; ++i) {
+          const int ga = std::abs(a[i + 1] - a[i]);
+          const int gb = std::abs(b[i + 1] - b[i]);
+          expected += std::abs(ga - gb) > 10 ? 1 : 0;
+        }
+        EXPECT_EQ(build.countGradientChanges(a.data(), b.data(), places), expected)
+            << places << " places" << (everyPlace ? ", every one changed" : "");
       }
     }
   }

@@ -1,0 +1,140 @@
+// reduce_and_count.cpp -- the comparison's one pass down both bands
+//
+// Every 4 x 4 block of a band becomes a cell of its block-mean plane, every inner cell of a
+// block-mean plane becomes the mean of its eight neighbours in the smoothed plane, and every
+// place of the window compares the horizontal gradients of the two smoothed planes. A smoothed
+// row needs only the block-mean rows above, at and below it, and a counted row only its own
+// smoothed row, so the pass goes down the bands a block row at a time: block row g of both
+// frames, then smoothed row g - 1 of both, then the count of row g - 1. Each step reads rows
+// written a moment before, still in the cache, and the frames are read once. Every row of the
+// four planes is written in full, zeros included, so the planes need no clearing first.
+#include <cstring>
+
+#include "../bizcard_limits.h"
+#include "../cpu_features.h"
+#include "reduced_planes.h"
+#include "row_kernels.h"
+
+namespace bizcard {
+namespace {
+
+inline constexpr size_t kBlockRows = (kBandRows - 1) >> 2;  // 234: one fewer than the planes
+
+// The fastest build of each step that this CPU runs (and this thread allows).
+RowKernels PickRowKernels() {
+#if BIZCARD_AVX2_KERNELS
+  if (CpuHasAvx2()) {
+    return RowKernels{BlockRowMeansAvx2, SmoothNeighboursAvx2, CountGradientChangesAvx2};
+  }
+#endif
+  return RowKernels{BlockRowMeansPortable, SmoothNeighboursPortable, CountGradientChangesPortable};
+}
+
+size_t CountBlockColumns(int32_t frameWidth) {
+  // A block starting at column 1 + 4c is taken while its start is left of W - 4, which gives
+  // w - 1 blocks for every W >= 2 (and none for W <= 5).
+  if (frameWidth <= 5) {
+    return 0;
+  }
+  return static_cast<size_t>(frameWidth - 2) / 4;
+}
+
+// What the pass needs to know about the planes, the bands and the window.
+struct Pass {
+  RowKernels kernels;
+  const uint8_t* band[2];  // frame (B, 1) of current and previous
+  size_t stride;           // W
+  size_t blockColumns;     // w - 1, or 0 for W <= 5
+  size_t width;            // w
+  size_t height;           // h
+  uint8_t* plane[4];
+  size_t firstColumn;  // the window's columns: firstColumn .. firstColumn + places - 1
+  size_t places;       // 0 when the window is empty
+};
+
+// Block-mean row y of both planes; rows past the last block row and columns past the last
+// block are 0.
+void AverageRow(const Pass& pass, size_t y) {
+  const size_t blocks = y < kBlockRows ? pass.blockColumns : 0;
+  for (size_t k = 0; k < 2; ++k) {
+    uint8_t* means = pass.plane[k] + y * pass.width;
+    if (blocks > 0) {
+      const uint8_t* top = pass.band[k] + 4 * y * pass.stride;
+      const uint8_t* next = y + 1 < kBlockRows ? top + 4 * pass.stride : nullptr;
+      pass.kernels.blockRowMeans(top, next, pass.stride, blocks, means);
+    }
+    std::memset(means + blocks, 0, pass.width - blocks);
+  }
+}
+
+// Smoothed row y of both planes, from block-mean rows y - 1 .. y + 1; the outermost rows and
+// columns are 0.
+void SmoothRow(const Pass& pass, size_t y) {
+  const size_t w = pass.width;
+  for (size_t k = 0; k < 2; ++k) {
+    uint8_t* smoothed = pass.plane[2 + k] + y * w;
+    if (y == 0 || y + 1 == pass.height || w < 3) {
+      std::memset(smoothed, 0, w);
+      continue;
+    }
+    pass.kernels.smoothNeighbours(pass.plane[k] + y * w + 1, w, smoothed + 1, w - 2);
+    smoothed[0] = 0;
+    smoothed[w - 1] = 0;
+  }
+}
+
+// The changed places of smoothed row y; none outside the window's rows.
+uint32_t CountRow(const Pass& pass, size_t y) {
+  const size_t margin = kCompareWindowMargin;
+  if (pass.places == 0 || y < margin || y + margin >= pass.height) {
+    return 0;
+  }
+  // a[i] and b[i] are the cells left of place i; a[i + 1] and b[i + 1] the places.
+  const size_t at = y * pass.width + pass.firstColumn - 1;
+  return pass.kernels.countGradientChanges(pass.plane[2] + at, pass.plane[3] + at, pass.places);
+}
+
+}  // namespace
+
+GradientCount ReduceAndCount(const uint8_t* current, const uint8_t* previous,
+                             const FrameGeometry& geometry, int32_t firstColumn,
+                             const ReducedPlanes& planes) {
+  Pass pass{};
+  pass.kernels = PickRowKernels();
+  pass.stride = static_cast<size_t>(geometry.frameWidth);
+  const size_t bandStart = static_cast<size_t>(geometry.bandTop) * pass.stride + 1;
+  pass.band[0] = current + bandStart;
+  pass.band[1] = previous + bandStart;
+  pass.blockColumns = CountBlockColumns(geometry.frameWidth);
+  pass.width = static_cast<size_t>(planes.width);
+  pass.height = static_cast<size_t>(planes.height);
+  for (size_t k = 0; k < 4; ++k) {
+    pass.plane[k] = planes.plane[k];
+  }
+  const int32_t lastColumn = planes.width - 1 - kCompareWindowMargin;
+  if (firstColumn <= lastColumn) {
+    pass.firstColumn = static_cast<size_t>(firstColumn);
+    pass.places = static_cast<size_t>(lastColumn - firstColumn) + 1;
+  }
+
+  uint32_t changed = 0;
+  SmoothRow(pass, 0);
+  for (size_t y = 0; y < pass.height; ++y) {
+    AverageRow(pass, y);
+    if (y >= 2) {
+      SmoothRow(pass, y - 1);
+      changed += CountRow(pass, y - 1);
+    }
+  }
+  SmoothRow(pass, pass.height - 1);
+
+  const size_t cells = pass.width * pass.height;
+  for (uint8_t* plane : pass.plane) {
+    std::memset(plane + cells, 0, planes.planeSize - cells);
+  }
+  const size_t margin = kCompareWindowMargin;
+  const size_t rows = pass.height > 2 * margin ? pass.height - 2 * margin : 0;
+  return GradientCount{static_cast<int32_t>(changed), static_cast<int32_t>(rows * pass.places)};
+}
+
+}  // namespace bizcard
