@@ -12,6 +12,7 @@
 
 #include "diag/dump_target.h"
 #include "geometry.h"
+#include "presence/screen_failure.h"
 
 namespace bizcard {
 
@@ -68,7 +69,9 @@ struct ComponentBox {
   uint16_t right;
   uint16_t bottom;
   int32_t pixelCount;
-  bool accepted;
+  bool accepted;                  // passed every screening condition
+  ScreenFailure failedCondition;  // the first condition it failed; kNone when accepted,
+                                  // kNotScreened when the inner area was too small
 };
 
 struct PresenceFigures {

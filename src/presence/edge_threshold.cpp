@@ -1,21 +1,53 @@
-// edge_threshold.cpp -- SmoothHistogram, NthLargestBin and the four steps of
-// SelectEdgeThreshold (see edge_threshold.h for the outline).
+// edge_threshold.cpp -- the contrast test, the four steps of SelectEdgeThreshold and the
+// resolution of T (outline in edge_threshold.h)
 //
-// All sums here stay far below 2^31: a scaled bin is at most 120, so a balance is at most
-// 256 * 120.
+// All sums of the selection stay far below 2^31: a scaled bin is at most 120, so a balance
+// is at most 256 * 120. The contrast test works on the raw histogram and sums in 64 bits.
+// The contrast test's limits come from bizcard_limits.h; its tail clearance and the shapes of
+// the selection (smoothing passes, ceiling, closeness, the flank searches) belong to this
+// step alone and are named here.
 #include "edge_threshold.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "../bizcard_limits.h"
+
 namespace bizcard {
 namespace {
 
-inline constexpr int32_t kSmoothPasses = 5;
-inline constexpr int32_t kScaledCeiling = 120;
-inline constexpr int32_t kCloseBins = 10;
-inline constexpr int32_t kCloseHeight = 5;
-inline constexpr int32_t kLookAhead = 17;  // window of bins 3..19 away from the candidate
+// The contrast test passes only when the strongest differences begin at least 1/16 of the
+// span above the lowest non-empty bin: span >> 4.
+inline constexpr int32_t kTailClearanceShift = 4;
+
+inline constexpr int32_t kSmoothPasses = 5;     // three-bin means before scaling
+inline constexpr int32_t kDivisorRank = 5;      // the divisor comes from the fifth-largest bin
+inline constexpr int32_t kScaledCeiling = 120;  // scaled bins are capped at this height
+inline constexpr int32_t kCloseBins = 10;       // a valley and a peak closer than this merge
+inline constexpr int32_t kCloseHeight = 5;      // as do a valley and a peak closer in height
+
+// A list of this many entries or more holds a valley (0, peak, valley, ..., 255), of the
+// second count two valleys, between which the balance of the two sides decides.
+inline constexpr int32_t kEntriesWithAValley = 4;
+inline constexpr int32_t kEntriesWithTwoValleys = 6;
+
+// The flank searches of SearchPeakFlanks, in bins of the scaled table and heights out of 120.
+inline constexpr int32_t kFlankStart = 3;  // a search starts this many bins off the peak
+inline constexpr int32_t kFirstPeakSearchedLeft = 10;  // a peak below this bin: no left search
+inline constexpr int32_t kLeftSearchFloor = 5;  // the left search stops here; entry 0 moves only
+                                                // to a bin above it
+inline constexpr int32_t kLastPeakSearchedRight = 245;  // a peak above this bin: no right search
+inline constexpr int32_t kRightSearchCeiling = 250;     // the right search stops here; entry 2
+                                                        // moves only to a bin below it
+inline constexpr int32_t kFlankHeight = 60;    // a bin above this height still belongs to the peak
+inline constexpr int32_t kSlopeReach = 2;      // the outer slope is taken over this many bins
+inline constexpr int32_t kLookAheadStart = 3;  // the look-ahead window begins this far out
+inline constexpr int32_t kLookAhead = 17;      // and spans this many bins: 3..19 away
+// A rise in the window moves the candidate next to it only when the candidate stands more
+// than this above the rise's bin: a shallow dip is not the foot of the peak.
+inline constexpr int32_t kLookAheadDrop = 10;
+inline constexpr int32_t kBackFromRise = 2;  // the moved candidate stands this far before the rise
+inline constexpr int32_t kNoRightFlank = 0;  // the right flank of a list that ends at its peak
 
 int32_t SumBins(const int32_t* values, int32_t from, int32_t to) {  // bins from..to-1
   int32_t sum = 0;
@@ -35,7 +67,110 @@ void RemovePair(int32_t* points, int32_t at, int32_t count) {
   std::memmove(points + at, points + at + 2, static_cast<size_t>(count - at - 2) * sizeof(int32_t));
 }
 
+// Down from the peak, starting 3 bins below it: bins above 60 and bins where the table still
+// falls faster outwards (over two bins) than inwards (over one) are passed. At any other bin
+// the first rise within the look-ahead window moves the candidate to two bins before the rise
+// when the candidate stands more than 10 above it; a candidate under 60 then ends the search,
+// one of exactly 60 goes on. The search ends at bin 5 at the latest.
+int32_t SearchLeftFlank(const int32_t* s, int32_t peak) {
+  int32_t b = peak - kFlankStart;
+  while (b > kLeftSearchFloor) {
+    if (s[b] > kFlankHeight) {
+      --b;
+      continue;
+    }
+    if (s[b + 1] - s[b] < s[b] - s[b - kSlopeReach]) {
+      --b;
+      continue;
+    }
+    for (int32_t j = b - kLookAheadStart; j > b - kLookAheadStart - kLookAhead && j >= 0; --j) {
+      if (s[j] > s[j + 1]) {
+        if (s[b] - s[j] > kLookAheadDrop) {
+          b = j + kBackFromRise;
+        }
+        break;
+      }
+    }
+    if (s[b] < kFlankHeight) {
+      break;
+    }
+    --b;
+  }
+  return b;
+}
+
+// Up from the peak, starting 3 bins above it: the first bin of 60 or less where the table falls
+// no faster outwards than inwards ends the search, after the same look-ahead as on the left.
+// The search ends at bin 250 at the latest.
+int32_t SearchRightFlank(const int32_t* s, int32_t peak) {
+  int32_t b = peak + kFlankStart;
+  while (b < kRightSearchCeiling) {
+    if (s[b] <= kFlankHeight && s[b - 1] - s[b] >= s[b] - s[b + kSlopeReach]) {
+      for (int32_t j = b + kLookAheadStart;
+           j < b + kLookAheadStart + kLookAhead && j < kHistogramBins; ++j) {
+        if (s[j - 1] < s[j]) {
+          if (s[b] - s[j] > kLookAheadDrop) {
+            b = j - kBackFromRise;
+          }
+          break;
+        }
+      }
+      break;
+    }
+    ++b;
+  }
+  return b;
+}
+
 }  // namespace
+
+EdgeContrast TestEdgeContrast(const int32_t* histogram) {
+  EdgeContrast contrast{false, 0, -1, -1, -1, -1};
+  int64_t total = 0;
+  for (int32_t b = 0; b < kHistogramBins; ++b) {
+    total += histogram[b];
+  }
+  contrast.total = static_cast<int32_t>(total);
+  int32_t first = -1;
+  for (int32_t b = 0; b <= kHistogramBins - 2; ++b) {
+    if (histogram[b] != 0) {
+      first = b;
+      break;
+    }
+  }
+  if (first < 0) {
+    return contrast;
+  }
+  int32_t last = -1;
+  for (int32_t b = kHistogramBins - 1; b > first; --b) {
+    if (histogram[b] != 0) {
+      last = b;
+      break;
+    }
+  }
+  if (last < 0) {
+    return contrast;
+  }
+  // t: the lowest bin of the tail that holds more than 5 % of all differences.
+  int32_t t = first;
+  int64_t tail = 0;
+  for (int32_t b = last; b >= first; --b) {
+    tail += histogram[b];
+    if (tail * 100 > total * kContrastTailPercent) {
+      t = b;
+      break;
+    }
+  }
+  const int32_t span = last - first;
+  const bool wideEnough = span > kMinContrastSpan;
+  const bool tailClearsTheFloor = !(last - t > span - (span >> kTailClearanceShift));
+  contrast.first = first;
+  contrast.last = last;
+  contrast.t = t;
+  contrast.span = span;
+  contrast.passed = wideEnough && tailClearsTheFloor;
+  return contrast;
+}
 
 void SmoothHistogram(int32_t* values, int32_t passes) {
   int32_t hi = kHistogramBins - 1;
@@ -98,7 +233,7 @@ int32_t ScaleEdgeHistogram(const int32_t* edge, int32_t* scaled) {
   work[0] = 0;
   work[kHistogramBins - 1] = 0;
   SmoothHistogram(work, kSmoothPasses);
-  const int32_t divisor = NthLargestBin(work, 5) / kScaledCeiling + 1;
+  const int32_t divisor = NthLargestBin(work, kDivisorRank) / kScaledCeiling + 1;
   for (int32_t b = 0; b < kHistogramBins; ++b) {
     const int32_t value = work[b] / divisor;
     scaled[b] = value > kScaledCeiling ? kScaledCeiling : value;
@@ -164,71 +299,32 @@ int32_t MergeTurningPoints(const int32_t* scaled, int32_t* points, int32_t count
   return count;
 }
 
-PeakFlanks SearchPeakFlanks(const int32_t* scaled, int32_t* points) {
-  const int32_t* s = scaled;
+PeakFlanks SearchPeakFlanks(const int32_t* scaled, int32_t* points, int32_t count) {
   const int32_t peak = points[1];
   PeakFlanks flanks{};
-
-  if (peak < 10) {
+  if (peak < kFirstPeakSearchedLeft) {
     flanks.left = points[0];
   } else {
-    int32_t b = peak - 3;
-    while (b > 5) {
-      if (s[b] > 60) {
-        --b;
-        continue;
-      }
-      if (s[b + 1] - s[b] < s[b] - s[b - 2]) {
-        --b;
-        continue;
-      }
-      for (int32_t j = b - 3; j > b - 3 - kLookAhead && j >= 0; --j) {
-        if (s[j] > s[j + 1]) {
-          if (s[b] - s[j] > 10) {
-            b = j + 2;
-          }
-          break;
-        }
-      }
-      if (s[b] < 60) {
-        break;
-      }
-      --b;
-    }
-    flanks.left = b;
-    if (b > 5) {
-      points[0] = b;
+    flanks.left = SearchLeftFlank(scaled, peak);
+    if (flanks.left > kLeftSearchFloor) {
+      points[0] = flanks.left;
     }
   }
-
-  if (peak > 245) {
+  if (count < 3) {
+    flanks.right = kNoRightFlank;  // the list ends at its peak
+  } else if (peak > kLastPeakSearchedRight) {
     flanks.right = points[2];
   } else {
-    int32_t b = peak + 3;
-    while (b < 250) {
-      if (s[b] <= 60 && s[b - 1] - s[b] >= s[b] - s[b + 2]) {
-        for (int32_t j = b + 3; j < b + 3 + kLookAhead && j < kHistogramBins; ++j) {
-          if (s[j - 1] < s[j]) {
-            if (s[b] - s[j] > 10) {
-              b = j - 2;
-            }
-            break;
-          }
-        }
-        break;
-      }
-      ++b;
-    }
-    flanks.right = b;
-    if (b < 250) {
-      points[2] = b;
+    flanks.right = SearchRightFlank(scaled, peak);
+    if (flanks.right < kRightSearchCeiling) {
+      points[2] = flanks.right;
     }
   }
   return flanks;
 }
 
 int32_t ChooseValley(const int32_t* scaled, int32_t* points, int32_t count) {
-  if (count >= 6) {
+  if (count >= kEntriesWithTwoValleys) {
     int32_t best = points[2];
     int32_t bestBalance = -1;
     for (int32_t k = 2; k <= count - 2; k += 2) {
@@ -243,12 +339,13 @@ int32_t ChooseValley(const int32_t* scaled, int32_t* points, int32_t count) {
     }
     return best;
   }
-  if (count >= 4) {
+  if (count >= kEntriesWithAValley) {
     return points[2];
   }
-  const PeakFlanks flanks = SearchPeakFlanks(scaled, points);
+  const PeakFlanks flanks = SearchPeakFlanks(scaled, points, count);
   const int32_t below = SumBins(scaled, 0, flanks.left);
-  const int32_t above = flanks.right == 0 ? 0 : SumBins(scaled, flanks.right, kHistogramBins);
+  const int32_t above =
+      flanks.right == kNoRightFlank ? 0 : SumBins(scaled, flanks.right, kHistogramBins);
   return below > above ? flanks.left : flanks.right;
 }
 
@@ -258,6 +355,24 @@ int32_t SelectEdgeThreshold(const int32_t* edge, int32_t* scaled, int32_t* point
   n = MergeTurningPoints(scaled, points, n);
   const int32_t result = ChooseValley(scaled, points, n);
   *count = n;
+  return result;
+}
+
+EdgeThreshold ResolveEdgeThreshold(const int32_t* histogram) {
+  EdgeThreshold result{};  // the list's unused entries read 0
+  int32_t scaled[kHistogramBins];
+  result.selected = SelectEdgeThreshold(histogram, scaled, result.points, &result.pointCount);
+  result.threshold = result.selected + 1;
+  // Without a valley, the first even entry that is neither end of the table is T itself.
+  if (result.pointCount < kEntriesWithAValley) {
+    for (int32_t i = 0; i < result.pointCount; i += 2) {
+      const int32_t entry = result.points[i];
+      if (entry != 0 && entry != kHistogramBins - 1) {
+        result.threshold = entry;
+        break;
+      }
+    }
+  }
   return result;
 }
 

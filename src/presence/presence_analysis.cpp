@@ -1,72 +1,131 @@
-// presence_analysis.cpp -- AnalyzePresence: the whole course of the card-presence detector
+// presence_analysis.cpp -- AnalyzePresence: the course of the card-presence analysis
 //
-// Sample the band, smooth it while counting neighbour differences, test their contrast,
-// choose an edge threshold, make the edge map, label it, screen the components, draw them
-// and judge: a card is present when the accepted boxes cover at least 5 % of the inner
-// area. Each way out releases what the call holds: the picture right after its dump, then
-// the component set, then the planes.
+// The steps, one file each in the order the data passes them, with the dumps they leave:
+//   sample_band        the band sampled into the shrunk plane S      trivo_shrink.bmp
+//   smooth_and_count   the smoothed plane M and the histogram        trivo_smooth.bmp
+//   edge_threshold     the contrast test, then the edge threshold T
+//   binarize_edges     the edge map over the inner cells of S        trivo_binary.bmp and
+//                                                                    trivo_erosion.bmp
+//   label_components   the components of the edge map
+//   screen_components  the accepted components and the verdict
+//   component_map      the picture of the screened components        trivo_cca.bmp
+// A card is present when the accepted boxes cover at least 5 % of the inner area. The course
+// stops early when the contrast test fails, when labelling gives no set and when screening
+// accepts nothing; every way out of it passes through AnalyzePresence, which releases what
+// the course obtained and hands the figures over.
 #include <cstring>
+#include <utility>
 
 #include "../analysis.h"
 #include "../heap.h"
-#include "presence_detector.h"
+#include "binarize_edges.h"
+#include "component_map.h"
+#include "edge_threshold.h"
+#include "label_components.h"
+#include "sample_band.h"
+#include "screen_components.h"
+#include "smooth_and_count.h"
 
 namespace bizcard {
 namespace {
 
-int32_t Finish(PresenceFigures* figures, PresenceOutcome outcome, int32_t verdict) {
-  if (figures != nullptr) {
-    figures->outcome = outcome;
-    figures->verdict = verdict;
-  }
-  return verdict;
+// What the course obtains; AnalyzePresence gives it back whatever the way out.
+struct CourseMemory {
+  uint8_t* planes = nullptr;  // S, then M, one plane each
+  size_t planesBytes = 0;
+  ComponentSet* set = nullptr;
+};
+
+// Figures as a call reports them before the course has reached them.
+PresenceFigures FiguresNotYetReached() {
+  PresenceFigures figures{};
+  figures.histogramTotal = figures.contrastFirst = figures.contrastLast = -1;
+  figures.contrastT = figures.contrastSpan = -1;
+  figures.selectedBin = figures.threshold = -1;
+  return figures;
 }
 
-// Every component with its box; before screening none counts as accepted.
-void RecordBoxes(const ComponentSet& set, bool screened, PresenceFigures* figures) {
-  if (figures == nullptr) {
-    return;
+// Both planes in one block filled with 255: the border cells that no step writes stay white.
+bool ObtainPlanes(const FrameGeometry& geometry, CourseMemory* memory) {
+  memory->planesBytes = 2 * geometry.planeSize;
+  memory->planes = static_cast<uint8_t*>(HeapObtain(memory->planesBytes));
+  if (memory->planes == nullptr) {
+    return false;
   }
-  figures->boxes.clear();
+  std::memset(memory->planes, 255, memory->planesBytes);
+  return true;
+}
+
+void RecordContrast(const EdgeContrast& contrast, PresenceFigures* figures) {
+  figures->histogramTotal = contrast.total;
+  figures->contrastFirst = contrast.first;
+  figures->contrastLast = contrast.last;
+  figures->contrastT = contrast.t;
+  figures->contrastSpan = contrast.span;
+}
+
+void RecordThreshold(const EdgeThreshold& threshold, PresenceFigures* figures) {
+  figures->selectedBin = threshold.selected;
+  figures->threshold = threshold.threshold;
+  std::memcpy(figures->turningPoints, threshold.points, sizeof threshold.points);
+  figures->turningPointCount = threshold.pointCount;
+}
+
+// The screening's figures, with every component and its box; components not screened (inner
+// area too small) count as neither accepted nor failed.
+void RecordScreening(const ComponentSet& set, const Screening& screening, bool withBoxes,
+                     PresenceFigures* figures) {
+  figures->componentCount = set.componentCount;
+  figures->acceptedCount = screening.acceptedCount;
+  figures->acceptedArea = screening.acceptedArea;
+  figures->innerArea = screening.innerArea;
+  if (!withBoxes) {
+    return;  // the exports ask for no figures: the list would cost heap for nothing
+  }
+  const bool screened = screening.result != ScreenResult::kInnerAreaTooSmall;
   figures->boxes.reserve(static_cast<size_t>(set.componentCount));
   for (int32_t i = 0; i < set.componentCount; ++i) {
     const Component& c = set.components[i];
-    figures->boxes.push_back(
-        ComponentBox{c.left, c.top, c.right, c.bottom, c.pixelCount, screened && c.rejected == 0});
+    figures->boxes.push_back(ComponentBox{c.left, c.top, c.right, c.bottom, c.pixelCount,
+                                          screened && c.rejected == 0,
+                                          screened ? c.failure : ScreenFailure::kNotScreened});
   }
 }
 
-}  // namespace
-
-int32_t AnalyzePresence(const uint8_t* frame, int32_t width, int32_t height,
-                        const DumpTarget& dumps, PresenceFigures* figures) {
-  if (figures != nullptr) {
-    *figures = PresenceFigures{};
-    figures->histogramTotal = figures->contrastFirst = figures->contrastLast = -1;
-    figures->contrastT = figures->contrastSpan = -1;
-    figures->selectedBin = figures->threshold = -1;
+PresenceOutcome OutcomeOf(ScreenResult result) {
+  switch (result) {
+    case ScreenResult::kInnerAreaTooSmall:
+      return PresenceOutcome::kInnerAreaTooSmall;
+    case ScreenResult::kNoComponents:
+      return PresenceOutcome::kNoComponents;
+    case ScreenResult::kNoneAccepted:
+      return PresenceOutcome::kNoneAccepted;
+    case ScreenResult::kAccepted:
+      break;
   }
+  return PresenceOutcome::kFullCourse;
+}
+
+// The course, one step a line; returns where it ended. Fills `figures` as it goes and leaves
+// what it obtains in `memory`.
+PresenceOutcome RunCourse(const uint8_t* frame, int32_t width, int32_t height,
+                          const DumpTarget& dumps, bool withBoxes, CourseMemory* memory,
+                          PresenceFigures* figures) {
   if (frame == nullptr) {
-    return Finish(figures, PresenceOutcome::kNullFrame, 0);
+    return PresenceOutcome::kNullFrame;
   }
   if (!IsAcceptedFrameSize(width, height)) {
-    return Finish(figures, PresenceOutcome::kRefusedSize, 0);
+    return PresenceOutcome::kRefusedSize;
   }
   const FrameGeometry geometry = ComputeGeometry(width, height);
+  figures->geometry = geometry;
   const int32_t w = geometry.reducedWidth;
   const int32_t h = geometry.reducedHeight;
-  if (figures != nullptr) {
-    figures->geometry = geometry;
+  if (!ObtainPlanes(geometry, memory)) {
+    return PresenceOutcome::kStoreRefused;
   }
-
-  const size_t planesBytes = 2 * geometry.planeSize;
-  auto* planes = static_cast<uint8_t*>(HeapObtain(planesBytes));
-  if (planes == nullptr) {
-    return Finish(figures, PresenceOutcome::kStoreRefused, 0);
-  }
-  std::memset(planes, 255, planesBytes);
-  uint8_t* shrunk = planes;
-  uint8_t* smoothed = planes + geometry.planeSize;
+  uint8_t* shrunk = memory->planes;
+  uint8_t* smoothed = memory->planes + geometry.planeSize;
 
   ShrinkBand(frame, geometry, shrunk);
   WriteDump(dumps, "trivo_shrink.bmp", shrunk, w, h);
@@ -76,64 +135,48 @@ int32_t AnalyzePresence(const uint8_t* frame, int32_t width, int32_t height,
   WriteDump(dumps, "trivo_smooth.bmp", smoothed, w, h);
 
   const EdgeContrast contrast = TestEdgeContrast(histogram);
-  if (figures != nullptr) {
-    figures->histogramTotal = contrast.total;
-    figures->contrastFirst = contrast.first;
-    figures->contrastLast = contrast.last;
-    figures->contrastT = contrast.t;
-    figures->contrastSpan = contrast.span;
-  }
+  RecordContrast(contrast, figures);
   if (!contrast.passed) {
-    HeapRelease(planes, planesBytes);
-    return Finish(figures, PresenceOutcome::kContrastFailed, 0);
+    return PresenceOutcome::kContrastFailed;
   }
 
-  int32_t scaled[kHistogramBins];
-  int32_t points[kHistogramBins];
-  int32_t pointCount = 0;
-  const EdgeThreshold threshold = ResolveEdgeThreshold(histogram, scaled, points, &pointCount);
-  if (figures != nullptr) {
-    figures->selectedBin = threshold.selected;
-    figures->threshold = threshold.threshold;
-    std::memcpy(figures->turningPoints, points, sizeof points);
-    figures->turningPointCount = pointCount;
-  }
+  const EdgeThreshold threshold = ResolveEdgeThreshold(histogram);
+  RecordThreshold(threshold, figures);
 
   BinarizeEdges(smoothed, shrunk, w, h, threshold.threshold);
   WriteDump(dumps, "trivo_binary.bmp", shrunk, w, h);
   WriteDump(dumps, "trivo_erosion.bmp", shrunk, w, h);
 
-  ComponentSet* set = LabelComponents(shrunk, w, h);
-  if (set == nullptr) {
-    HeapRelease(planes, planesBytes);
-    return Finish(figures, PresenceOutcome::kNoComponentSet, 0);
+  memory->set = LabelComponents(shrunk, w, h);
+  if (memory->set == nullptr) {
+    return PresenceOutcome::kNoComponentSet;
   }
 
-  const Screening screening = ScreenComponents(set, w, h);
-  if (figures != nullptr) {
-    figures->componentCount = set->componentCount;
-    figures->acceptedCount = screening.acceptedCount;
-    figures->acceptedArea = screening.acceptedArea;
-    figures->innerArea = screening.innerArea;
-  }
-  RecordBoxes(*set, screening.result != ScreenResult::kInnerAreaTooSmall, figures);
+  const Screening screening = ScreenComponents(memory->set, w, h);
+  RecordScreening(*memory->set, screening, withBoxes, figures);
   if (screening.result != ScreenResult::kAccepted) {
-    FreeComponentSet(set);
-    HeapRelease(planes, planesBytes);
-    const PresenceOutcome outcome =
-        screening.result == ScreenResult::kInnerAreaTooSmall ? PresenceOutcome::kInnerAreaTooSmall
-        : screening.result == ScreenResult::kNoComponents    ? PresenceOutcome::kNoComponents
-                                                             : PresenceOutcome::kNoneAccepted;
-    return Finish(figures, outcome, 0);
+    return OutcomeOf(screening.result);
   }
 
-  const bool drawn = DrawComponentMap(*set, shrunk, w, h, dumps);
+  figures->verdict = PresenceVerdict(screening.acceptedArea, screening.innerArea);
+  const bool drawn = DrawComponentMap(*memory->set, shrunk, w, h, dumps);
+  return drawn ? PresenceOutcome::kFullCourse : PresenceOutcome::kMapRefused;
+}
 
-  FreeComponentSet(set);
-  const int32_t verdict = PresenceVerdict(screening.acceptedArea, screening.innerArea);
-  HeapRelease(planes, planesBytes);
-  return Finish(figures, drawn ? PresenceOutcome::kFullCourse : PresenceOutcome::kMapRefused,
-                verdict);
+}  // namespace
+
+int32_t AnalyzePresence(const uint8_t* frame, int32_t width, int32_t height,
+                        const DumpTarget& dumps, PresenceFigures* figures) {
+  PresenceFigures found = FiguresNotYetReached();
+  CourseMemory memory;
+  found.outcome = RunCourse(frame, width, height, dumps, figures != nullptr, &memory, &found);
+  FreeComponentSet(memory.set);
+  HeapRelease(memory.planes, memory.planesBytes);
+  const int32_t verdict = found.verdict;
+  if (figures != nullptr) {
+    *figures = std::move(found);
+  }
+  return verdict;
 }
 
 }  // namespace bizcard

@@ -1,16 +1,17 @@
-// edge_threshold_test.cpp -- histogram smoothing, the fifth-largest bin, the threshold
-// selection on the worked examples, the flank searches at the ends of the table and the
-// even-entry rule of the detector.
+// edge_threshold_test.cpp -- the contrast test, histogram smoothing, the fifth-largest bin,
+// the threshold selection on the worked examples, the flank searches at the ends of the
+// table and the even-entry rule that turns the chosen bin into T.
 #include "presence/edge_threshold.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <random>
+#include <utility>
 #include <vector>
 
-#include "presence/presence_detector.h"
 #include "reference/reference_presence.h"
 
 namespace {
@@ -28,6 +29,43 @@ Table Histogram(std::initializer_list<Fill> fills) {
       table[b] = f.value;
   }
   return table;
+}
+
+TEST(EdgeContrast, Table) {
+  const struct Case {
+    const char* name;
+    std::vector<std::pair<int32_t, int32_t>> bins;  // (bin, count)
+    bool passed;
+    int32_t first, last, t;
+  } cases[] = {
+      {"empty", {}, false, -1, -1, -1},
+      {"only bin 0 (uniform grey)", {{0, 5000}}, false, -1, -1, -1},
+      {"only bin 255", {{255, 10}}, false, -1, -1, -1},
+      {"span 60", {{0, 100}, {60, 100}}, false, 0, 60, 60},
+      {"span 61", {{0, 100}, {61, 100}}, true, 0, 61, 61},
+      {"weak tail reaches the bottom", {{0, 1000}, {200, 10}}, false, 0, 200, 0},
+      {"t at first + span / 16", {{0, 1000}, {10, 100}, {160, 1}}, true, 0, 160, 10},
+      {"t one below", {{0, 1000}, {9, 100}, {160, 1}}, false, 0, 160, 9},
+      {"first above 0", {{40, 500}, {120, 100}}, true, 40, 120, 120},
+      // The tail sum times 100 passes 2^31 before the 5 % is met in 32 bits.
+      {"wide-frame totals", {{0, 5000000}, {100, 25000000}, {200, 1}}, true, 0, 200, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int32_t> histogram(256, 0);
+    int32_t total = 0;
+    for (auto [bin, count] : c.bins) {
+      histogram[bin] = count;
+      total += count;
+    }
+    const bizcard::EdgeContrast contrast = bizcard::TestEdgeContrast(histogram.data());
+    EXPECT_EQ(contrast.passed, c.passed);
+    EXPECT_EQ(contrast.total, total);
+    EXPECT_EQ(contrast.first, c.first);
+    EXPECT_EQ(contrast.last, c.last);
+    EXPECT_EQ(contrast.t, c.t);
+    EXPECT_EQ(contrast.span, c.first < 0 ? -1 : c.last - c.first);
+  }
 }
 
 struct SelectionCase {
@@ -88,8 +126,18 @@ TEST(EdgeThreshold, WorkedExamples) {
     EXPECT_EQ(result, c.result);
     ASSERT_EQ(count, int32_t(c.list.size()));
     EXPECT_EQ(Table(points.begin(), points.begin() + count), c.list);
+    // Whatever the caller's tables hold, the selection is the same; a list of two entries
+    // leaves the entry past it alone.
+    Table dirtyScaled(256, 77), dirtyPoints(256, 77);
+    int32_t dirtyCount = -1;
+    EXPECT_EQ(bizcard::SelectEdgeThreshold(c.edge.data(), dirtyScaled.data(), dirtyPoints.data(),
+                                           &dirtyCount),
+              c.result);
+    EXPECT_EQ(dirtyScaled, scaled);
+    ASSERT_EQ(dirtyCount, count);
+    EXPECT_EQ(Table(dirtyPoints.begin(), dirtyPoints.begin() + count), c.list);
     if (count == 2) {
-      EXPECT_EQ(points[2], 0);  // the entry past the list keeps the caller's fill
+      EXPECT_EQ(dirtyPoints[2], 77);
     }
     // The steps one by one agree with the whole.
     Table scaled2(256, 0), walk(256, 0);
@@ -102,13 +150,15 @@ TEST(EdgeThreshold, WorkedExamples) {
     EXPECT_EQ(reference.list, c.list);
     EXPECT_EQ(reference.result, c.result);
     EXPECT_EQ(reference.scaled, scaled);
-    // The detector's even-entry rule on top.
-    Table scaled3(256, 7), points3(256, 7);
-    int32_t count3 = 99;
-    const bizcard::EdgeThreshold t =
-        bizcard::ResolveEdgeThreshold(c.edge.data(), scaled3.data(), points3.data(), &count3);
+    // The even-entry rule on top; the list comes with it, its unused entries 0.
+    const bizcard::EdgeThreshold t = bizcard::ResolveEdgeThreshold(c.edge.data());
     EXPECT_EQ(t.selected, c.result);
     EXPECT_EQ(t.threshold, c.threshold);
+    ASSERT_EQ(t.pointCount, count);
+    EXPECT_EQ(Table(t.points, t.points + count), c.list);
+    if (count == 2) {
+      EXPECT_EQ(t.points[2], 0);
+    }
   }
 }
 
@@ -228,7 +278,7 @@ TEST(EdgeThreshold, FlankSearchesNearTheEndsOfTheTable) {
     s[12] = 100;
     Table points = {0, 12, 255};
     points.resize(256, 0);
-    const bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data());
+    const bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data(), 3);
     EXPECT_EQ(flanks.left, 4);
     EXPECT_EQ(points[0], 0);
   }
@@ -244,7 +294,7 @@ TEST(EdgeThreshold, FlankSearchesNearTheEndsOfTheTable) {
     s[12] = 110;
     Table points = {0, 12, 255};
     points.resize(256, 0);
-    bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data());
+    bizcard::PeakFlanks flanks = bizcard::SearchPeakFlanks(s.data(), points.data(), 3);
     EXPECT_EQ(flanks.left, 9);
     EXPECT_EQ(points[0], 9);
 
@@ -258,7 +308,7 @@ TEST(EdgeThreshold, FlankSearchesNearTheEndsOfTheTable) {
       r[b] = 255 - b;  // falling to the end: no rise
     points = {0, 240, 255};
     points.resize(256, 0);
-    flanks = bizcard::SearchPeakFlanks(r.data(), points.data());
+    flanks = bizcard::SearchPeakFlanks(r.data(), points.data(), 3);
     EXPECT_EQ(flanks.right, 243);
     EXPECT_EQ(points[2], 243);
   }

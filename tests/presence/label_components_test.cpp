@@ -102,6 +102,7 @@ TEST_F(Labelling, OneComponentWithBoxAndPointOrder) {
     EXPECT_EQ(k.pixelCount, 10);
     EXPECT_EQ(k.points, set->points);
     EXPECT_EQ(k.rejected, 0);
+    EXPECT_EQ(k.failure, bizcard::ScreenFailure::kNone);
     EXPECT_EQ(std::vector<uint16_t>({k.left, k.top, k.right, k.bottom}),
               std::vector<uint16_t>({c.left, c.top, c.right, c.bottom}));
     if (!c.order.empty()) {

@@ -156,8 +156,12 @@ TEST_F(PresenceCourse, ScenesMatchTheReference) {
         EXPECT_EQ(
             std::vector<int32_t>({b.left, b.top, b.right, b.bottom, b.pixelCount}),
             std::vector<int32_t>({e.left, e.top, e.right, e.bottom, int32_t(e.cells.size())}));
+        // Screening records why each component it rejected failed, and nothing for the rest.
         if (r.outcome != PresenceOutcome::kInnerAreaTooSmall) {
           EXPECT_EQ(b.accepted, !e.rejected) << i;
+          EXPECT_EQ(b.failedCondition == bizcard::ScreenFailure::kNone, b.accepted) << i;
+        } else {
+          EXPECT_EQ(b.failedCondition, bizcard::ScreenFailure::kNotScreened) << i;
         }
       }
       EXPECT_EQ(f.acceptedCount, r.accepted);
