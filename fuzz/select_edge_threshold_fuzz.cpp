@@ -34,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   std::unique_ptr<int32_t[]> scaled(new int32_t[256]);
   std::unique_ptr<int32_t[]> points(new int32_t[256]);
   std::copy(histogram.begin(), histogram.end(), edge.get());
-  // The detector fills both tables and the count with 0 before the call.
-  std::fill_n(scaled.get(), 256, 0);
-  std::fill_n(points.get(), 256, 0);
-  int32_t count = 0;
+  // Junk in the caller's tables and count: the selection reads nothing it has not written.
+  std::fill_n(scaled.get(), 256, -1);
+  std::fill_n(points.get(), 256, -1);
+  int32_t count = -1;
   const int32_t result =
       bizcard::SelectEdgeThreshold(edge.get(), scaled.get(), points.get(), &count);
 

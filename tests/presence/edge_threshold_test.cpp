@@ -1,6 +1,9 @@
-// edge_threshold_test.cpp -- the contrast test, histogram smoothing, the fifth-largest bin,
-// the threshold selection on the worked examples, the flank searches at the ends of the
-// table and the even-entry rule that turns the chosen bin into T.
+// edge_threshold_test.cpp -- the contrast test and its limits, histogram smoothing, the
+// fifth-largest bin, the threshold selection on the worked examples, the merging and flank
+// search limits, and the even-entry rule that turns the chosen bin into T.
+//
+// Limits are written as literal figures, not as the named constants, so that a changed
+// constant fails here.
 #include "presence/edge_threshold.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +34,9 @@ Table Histogram(std::initializer_list<Fill> fills) {
   return table;
 }
 
-TEST(EdgeContrast, Table) {
+// The contrast test's three limits: a span of more than 60, the strongest 5 % of the
+// differences as the tail, and a tail that begins at least span / 16 above the first bin.
+TEST(EdgeContrast, Limits) {
   const struct Case {
     const char* name;
     std::vector<std::pair<int32_t, int32_t>> bins;  // (bin, count)
@@ -44,6 +49,9 @@ TEST(EdgeContrast, Table) {
       {"span 60", {{0, 100}, {60, 100}}, false, 0, 60, 60},
       {"span 61", {{0, 100}, {61, 100}}, true, 0, 61, 61},
       {"weak tail reaches the bottom", {{0, 1000}, {200, 10}}, false, 0, 200, 0},
+      // 100 of 2000 is 5 %, not more: the tail runs on down to bin 0.
+      {"tail of exactly 5 %", {{0, 1900}, {100, 100}}, false, 0, 100, 0},
+      {"tail one count above 5 %", {{0, 1899}, {100, 101}}, true, 0, 100, 100},
       {"t at first + span / 16", {{0, 1000}, {10, 100}, {160, 1}}, true, 0, 160, 10},
       {"t one below", {{0, 1000}, {9, 100}, {160, 1}}, false, 0, 160, 9},
       {"first above 0", {{40, 500}, {120, 100}}, true, 40, 120, 120},
@@ -95,6 +103,13 @@ std::vector<SelectionCase> SelectionCases() {
        {0, 18, 55, 93, 255},
        55,
        56},
+      // Four entries hold a valley: T is v + 1, not the even entry v itself.
+      {"one valley, rising to the end",
+       Histogram({{20, 40, 600}, {60, 254, 900}}),
+       {0, 28, 50, 255},
+       {0, 28, 50, 255},
+       50,
+       51},
       {"two valleys",
        Histogram({{10, 30, 600}, {70, 90, 480}, {150, 170, 360}}),
        {0, 18, 50, 80, 120, 163, 255},
@@ -311,6 +326,154 @@ TEST(EdgeThreshold, FlankSearchesNearTheEndsOfTheTable) {
     flanks = bizcard::SearchPeakFlanks(r.data(), points.data(), 3);
     EXPECT_EQ(flanks.right, 243);
     EXPECT_EQ(points[2], 243);
+  }
+}
+
+// The flank searches' limits, each at the limit and one step past it. Scaled tables are
+// built from (from, to, height) fills; the list is {0, peak, 255} unless said otherwise.
+TEST(EdgeThreshold, FlankSearchLimits) {
+  const struct Case {
+    const char* name;
+    Table scaled;
+    Table list;
+    int32_t left, right;     // the flanks found
+    int32_t entry0, entry2;  // points[0] and points[2] afterwards
+  } cases[] = {
+      // A peak below bin 10 has no left flank to search: entry 0 is the left flank.
+      {"peak at 9: no left search", Histogram({}), {0, 9, 255}, 0, 12, 0, 12},
+      {"peak at 10: left search from 7", Histogram({}), {0, 10, 255}, 7, 13, 7, 13},
+      // The left search ends at bin 5; entry 0 moves only to a bin above it.
+      {"left search runs down to 5", Histogram({{5, 7, 100}}), {0, 10, 255}, 5, 13, 0, 13},
+      {"left search stops at 6", Histogram({{7, 7, 100}}), {0, 10, 255}, 6, 13, 6, 13},
+      // A bin above 60 belongs to the peak and is passed; one of 60 is looked ahead of, and
+      // here a rise 7 bins further out moves it down to 32.
+      {"left bin of 60 is a candidate",
+       Histogram({{38, 40, 100}, {35, 37, 60}, {31, 34, 20}, {30, 30, 30}}),
+       {0, 40, 255},
+       32,
+       43,
+       32,
+       43},
+      {"left bin of 61 is passed",
+       Histogram({{38, 40, 100}, {35, 37, 61}, {31, 34, 20}, {30, 30, 30}}),
+       {0, 40, 255},
+       34,
+       43,
+       34,
+       43},
+      // A candidate below 60 ends the left search; one of exactly 60 goes on down.
+      {"left plateau of 59 ends at once", Histogram({{20, 40, 59}}), {0, 40, 255}, 37, 43, 37, 43},
+      {"left plateau of 60 is left behind",
+       Histogram({{20, 40, 60}}),
+       {0, 40, 255},
+       19,
+       43,
+       19,
+       43},
+      // A rise in the look-ahead window moves the candidate only past a drop of more than 10.
+      {"left drop of 11 moves the candidate",
+       Histogram({{38, 40, 100}, {35, 37, 50}, {31, 34, 30}, {30, 30, 39}}),
+       {0, 40, 255},
+       32,
+       43,
+       32,
+       43},
+      {"left drop of 10 leaves it",
+       Histogram({{38, 40, 100}, {35, 37, 50}, {31, 34, 30}, {30, 30, 40}}),
+       {0, 40, 255},
+       37,
+       43,
+       37,
+       43},
+      // A peak above bin 245 has no right flank to search: entry 2 is the right flank.
+      {"peak at 245: right search from 248", Histogram({}), {0, 245, 255}, 242, 248, 242, 248},
+      {"peak at 246: no right search", Histogram({}), {0, 246, 255}, 243, 255, 243, 255},
+      // The right search ends at bin 250; entry 2 moves only to a bin below it.
+      {"right search runs up to 250",
+       Histogram({{248, 250, 100}}),
+       {0, 245, 255},
+       242,
+       250,
+       242,
+       255},
+      {"right search stops at 249",
+       Histogram({{248, 248, 100}}),
+       {0, 245, 255},
+       242,
+       249,
+       242,
+       249},
+      // On the right, a bin of 60 or less ends the search; one of 61 is passed.
+      {"right bin of 60 ends the search",
+       Histogram({{100, 102, 100}, {103, 110, 60}}),
+       {0, 100, 255},
+       97,
+       103,
+       97,
+       103},
+      {"right bin of 61 is passed",
+       Histogram({{100, 102, 100}, {103, 110, 61}}),
+       {0, 100, 255},
+       97,
+       111,
+       97,
+       111},
+      {"right drop of 11 moves the candidate",
+       Histogram({{100, 102, 100}, {103, 103, 50}, {104, 109, 30}, {110, 110, 39}}),
+       {0, 100, 255},
+       97,
+       108,
+       97,
+       108},
+      {"right drop of 10 leaves it",
+       Histogram({{100, 102, 100}, {103, 103, 50}, {104, 109, 30}, {110, 110, 40}}),
+       {0, 100, 255},
+       97,
+       103,
+       97,
+       103},
+      // A list of two ends at its peak: no right flank, and the entry past it is not touched.
+      {"two entries", Histogram({}), {0, 255}, 252, 0, 252, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table points = c.list;
+    points.resize(256, 77);
+    const bizcard::PeakFlanks flanks =
+        bizcard::SearchPeakFlanks(c.scaled.data(), points.data(), int32_t(c.list.size()));
+    EXPECT_EQ(flanks.left, c.left);
+    EXPECT_EQ(flanks.right, c.right);
+    EXPECT_EQ(points[0], c.entry0);
+    EXPECT_EQ(points[2], c.entry2);
+    EXPECT_EQ(points[1], c.list[1]);
+  }
+}
+
+// A valley merges with a neighbouring peak fewer than 10 bins away, or less than 5 away in
+// height. The lists are hand-made: merging reads the scaled table only at their entries.
+TEST(EdgeThreshold, MergeLimits) {
+  const struct Case {
+    const char* name;
+    Table list;  // 0, peak, valley, peak, 255
+    int32_t valleyHeight;
+    Table merged;
+  } cases[] = {
+      {"10 bins after the peak", {0, 50, 60, 100, 255}, 20, {0, 50, 60, 100, 255}},
+      {"9 bins after the peak", {0, 50, 59, 100, 255}, 20, {0, 100, 255}},
+      {"10 bins before the peak", {0, 20, 60, 70, 255}, 20, {0, 20, 60, 70, 255}},
+      {"9 bins before the peak", {0, 20, 60, 69, 255}, 20, {0, 20, 255}},
+      {"5 below both peaks", {0, 50, 80, 120, 255}, 95, {0, 50, 80, 120, 255}},
+      {"4 below both peaks", {0, 50, 80, 120, 255}, 96, {0, 120, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table scaled(256, 0);
+    scaled[c.list[1]] = scaled[c.list[3]] = 100;
+    scaled[c.list[2]] = c.valleyHeight;
+    Table points = c.list;
+    points.resize(256, 0);
+    const int32_t count = bizcard::MergeTurningPoints(scaled.data(), points.data(), 5);
+    EXPECT_EQ(Table(points.begin(), points.begin() + count), c.merged);
   }
 }
 

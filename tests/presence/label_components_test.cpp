@@ -223,6 +223,52 @@ TEST_F(Labelling, EachWayOfGivingNoneLeavesItsMarks) {
   }
 }
 
+// One component record for every 10 cells: a map with more components than that gives none.
+// The figures are literal, so that a changed constant fails here.
+TEST_F(Labelling, OneRecordForEveryTenCells) {
+  const struct Case {
+    const char* name;
+    Cells cells;
+    int32_t components;  // expected, or 0 for no set
+  } cases[] = {
+      {"10 cells, 1 component", RowCells(12, 21, 15), 1},
+      {"9 cells, 1 component", RowCells(12, 20, 15), 0},
+      {"20 cells, 2 components",
+       [] {
+         Cells cells = RowCells(12, 21, 15);
+         for (auto cell : RowCells(12, 21, 20))
+           cells.push_back(cell);
+         return cells;
+       }(),
+       2},
+      {"19 cells, 2 components",
+       [] {
+         Cells cells = RowCells(12, 21, 15);
+         for (auto cell : RowCells(12, 20, 20))
+           cells.push_back(cell);
+         return cells;
+       }(),
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bizcard::HeapResetStats();
+    Map map(40, 40);
+    map.Paint(c.cells);
+    ComponentSet* set = LabelComponents(map.cells.data(), map.w, map.h);
+    if (c.components == 0) {
+      EXPECT_EQ(set, nullptr);
+    } else {
+      ASSERT_NE(set, nullptr);
+      EXPECT_EQ(set->componentCount, c.components);
+      EXPECT_EQ(set->pointCount, int32_t(c.cells.size()));
+      EXPECT_EQ(bizcard::ComponentCapacity(set->pointCount), c.components);
+      FreeComponentSet(set);
+    }
+    EXPECT_EQ(bizcard::HeapGetStats().liveBytes, 0u);
+  }
+}
+
 // Random maps against a flood fill: the same components, in seed order, with the same boxes
 // and cells; points of each component start at its seed and are all distinct.
 TEST_F(Labelling, AgreesWithAFloodFillOnRandomMaps) {
