@@ -1,16 +1,18 @@
 // analysis.h -- the library's internal interface: each analysis with its figures
 //
-// The exports answer 1 or 0 and nothing else. The project's own tools, tests and benchmarks
-// link the library statically and call the analyses here instead, to learn why an answer
-// came out as it did and to choose where the diagnostic bitmaps go. The exports are thin
-// wrappers over these functions: there is one code path.
-#ifndef BIZCARD_ANALYSIS_H
-#define BIZCARD_ANALYSIS_H
+// The exports answer 1 or 0 and nothing else; the analysis API (bizcard_analysis.h) answers
+// with a status and the figures. Both are thin wrappers over these functions, which is the
+// one code path: the exports pass packed frames and the current directory, the API the
+// caller's frame layout, dump directory and box array. Tests and benchmarks call them too.
+#ifndef BIZCARD_INTERNAL_ANALYSIS_H
+#define BIZCARD_INTERNAL_ANALYSIS_H
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "bizcard_analysis.h"
 #include "diag/dump_target.h"
+#include "frame_view.h"
 #include "geometry.h"
 #include "presence/screen_failure.h"
 
@@ -38,13 +40,26 @@ struct CompareFigures {
 };
 
 // Has the picture changed from `previous` to `current`? Returns what ChkBizcardChange
-// returns; `figures` (may be null) receives the figures behind it.
-int32_t AnalyzeChange(const uint8_t* current, const uint8_t* previous, int32_t width,
-                      int32_t height, const DumpTarget& dumps, CompareFigures* figures);
+// returns; `figures` (may be null) receives the figures behind it. The two frames have the
+// size of `current` (the callers check it); a null pixel pointer gives kNullFrame.
+int32_t AnalyzeChange(const FrameView& current, const FrameView& previous, const DumpTarget& dumps,
+                      CompareFigures* figures);
 
 // Does the picture stand still? Returns what ChkBizcardStill returns.
-int32_t AnalyzeStill(const uint8_t* current, const uint8_t* previous, int32_t width, int32_t height,
-                     const DumpTarget& dumps, CompareFigures* figures);
+int32_t AnalyzeStill(const FrameView& current, const FrameView& previous, const DumpTarget& dumps,
+                     CompareFigures* figures);
+
+// The same on packed frames of width x height bytes, as the exports take them.
+inline int32_t AnalyzeChange(const uint8_t* current, const uint8_t* previous, int32_t width,
+                             int32_t height, const DumpTarget& dumps, CompareFigures* figures) {
+  return AnalyzeChange(PackedFrame(current, width, height), PackedFrame(previous, width, height),
+                       dumps, figures);
+}
+inline int32_t AnalyzeStill(const uint8_t* current, const uint8_t* previous, int32_t width,
+                            int32_t height, const DumpTarget& dumps, CompareFigures* figures) {
+  return AnalyzeStill(PackedFrame(current, width, height), PackedFrame(previous, width, height),
+                      dumps, figures);
+}
 
 // ---------------------------------------------------------------------------------------
 // Presence: ChkBizcardIn
@@ -62,17 +77,9 @@ enum class PresenceOutcome : uint8_t {
   kFullCourse,         // verdict, five dumps
 };
 
-// One component as screening saw it, in the grid's cell coordinates (bounds inclusive).
-struct ComponentBox {
-  uint16_t left;
-  uint16_t top;
-  uint16_t right;
-  uint16_t bottom;
-  int32_t pixelCount;
-  bool accepted;                  // passed every screening condition
-  ScreenFailure failedCondition;  // the first condition it failed; kNone when accepted,
-                                  // kNotScreened when the inner area was too small
-};
+// One component as screening saw it, in the grid's cell coordinates (bounds inclusive): the
+// public record, so that the analysis API hands the caller's array straight in.
+using ComponentBox = bizcard_box;
 
 struct PresenceFigures {
   PresenceOutcome outcome;
@@ -83,24 +90,38 @@ struct PresenceFigures {
   int32_t contrastLast;    // highest non-empty bin above it
   int32_t contrastT;       // the bin where the strongest 5 % of differences begin
   int32_t contrastSpan;    // last - first; must exceed 60
+  int32_t contrastNeeded;  // the lowest bin the strongest 5 % may begin at: first + span / 16
   // Threshold (valid from kNoComponentSet on).
   int32_t selectedBin;  // v, from the edge-threshold selection
   int32_t threshold;    // T, the edge map's threshold
   int32_t turningPoints[256];
   int32_t turningPointCount;
+  // Labelling (valid from kNoComponentSet on).
+  bool labellingRefused;  // labelling gave no set because a heap request was refused
   // Components (valid from kInnerAreaTooSmall on).
   int32_t componentCount;
   int32_t acceptedCount;
   int64_t acceptedArea;  // sum of the accepted boxes' areas
   int64_t innerArea;     // (w - 20) * 215; card present when 100 * acceptedArea >= 5 * innerArea
-  std::vector<ComponentBox> boxes;  // every component, in labelling order
-  int32_t verdict;                  // the export's answer, 1 or 0
+  // Every component's box, in labelling order, into the caller's array: set `boxes` and
+  // `boxCapacity` before the call (null and 0 for none); boxesWritten says how many were
+  // stored, at most componentCount.
+  ComponentBox* boxes = nullptr;
+  size_t boxCapacity = 0;
+  size_t boxesWritten = 0;
+  int32_t verdict;  // the export's answer, 1 or 0
 };
 
-// Is a card present in `frame`? Returns what ChkBizcardIn returns.
-int32_t AnalyzePresence(const uint8_t* frame, int32_t width, int32_t height,
-                        const DumpTarget& dumps, PresenceFigures* figures);
+// Is a card present in `frame`? Returns what ChkBizcardIn returns. `figures` may be null;
+// its box array is the only part read.
+int32_t AnalyzePresence(const FrameView& frame, const DumpTarget& dumps, PresenceFigures* figures);
+
+// The same on a packed frame of width x height bytes.
+inline int32_t AnalyzePresence(const uint8_t* frame, int32_t width, int32_t height,
+                               const DumpTarget& dumps, PresenceFigures* figures) {
+  return AnalyzePresence(PackedFrame(frame, width, height), dumps, figures);
+}
 
 }  // namespace bizcard
 
-#endif  // BIZCARD_ANALYSIS_H
+#endif  // BIZCARD_INTERNAL_ANALYSIS_H

@@ -1,4 +1,6 @@
-# Fails unless the dynamic symbol table of LIBRARY defines exactly the three exports.
+# Fails unless the dynamic symbol table of LIBRARY defines exactly the names in EXPECTED
+# (comma-separated), or, with PREFIX instead, at least one name and only names that begin
+# with it.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -13,8 +15,20 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 list(SORT names)
-set(expected ChkBizcardChange ChkBizcardIn ChkBizcardStill)
-if(NOT names STREQUAL expected)
-  message(FATAL_ERROR "exported: '${names}', expected: '${expected}'")
+if(DEFINED EXPECTED)
+  string(REPLACE "," ";" expected "${EXPECTED}")
+  list(SORT expected)
+  if(NOT names STREQUAL expected)
+    message(FATAL_ERROR "exported: '${names}', expected: '${expected}'")
+  endif()
+else()
+  if(names STREQUAL "")
+    message(FATAL_ERROR "${LIBRARY} exports nothing")
+  endif()
+  foreach(name IN LISTS names)
+    if(NOT name MATCHES "^${PREFIX}")
+      message(FATAL_ERROR "exported: '${name}', outside the prefix '${PREFIX}'")
+    endif()
+  endforeach()
 endif()
 message(STATUS "exports: ${names}")

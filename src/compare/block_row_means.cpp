@@ -28,8 +28,8 @@ inline uint32_t PairSums(uint32_t word) {
 }  // namespace
 
 // The vectoriser's loads stream well enough without asking for the next block row ahead.
-void BlockRowMeansPortable(const uint8_t* top, const uint8_t* /*next*/, size_t stride, size_t count,
-                           uint8_t* out) {
+void BlockRowMeansPortable(const uint8_t* top, const uint8_t* /*next*/, ptrdiff_t stride,
+                           size_t count, uint8_t* out) {
   const uint8_t* row0 = top;
   const uint8_t* row1 = row0 + stride;
   const uint8_t* row2 = row1 + stride;

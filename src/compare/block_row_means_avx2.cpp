@@ -18,12 +18,13 @@ inline constexpr size_t kFetchAhead = 1024;   // bytes of each row; farther meas
 
 // The sums of eight blocks: 32 pixels of each of the four rows from `at`. The four rows are
 // read side by side; reading them one after the other measured slower.
-BIZCARD_AVX2 inline __m256i EightBlockSums(const uint8_t* at, size_t stride) {
+BIZCARD_AVX2 inline __m256i EightBlockSums(const uint8_t* at, ptrdiff_t stride) {
   const __m256i ones8 = _mm256_set1_epi8(1);
   const __m256i ones16 = _mm256_set1_epi16(1);
   __m256i pairs = _mm256_setzero_si256();
   for (size_t r = 0; r < 4; ++r) {
-    const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + r * stride));
+    const __m256i pixels = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(at + static_cast<ptrdiff_t>(r) * stride));
     // Unsigned pixels times signed ones: pair sums up to 510, four rows up to 2040.
     pairs = _mm256_add_epi16(pairs, _mm256_maddubs_epi16(pixels, ones8));
   }
@@ -34,7 +35,7 @@ BIZCARD_AVX2 inline __m256i EightBlockSums(const uint8_t* at, size_t stride) {
 // the row's end for the next block row's first bytes, so that they arrive while the blocks
 // before them are summed and the rows smoothed: the rows are short streams that the hardware
 // finds too late by itself.
-BIZCARD_AVX2 inline void FetchAhead(const uint8_t* top, const uint8_t* next, size_t stride,
+BIZCARD_AVX2 inline void FetchAhead(const uint8_t* top, const uint8_t* next, ptrdiff_t stride,
                                     size_t rowBytes, size_t x) {
   const size_t ahead = x + kFetchAhead;
   const uint8_t* at = nullptr;
@@ -46,13 +47,13 @@ BIZCARD_AVX2 inline void FetchAhead(const uint8_t* top, const uint8_t* next, siz
     return;
   }
   for (size_t r = 0; r < 4; ++r) {
-    __builtin_prefetch(at + r * stride, 0, 3);
+    __builtin_prefetch(at + static_cast<ptrdiff_t>(r) * stride, 0, 3);
   }
 }
 
 }  // namespace
 
-BIZCARD_AVX2 void BlockRowMeansAvx2(const uint8_t* top, const uint8_t* next, size_t stride,
+BIZCARD_AVX2 void BlockRowMeansAvx2(const uint8_t* top, const uint8_t* next, ptrdiff_t stride,
                                     size_t count, uint8_t* out) {
   if (count < kBlocksAVector) {
     BlockRowMeansPortable(top, next, stride, count, out);

@@ -30,19 +30,18 @@ int32_t Finish(CompareFigures* figures, CompareOutcome outcome, int32_t verdict)
   return verdict;
 }
 
-int32_t AnalyzeComparison(ComparisonKind kind, const uint8_t* current, const uint8_t* previous,
-                          int32_t width, int32_t height, const DumpTarget& dumps,
-                          CompareFigures* figures) {
+int32_t AnalyzeComparison(ComparisonKind kind, const FrameView& current, const FrameView& previous,
+                          const DumpTarget& dumps, CompareFigures* figures) {
   if (figures != nullptr) {
     *figures = CompareFigures{};
   }
-  if (current == nullptr || previous == nullptr) {
+  if (current.pixels == nullptr || previous.pixels == nullptr) {
     return Finish(figures, CompareOutcome::kNullFrame, 0);
   }
-  if (!IsAcceptedFrameSize(width, height)) {
+  if (!IsAcceptedFrameSize(current.width, current.height)) {
     return Finish(figures, CompareOutcome::kRefusedSize, 0);
   }
-  const FrameGeometry geometry = ComputeGeometry(width, height);
+  const FrameGeometry geometry = ComputeGeometry(current.width, current.height);
   const int32_t w = geometry.reducedWidth;
   const int32_t h = geometry.reducedHeight;
   const int32_t firstColumn =
@@ -57,28 +56,32 @@ int32_t AnalyzeComparison(ComparisonKind kind, const uint8_t* current, const uin
   planes.planeSize = geometry.planeSize;
   planes.width = w;
   planes.height = h;
-  planes.block = static_cast<uint8_t*>(HeapObtain(4 * planes.planeSize));
+  // Frames with pixels more than a byte apart need room to gather their rows, in the same block.
+  const bool stepped = !HasPackedRows(current) || !HasPackedRows(previous);
+  const size_t blockBytes = 4 * planes.planeSize + (stepped ? GatherBytes(geometry) : 0);
+  planes.block = static_cast<uint8_t*>(HeapObtain(blockBytes));
   if (planes.block == nullptr) {
     return Finish(figures, CompareOutcome::kStoreRefused, 0);
   }
   for (size_t k = 0; k < 4; ++k) {
     planes.plane[k] = planes.block + k * planes.planeSize;
   }
+  planes.gather = stepped ? planes.block + 4 * planes.planeSize : nullptr;
 
   const GradientCount count = ReduceAndCount(current, previous, geometry, firstColumn, planes);
-  WriteDump(dumps, "cur.bmp", current, width, height);
-  WriteDump(dumps, "pre.bmp", previous, width, height);
+  WriteDump(dumps, "cur.bmp", current);
+  WriteDump(dumps, "pre.bmp", previous);
   WriteDump(dumps, "cg.cur.smth.bmp", planes.plane[0], w, h);
   WriteDump(dumps, "cg.prev.smth.bmp", planes.plane[1], w, h);
   if (kind == ComparisonKind::kChange) {
     // The change analysis dumps the whole frames again here, not its smoothed planes.
-    WriteDump(dumps, "cur_change44.bmp", current, width, height);
-    WriteDump(dumps, "pre_change44.bmp", previous, width, height);
+    WriteDump(dumps, "cur_change44.bmp", current);
+    WriteDump(dumps, "pre_change44.bmp", previous);
   } else {
     WriteDump(dumps, "cg.cur.smth.sth.bmp", planes.plane[2], w, h);
     WriteDump(dumps, "cg.prev.smth.sth.bmp", planes.plane[3], w, h);
   }
-  HeapRelease(planes.block, 4 * planes.planeSize);
+  HeapRelease(planes.block, blockBytes);
 
   if (figures != nullptr) {
     figures->changed = count.changed;
@@ -93,16 +96,14 @@ int32_t AnalyzeComparison(ComparisonKind kind, const uint8_t* current, const uin
 
 }  // namespace
 
-int32_t AnalyzeChange(const uint8_t* current, const uint8_t* previous, int32_t width,
-                      int32_t height, const DumpTarget& dumps, CompareFigures* figures) {
-  return AnalyzeComparison(ComparisonKind::kChange, current, previous, width, height, dumps,
-                           figures);
+int32_t AnalyzeChange(const FrameView& current, const FrameView& previous, const DumpTarget& dumps,
+                      CompareFigures* figures) {
+  return AnalyzeComparison(ComparisonKind::kChange, current, previous, dumps, figures);
 }
 
-int32_t AnalyzeStill(const uint8_t* current, const uint8_t* previous, int32_t width, int32_t height,
-                     const DumpTarget& dumps, CompareFigures* figures) {
-  return AnalyzeComparison(ComparisonKind::kStill, current, previous, width, height, dumps,
-                           figures);
+int32_t AnalyzeStill(const FrameView& current, const FrameView& previous, const DumpTarget& dumps,
+                     CompareFigures* figures) {
+  return AnalyzeComparison(ComparisonKind::kStill, current, previous, dumps, figures);
 }
 
 }  // namespace bizcard

@@ -42,15 +42,44 @@ size_t CountBlockColumns(int32_t frameWidth) {
 // What the pass needs to know about the planes, the bands and the window.
 struct Pass {
   RowKernels kernels;
-  const uint8_t* band[2];  // frame (B, 1) of current and previous
-  size_t stride;           // W
-  size_t blockColumns;     // w - 1, or 0 for W <= 5
-  size_t width;            // w
-  size_t height;           // h
+  const FrameView* frame[2];  // current and previous
+  size_t bandTop;             // B
+  uint8_t* gather;            // four packed rows of the block columns, for stepped frames
+  size_t blockColumns;        // w - 1, or 0 for W <= 5
+  size_t width;               // w
+  size_t height;              // h
   uint8_t* plane[4];
   size_t firstColumn;  // the window's columns: firstColumn .. firstColumn + places - 1
   size_t places;       // 0 when the window is empty
 };
+
+// Frame row `row` from column 1 (frame column 0 is never read).
+const uint8_t* BandRow(const FrameView& frame, size_t row) {
+  return RowAt(frame, row) + frame.step;
+}
+
+// The block means of block row y of one frame into `means`.
+void AverageBlockRow(const Pass& pass, const FrameView& frame, size_t y, uint8_t* means) {
+  const size_t firstRow = pass.bandTop + static_cast<size_t>(kCellSide) * y;
+  if (HasPackedRows(frame)) {
+    const uint8_t* top = BandRow(frame, firstRow);
+    const uint8_t* next = y + 1 < kBlockRows ? BandRow(frame, firstRow + kCellSide) : nullptr;
+    pass.kernels.blockRowMeans(top, next, frame.stride, pass.blockColumns, means);
+    return;
+  }
+  // Pixels a step apart: the four rows are gathered packed first.
+  const size_t bytes = static_cast<size_t>(kCellSide) * pass.blockColumns;
+  const auto step = static_cast<size_t>(frame.step);
+  for (size_t r = 0; r < static_cast<size_t>(kCellSide); ++r) {
+    const uint8_t* from = BandRow(frame, firstRow + r);
+    uint8_t* to = pass.gather + r * bytes;
+    for (size_t x = 0; x < bytes; ++x) {
+      to[x] = from[x * step];
+    }
+  }
+  pass.kernels.blockRowMeans(pass.gather, nullptr, static_cast<ptrdiff_t>(bytes), pass.blockColumns,
+                             means);
+}
 
 // Block-mean row y of both planes; rows past the last block row and columns past the last
 // block are 0.
@@ -59,27 +88,34 @@ void AverageRow(const Pass& pass, size_t y) {
   for (size_t k = 0; k < 2; ++k) {
     uint8_t* means = pass.plane[k] + y * pass.width;
     if (blocks > 0) {
-      const uint8_t* top = pass.band[k] + 4 * y * pass.stride;
-      const uint8_t* next = y + 1 < kBlockRows ? top + 4 * pass.stride : nullptr;
-      pass.kernels.blockRowMeans(top, next, pass.stride, blocks, means);
+      AverageBlockRow(pass, *pass.frame[k], y, means);
     }
     std::memset(means + blocks, 0, pass.width - blocks);
   }
 }
 
-// Smoothed row y of both planes, from block-mean rows y - 1 .. y + 1; the outermost rows and
-// columns are 0.
-void SmoothRow(const Pass& pass, size_t y) {
+// Smoothed rows y .. y + rows - 1 of both planes, inner rows, from block-mean rows y - 1 ..
+// y + rows; their first and last cells are 0, and so is every cell when w < 3.
+void SmoothRows(const Pass& pass, size_t y, size_t rows) {
   const size_t w = pass.width;
   for (size_t k = 0; k < 2; ++k) {
     uint8_t* smoothed = pass.plane[2 + k] + y * w;
-    if (y == 0 || y + 1 == pass.height || w < 3) {
-      std::memset(smoothed, 0, w);
+    if (w < 3) {
+      std::memset(smoothed, 0, rows * w);
       continue;
     }
-    pass.kernels.smoothNeighbours(pass.plane[k] + y * w + 1, w, smoothed + 1, w - 2);
-    smoothed[0] = 0;
-    smoothed[w - 1] = 0;
+    pass.kernels.smoothNeighbours(pass.plane[k] + y * w + 1, w, smoothed + 1, w - 2, rows);
+    for (size_t r = 0; r < rows; ++r) {
+      smoothed[r * w] = 0;
+      smoothed[r * w + w - 1] = 0;
+    }
+  }
+}
+
+// The first and the last smoothed row are 0.
+void ClearSmoothedRow(const Pass& pass, size_t y) {
+  for (size_t k = 2; k < 4; ++k) {
+    std::memset(pass.plane[k] + y * pass.width, 0, pass.width);
   }
 }
 
@@ -96,15 +132,20 @@ uint32_t CountRow(const Pass& pass, size_t y) {
 
 }  // namespace
 
-GradientCount ReduceAndCount(const uint8_t* current, const uint8_t* previous,
+size_t GatherBytes(const FrameGeometry& geometry) {
+  return static_cast<size_t>(kCellSide) * static_cast<size_t>(kCellSide) *
+         CountBlockColumns(geometry.frameWidth);
+}
+
+GradientCount ReduceAndCount(const FrameView& current, const FrameView& previous,
                              const FrameGeometry& geometry, int32_t firstColumn,
                              const ReducedPlanes& planes) {
   Pass pass{};
   pass.kernels = PickRowKernels();
-  pass.stride = static_cast<size_t>(geometry.frameWidth);
-  const size_t bandStart = static_cast<size_t>(geometry.bandTop) * pass.stride + 1;
-  pass.band[0] = current + bandStart;
-  pass.band[1] = previous + bandStart;
+  pass.frame[0] = &current;
+  pass.frame[1] = &previous;
+  pass.bandTop = static_cast<size_t>(geometry.bandTop);
+  pass.gather = planes.gather;
   pass.blockColumns = CountBlockColumns(geometry.frameWidth);
   pass.width = static_cast<size_t>(planes.width);
   pass.height = static_cast<size_t>(planes.height);
@@ -118,15 +159,21 @@ GradientCount ReduceAndCount(const uint8_t* current, const uint8_t* previous,
   }
 
   uint32_t changed = 0;
-  SmoothRow(pass, 0);
+  ClearSmoothedRow(pass, 0);
+  size_t next = 1;  // the first inner row not smoothed yet
   for (size_t y = 0; y < pass.height; ++y) {
     AverageRow(pass, y);
-    if (y >= 2) {
-      SmoothRow(pass, y - 1);
-      changed += CountRow(pass, y - 1);
+    // A smoothed row needs the block-mean row below it, so rows next .. y - 1 are ready. They
+    // are taken two at a time, which reads the block-mean rows between them once for both.
+    if (y >= next + 2 || (y + 1 == pass.height && y > next)) {
+      SmoothRows(pass, next, y - next);
+      for (size_t r = next; r < y; ++r) {
+        changed += CountRow(pass, r);
+      }
+      next = y;
     }
   }
-  SmoothRow(pass, pass.height - 1);
+  ClearSmoothedRow(pass, pass.height - 1);
 
   const size_t cells = pass.width * pass.height;
   for (uint8_t* plane : pass.plane) {

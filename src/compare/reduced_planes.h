@@ -10,17 +10,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../frame_view.h"
 #include "../geometry.h"
 
 namespace bizcard {
 
 struct ReducedPlanes {
-  uint8_t* block;     // 4 * planeSize bytes, every one of them written by ReduceAndCount
+  uint8_t* block;     // the planes, then the gathering rows; the planes written in full
   size_t planeSize;   // w * h made up to a multiple of 4
   int32_t width;      // w
   int32_t height;     // h = 235
   uint8_t* plane[4];  // 0, 1: block means of current, previous; 2, 3: their smoothed images
+  uint8_t* gather;    // GatherBytes(geometry) bytes when a frame's step is above 1, else null
 };
+
+// Bytes a frame whose pixels are more than a byte apart needs to have one block row's four
+// band rows gathered as packed bytes: the kernels read packed rows only.
+size_t GatherBytes(const FrameGeometry& geometry);
 
 struct GradientCount {
   int32_t changed;   // places whose horizontal gradients differ by more than 10
@@ -41,7 +47,9 @@ struct GradientCount {
 //   5. The places where | |a(y,x) - a(y,x-1)| - |b(y,x) - b(y,x-1)| | > 10, a and b being
 //      planes 2 and 3; compared is the number of places in the window.
 // The bytes between w * h and planeSize are 0.
-GradientCount ReduceAndCount(const uint8_t* current, const uint8_t* previous,
+// The frames are read through their strides and steps; frames with a step above 1 go through
+// `planes.gather`, which must then be there.
+GradientCount ReduceAndCount(const FrameView& current, const FrameView& previous,
                              const FrameGeometry& geometry, int32_t firstColumn,
                              const ReducedPlanes& planes);
 

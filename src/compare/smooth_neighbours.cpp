@@ -64,19 +64,23 @@ void SmoothWords(const uint8_t* here, size_t width, uint8_t* target, size_t word
 
 }  // namespace
 
-void SmoothNeighboursPortable(const uint8_t* here, size_t width, uint8_t* target, size_t count) {
-  if (count < kCellsAWord) {
-    for (size_t x = 0; x < count; ++x) {
-      target[x] = SmoothCell(here + x, width);
+void SmoothNeighboursPortable(const uint8_t* here, size_t width, uint8_t* target, size_t count,
+                              size_t rows) {
+  for (size_t r = 0; r < rows; ++r) {
+    const uint8_t* source = here + r * width;
+    uint8_t* out = target + r * width;
+    if (count < kCellsAWord) {
+      for (size_t x = 0; x < count; ++x) {
+        out[x] = SmoothCell(source + x, width);
+      }
+      continue;
     }
-    return;
-  }
-  const size_t words = count / kCellsAWord;
-  SmoothWords(here, width, target, words);
-  if (count % kCellsAWord != 0) {
-    // The last eight cells, some of them again: no cell is left to a scalar tail.
-    const size_t x = count - kCellsAWord;
-    StoreWord(target + x, SmoothWord(here + x, width));
+    SmoothWords(source, width, out, count / kCellsAWord);
+    if (count % kCellsAWord != 0) {
+      // The last eight cells, some of them again: no cell is left to a scalar tail.
+      const size_t x = count - kCellsAWord;
+      StoreWord(out + x, SmoothWord(source + x, width));
+    }
   }
 }
 

@@ -20,6 +20,7 @@ inline constexpr size_t kFileHeaderSize = 14;
 inline constexpr size_t kInfoHeaderSize = 40;
 inline constexpr size_t kPaletteSize = 1024;
 inline constexpr size_t kGatherBytes = 32768;  // past this, larger buffers gain nothing measurable
+inline constexpr size_t kStepStretch = 4096;   // pixels of a stepped row gathered at a time
 
 void PutLittle16(uint8_t* at, uint32_t value) {
   at[0] = static_cast<uint8_t>(value);
@@ -37,10 +38,36 @@ bool WriteAll(OutputFile* file, const void* bytes, size_t size) {
   return FileWrite(file, bytes, size) == size;
 }
 
+// One raster row: straight from the raster when packed, else a stretch at a time.
+bool WriteRow(OutputFile* file, const FrameView& raster, const uint8_t* row) {
+  const auto width = static_cast<size_t>(raster.width);
+  if (HasPackedRows(raster)) {
+    return WriteAll(file, row, width);
+  }
+  const auto step = static_cast<size_t>(raster.step);
+  uint8_t stretch[kStepStretch];
+  for (size_t first = 0; first < width; first += kStepStretch) {
+    const size_t count = width - first < kStepStretch ? width - first : kStepStretch;
+    for (size_t i = 0; i < count; ++i) {
+      stretch[i] = row[(first + i) * step];
+    }
+    if (!WriteAll(file, stretch, count)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int32_t height) {
-  if (raster == nullptr || width < 0 || height < 0) {
+  return SaveDebugBmp(name, PackedFrame(raster, width, height));
+}
+
+int32_t SaveDebugBmp(const char* name, const FrameView& raster) {
+  const int32_t width = raster.width;
+  const int32_t height = raster.height;
+  if (raster.pixels == nullptr || width < 0 || height < 0 || raster.step < 1) {
     return 0;
   }
   const size_t stride = (static_cast<size_t>(width) + 3) & ~static_cast<size_t>(3);
@@ -80,8 +107,7 @@ int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int
             WriteAll(&file, info, kInfoHeaderSize) && WriteAll(&file, palette, kPaletteSize);
   static const uint8_t kZeros[4] = {0, 0, 0, 0};
   for (int32_t row = height - 1; ok && row >= 0; --row) {
-    const uint8_t* bytes = raster + static_cast<size_t>(row) * static_cast<size_t>(width);
-    ok = WriteAll(&file, bytes, static_cast<size_t>(width));
+    ok = WriteRow(&file, raster, RowAt(raster, static_cast<size_t>(row)));
     if (ok && rowFill != 0) {
       ok = WriteAll(&file, kZeros, rowFill);
     }

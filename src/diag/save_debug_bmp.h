@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../frame_view.h"
+
 namespace bizcard {
 
 // Bytes before the pixel rows: file header 14, information header 40, palette 1024.
@@ -22,6 +24,11 @@ inline constexpr uint32_t kBmpPixelOffset = 14 + 40 + 1024;
 //     writing stopped (no retry, not removed).
 // A width or height of 0 gives the headers and palette alone, and 1.
 int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int32_t height);
+
+// The same for a raster read through its stride and step (frame_view.h): the file holds the
+// pixels as if they were packed. Packed rows are written straight from the raster; rows of a
+// step above 1 are gathered a stretch at a time in a small buffer on the stack.
+int32_t SaveDebugBmp(const char* name, const FrameView& raster);
 
 }  // namespace bizcard
 

@@ -125,7 +125,7 @@ int32_t SearchRightFlank(const int32_t* s, int32_t peak) {
 }  // namespace
 
 EdgeContrast TestEdgeContrast(const int32_t* histogram) {
-  EdgeContrast contrast{false, 0, -1, -1, -1, -1};
+  EdgeContrast contrast{false, 0, -1, -1, -1, -1, -1};
   int64_t total = 0;
   for (int32_t b = 0; b < kHistogramBins; ++b) {
     total += histogram[b];
@@ -168,6 +168,7 @@ EdgeContrast TestEdgeContrast(const int32_t* histogram) {
   contrast.last = last;
   contrast.t = t;
   contrast.span = span;
+  contrast.needed = first + (span >> kTailClearanceShift);
   contrast.passed = wideEnough && tailClearsTheFloor;
   return contrast;
 }

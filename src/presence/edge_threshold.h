@@ -37,11 +37,12 @@ namespace bizcard {
 
 struct EdgeContrast {
   bool passed;
-  int32_t total;  // sum of all bins
-  int32_t first;  // lowest non-empty bin of 0..254; -1 with fewer than two non-empty bins
-  int32_t last;   // highest non-empty bin above first; -1 likewise
-  int32_t t;      // where the strongest 5 % begin; -1 likewise
-  int32_t span;   // last - first; -1 likewise
+  int32_t total;   // sum of all bins
+  int32_t first;   // lowest non-empty bin of 0..254; -1 with fewer than two non-empty bins
+  int32_t last;    // highest non-empty bin above first; -1 likewise
+  int32_t t;       // where the strongest 5 % begin; -1 likewise
+  int32_t span;    // last - first; -1 likewise
+  int32_t needed;  // the lowest bin t may be for the test to pass: first + span / 16; -1 likewise
 };
 
 // Passes when the non-empty bins span more than 60 and the strongest 5 % of the differences

@@ -173,7 +173,10 @@ bool GrowComponents(uint8_t* map, const CandidateBlock& block, PixelPoint* point
 
 }  // namespace
 
-ComponentSet* LabelComponents(uint8_t* map, int32_t width, int32_t height) {
+ComponentSet* LabelComponents(uint8_t* map, int32_t width, int32_t height, bool* refused) {
+  if (refused != nullptr) {
+    *refused = false;
+  }
   CandidateBlock block{};
   if (map == nullptr || !FindCandidateBlock(width, height, &block)) {
     return nullptr;
@@ -189,12 +192,17 @@ ComponentSet* LabelComponents(uint8_t* map, int32_t width, int32_t height) {
       points != nullptr ? static_cast<Component*>(HeapObtain(ComponentBytes(candidates))) : nullptr;
   int32_t found = 0;
   ComponentSet* set = nullptr;
+  bool denied = components == nullptr;
   if (components != nullptr) {
     std::memset(points, 0, PointBytes(candidates));
     std::memset(components, 0, ComponentBytes(candidates));
     if (GrowComponents(map, block, points, components, ComponentCapacity(candidates), &found)) {
       set = static_cast<ComponentSet*>(HeapObtain(sizeof(ComponentSet)));
+      denied = set == nullptr;
     }
+  }
+  if (refused != nullptr) {
+    *refused = denied;
   }
   if (set != nullptr) {
     // Every candidate was taken: the point count equals `candidates`.

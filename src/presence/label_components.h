@@ -56,7 +56,8 @@ struct ComponentSet {
 // After marking, a null result leaves 3 in the candidates not yet taken and 0 in those taken;
 // a delivered set leaves every candidate 0 and every other cell as it was. The requests, in
 // order: the point array, the component array, the set record; all are given back on null.
-ComponentSet* LabelComponents(uint8_t* map, int32_t width, int32_t height);
+// `refused` (may be null) tells whether the null came from a refused request.
+ComponentSet* LabelComponents(uint8_t* map, int32_t width, int32_t height, bool* refused = nullptr);
 
 // Releases the point array, then the component array, then the set. Null does nothing.
 void FreeComponentSet(ComponentSet* set);

@@ -14,7 +14,6 @@
 // accepts nothing; every way out of it passes through AnalyzePresence, which releases what
 // the course obtained and hands the figures over.
 #include <cstring>
-#include <utility>
 
 #include "../analysis.h"
 #include "../heap.h"
@@ -36,12 +35,17 @@ struct CourseMemory {
   ComponentSet* set = nullptr;
 };
 
-// Figures as a call reports them before the course has reached them.
-PresenceFigures FiguresNotYetReached() {
+// Figures as a call reports them before the course has reached them; the box array is the
+// caller's.
+PresenceFigures FiguresNotYetReached(const PresenceFigures* caller) {
   PresenceFigures figures{};
   figures.histogramTotal = figures.contrastFirst = figures.contrastLast = -1;
-  figures.contrastT = figures.contrastSpan = -1;
+  figures.contrastT = figures.contrastSpan = figures.contrastNeeded = -1;
   figures.selectedBin = figures.threshold = -1;
+  if (caller != nullptr && caller->boxes != nullptr) {
+    figures.boxes = caller->boxes;
+    figures.boxCapacity = caller->boxCapacity;
+  }
   return figures;
 }
 
@@ -62,6 +66,7 @@ void RecordContrast(const EdgeContrast& contrast, PresenceFigures* figures) {
   figures->contrastLast = contrast.last;
   figures->contrastT = contrast.t;
   figures->contrastSpan = contrast.span;
+  figures->contrastNeeded = contrast.needed;
 }
 
 void RecordThreshold(const EdgeThreshold& threshold, PresenceFigures* figures) {
@@ -71,24 +76,27 @@ void RecordThreshold(const EdgeThreshold& threshold, PresenceFigures* figures) {
   figures->turningPointCount = threshold.pointCount;
 }
 
-// The screening's figures, with every component and its box; components not screened (inner
-// area too small) count as neither accepted nor failed.
-void RecordScreening(const ComponentSet& set, const Screening& screening, bool withBoxes,
+// The screening's figures, with the boxes of as many components as the caller has room for;
+// components not screened (inner area too small) count as neither accepted nor failed.
+void RecordScreening(const ComponentSet& set, const Screening& screening,
                      PresenceFigures* figures) {
   figures->componentCount = set.componentCount;
   figures->acceptedCount = screening.acceptedCount;
   figures->acceptedArea = screening.acceptedArea;
   figures->innerArea = screening.innerArea;
-  if (!withBoxes) {
-    return;  // the exports ask for no figures: the list would cost heap for nothing
-  }
   const bool screened = screening.result != ScreenResult::kInnerAreaTooSmall;
-  figures->boxes.reserve(static_cast<size_t>(set.componentCount));
-  for (int32_t i = 0; i < set.componentCount; ++i) {
+  const auto count = static_cast<size_t>(set.componentCount);
+  figures->boxesWritten = count < figures->boxCapacity ? count : figures->boxCapacity;
+  for (size_t i = 0; i < figures->boxesWritten; ++i) {
     const Component& c = set.components[i];
-    figures->boxes.push_back(ComponentBox{c.left, c.top, c.right, c.bottom, c.pixelCount,
-                                          screened && c.rejected == 0,
-                                          screened ? c.failure : ScreenFailure::kNotScreened});
+    const ScreenFailure failure = screened ? c.failure : ScreenFailure::kNotScreened;
+    figures->boxes[i] = ComponentBox{c.left,
+                                     c.top,
+                                     c.right,
+                                     c.bottom,
+                                     c.pixelCount,
+                                     screened && c.rejected == 0 ? 1 : 0,
+                                     static_cast<int>(failure)};
   }
 }
 
@@ -108,16 +116,15 @@ PresenceOutcome OutcomeOf(ScreenResult result) {
 
 // The course, one step a line; returns where it ended. Fills `figures` as it goes and leaves
 // what it obtains in `memory`.
-PresenceOutcome RunCourse(const uint8_t* frame, int32_t width, int32_t height,
-                          const DumpTarget& dumps, bool withBoxes, CourseMemory* memory,
+PresenceOutcome RunCourse(const FrameView& frame, const DumpTarget& dumps, CourseMemory* memory,
                           PresenceFigures* figures) {
-  if (frame == nullptr) {
+  if (frame.pixels == nullptr) {
     return PresenceOutcome::kNullFrame;
   }
-  if (!IsAcceptedFrameSize(width, height)) {
+  if (!IsAcceptedFrameSize(frame.width, frame.height)) {
     return PresenceOutcome::kRefusedSize;
   }
-  const FrameGeometry geometry = ComputeGeometry(width, height);
+  const FrameGeometry geometry = ComputeGeometry(frame.width, frame.height);
   figures->geometry = geometry;
   const int32_t w = geometry.reducedWidth;
   const int32_t h = geometry.reducedHeight;
@@ -147,13 +154,13 @@ PresenceOutcome RunCourse(const uint8_t* frame, int32_t width, int32_t height,
   WriteDump(dumps, "trivo_binary.bmp", shrunk, w, h);
   WriteDump(dumps, "trivo_erosion.bmp", shrunk, w, h);
 
-  memory->set = LabelComponents(shrunk, w, h);
+  memory->set = LabelComponents(shrunk, w, h, &figures->labellingRefused);
   if (memory->set == nullptr) {
     return PresenceOutcome::kNoComponentSet;
   }
 
   const Screening screening = ScreenComponents(memory->set, w, h);
-  RecordScreening(*memory->set, screening, withBoxes, figures);
+  RecordScreening(*memory->set, screening, figures);
   if (screening.result != ScreenResult::kAccepted) {
     return OutcomeOf(screening.result);
   }
@@ -165,18 +172,16 @@ PresenceOutcome RunCourse(const uint8_t* frame, int32_t width, int32_t height,
 
 }  // namespace
 
-int32_t AnalyzePresence(const uint8_t* frame, int32_t width, int32_t height,
-                        const DumpTarget& dumps, PresenceFigures* figures) {
-  PresenceFigures found = FiguresNotYetReached();
+int32_t AnalyzePresence(const FrameView& frame, const DumpTarget& dumps, PresenceFigures* figures) {
+  PresenceFigures found = FiguresNotYetReached(figures);
   CourseMemory memory;
-  found.outcome = RunCourse(frame, width, height, dumps, figures != nullptr, &memory, &found);
+  found.outcome = RunCourse(frame, dumps, &memory, &found);
   FreeComponentSet(memory.set);
   HeapRelease(memory.planes, memory.planesBytes);
-  const int32_t verdict = found.verdict;
   if (figures != nullptr) {
-    *figures = std::move(found);
+    *figures = found;
   }
-  return verdict;
+  return found.verdict;
 }
 
 }  // namespace bizcard

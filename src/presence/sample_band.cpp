@@ -15,15 +15,17 @@ inline constexpr size_t kSampledColumn = 1;  // the pixel of its block a cell ta
 
 }  // namespace
 
-void ShrinkBand(const uint8_t* frame, const FrameGeometry& geometry, uint8_t* shrunk) {
+void ShrinkBand(const FrameView& frame, const FrameGeometry& geometry, uint8_t* shrunk) {
   const auto w = static_cast<size_t>(geometry.reducedWidth);
-  const auto frameWidth = static_cast<size_t>(geometry.frameWidth);
   const auto side = static_cast<size_t>(kCellSide);
+  // From one sampled pixel of a row to the next: four pixels, each `step` bytes on.
+  const auto pitch = static_cast<size_t>(kCellSide) * static_cast<size_t>(frame.step);
   for (size_t r = 0; r < static_cast<size_t>(kReducedHeight); ++r) {
-    const uint8_t* row = frame + (static_cast<size_t>(geometry.bandTop) + side * r) * frameWidth;
+    const uint8_t* row = RowAt(frame, static_cast<size_t>(geometry.bandTop) + side * r) +
+                         kSampledColumn * static_cast<size_t>(frame.step);
     uint8_t* out = shrunk + r * w;
     for (size_t c = 0; c < w; ++c) {
-      out[c] = row[kSampledColumn + side * c];
+      out[c] = row[pitch * c];
     }
   }
 }

@@ -11,13 +11,14 @@
 
 #include <cstdint>
 
+#include "../frame_view.h"
 #include "../geometry.h"
 
 namespace bizcard {
 
-// S(r, c) = frame pixel (B + 4r, 1 + 4c) while 1 + 4c < W, for r = 0..234. The frame is W x H
-// with stride W; `shrunk` has room for w x 235 cells.
-void ShrinkBand(const uint8_t* frame, const FrameGeometry& geometry, uint8_t* shrunk);
+// S(r, c) = frame pixel (B + 4r, 1 + 4c) while 1 + 4c < W, for r = 0..234, read through the
+// frame's stride and step; `shrunk` has room for w x 235 cells.
+void ShrinkBand(const FrameView& frame, const FrameGeometry& geometry, uint8_t* shrunk);
 
 }  // namespace bizcard
 

@@ -8,18 +8,22 @@
 
 #include <cstdint>
 
+#include "bizcard_analysis.h"
+
 namespace bizcard {
 
+// The values are the analysis API's (bizcard_screening), so that a failure crosses as it is.
 enum class ScreenFailure : uint8_t {
-  kNone,         // passed every condition, or not rejected yet
-  kNotScreened,  // screening did not run (inner area too small); figures only
-  kTooThin,      // box narrower or lower than 3 cells
-  kTooSmall,     // box area below 20 cells
-  kSpansView,    // wider than 50 % and taller than 80 % of the inner block
-  kTooLarge,     // box area above 70 % of the inner area
-  kTooTall,      // box height above twice its width
-  kTooSparse,    // its cells fill less than 30 % of the box
-  kTooSolid,     // its cells fill 95 % of the box or more
+  kNone = BIZCARD_SCREEN_ACCEPTED,             // passed every condition, or not rejected yet
+  kNotScreened = BIZCARD_SCREEN_NOT_SCREENED,  // screening did not run (inner area too small)
+  kTooThin = BIZCARD_SCREEN_TOO_THIN,          // box narrower or lower than 3 cells
+  kTooSmall = BIZCARD_SCREEN_TOO_SMALL,        // box area below 20 cells
+  kSpansView =
+      BIZCARD_SCREEN_SPANS_VIEW,         // wider than 50 % and taller than 80 % of the inner block
+  kTooLarge = BIZCARD_SCREEN_TOO_LARGE,  // box area above 70 % of the inner area
+  kTooTall = BIZCARD_SCREEN_TOO_TALL,    // box height above twice its width
+  kTooSparse = BIZCARD_SCREEN_TOO_SPARSE,  // its cells fill less than 30 % of the box
+  kTooSolid = BIZCARD_SCREEN_TOO_SOLID,    // its cells fill 95 % of the box or more
 };
 
 }  // namespace bizcard

@@ -38,7 +38,9 @@ Planes Reduce(const Bytes& current, const Bytes& previous, int32_t W, int32_t H)
   for (size_t k = 0; k < 4; ++k) {
     p.planes.plane[k] = p.block.data() + k * p.geometry.planeSize;
   }
-  bizcard::ReduceAndCount(current.data(), previous.data(), p.geometry, 10, p.planes);
+  p.planes.gather = nullptr;
+  bizcard::ReduceAndCount(bizcard::PackedFrame(current.data(), W, H),
+                          bizcard::PackedFrame(previous.data(), W, H), p.geometry, 10, p.planes);
   return p;
 }
 
@@ -165,24 +167,29 @@ TEST(CompareRowKernels, BlockMeansOfOneBlockRow) {
   }
 }
 
-TEST(CompareRowKernels, SmoothingOfOneRowLeavesItsEndCells) {
+TEST(CompareRowKernels, SmoothingOfOneOrTwoRowsLeavesTheirEndCells) {
   std::mt19937 random(7);
   for (const auto& build : RowKernelBuilds()) {
-    for (const size_t w : {3, 4, 9, 10, 11, 17, 33, 34, 35, 36, 66, 70, 481}) {
-      const Bytes source = RandomBytes(random, 3 * w);
-      Bytes target = RandomBytes(random, w);
-      const Bytes before = target;
-      build.smoothNeighbours(source.data() + w + 1, w, target.data() + 1, w - 2);
-      EXPECT_EQ(target[0], before[0]) << w;
-      EXPECT_EQ(target[w - 1], before[w - 1]) << w;
-      for (size_t x = 1; x + 1 < w; ++x) {
-        int sum = 0;
-        for (size_t r = 0; r < 3; ++r) {
-          for (size_t dx = 0; dx < 3; ++dx) {
-            sum += r == 1 && dx == 1 ? 0 : source[r * w + x - 1 + dx];
+    for (const size_t rows : {1, 2}) {
+      for (const size_t w : {3, 4, 9, 10, 11, 17, 33, 34, 35, 36, 66, 70, 481}) {
+        const Bytes source = RandomBytes(random, (rows + 2) * w);
+        Bytes target = RandomBytes(random, rows * w);
+        const Bytes before = target;
+        build.smoothNeighbours(source.data() + w + 1, w, target.data() + 1, w - 2, rows);
+        for (size_t r = 0; r < rows; ++r) {
+          const size_t row = r * w;
+          EXPECT_EQ(target[row], before[row]) << w << " cells, row " << r;
+          EXPECT_EQ(target[row + w - 1], before[row + w - 1]) << w << " cells, row " << r;
+          for (size_t x = 1; x + 1 < w; ++x) {
+            int sum = 0;
+            for (size_t dy = 0; dy < 3; ++dy) {
+              for (size_t dx = 0; dx < 3; ++dx) {
+                sum += dy == 1 && dx == 1 ? 0 : source[(r + dy) * w + x - 1 + dx];
+              }
+            }
+            ASSERT_EQ(target[row + x], sum >> 3) << w << " cells, row " << r << ", cell " << x;
           }
         }
-        ASSERT_EQ(target[x], sum >> 3) << w << " cells, cell " << x;
       }
     }
   }

@@ -76,7 +76,9 @@ TEST(CompareVerdict, BrightnessShiftAndSwap) {
   EXPECT_EQ(shifted.verdict, base.verdict);
   EXPECT_EQ(ChkBizcardStill(brighter.data(), current.data(), W, H), 1);
 
-  for (auto analyze : {bizcard::AnalyzeChange, bizcard::AnalyzeStill}) {
+  using Analyze = int32_t (*)(const uint8_t*, const uint8_t*, int32_t, int32_t,
+                              const bizcard::DumpTarget&, bizcard::CompareFigures*);
+  for (Analyze analyze : {Analyze{bizcard::AnalyzeChange}, Analyze{bizcard::AnalyzeStill}}) {
     bizcard::CompareFigures forward{};
     bizcard::CompareFigures backward{};
     analyze(moved.data(), current.data(), W, H, bizcard::kDumpsNowhere, &forward);

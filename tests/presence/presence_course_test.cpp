@@ -123,7 +123,10 @@ TEST_F(PresenceCourse, ScenesMatchTheReference) {
     const bizcard_test::ReferencePresenceResult r =
         bizcard_test::ReferencePresence(s.frame.data(), s.W, s.H);
     ASSERT_EQ(r.outcome, s.outcome) << "the scene no longer reaches its exit";
+    std::vector<bizcard::ComponentBox> boxes(4096);
     bizcard::PresenceFigures f;
+    f.boxes = boxes.data();
+    f.boxCapacity = boxes.size();
     const int32_t verdict =
         bizcard::AnalyzePresence(s.frame.data(), s.W, s.H, bizcard::kDumpsInCurrentDirectory, &f);
     EXPECT_EQ(f.outcome, r.outcome);
@@ -148,20 +151,20 @@ TEST_F(PresenceCourse, ScenesMatchTheReference) {
                 r.list);
     }
     if (r.outcome >= PresenceOutcome::kInnerAreaTooSmall) {
-      ASSERT_EQ(f.boxes.size(), r.components.size());
+      ASSERT_EQ(f.boxesWritten, r.components.size());
       EXPECT_EQ(f.componentCount, int32_t(r.components.size()));
       for (size_t i = 0; i < r.components.size(); ++i) {
         const auto& e = r.components[i];
         const auto& b = f.boxes[i];
         EXPECT_EQ(
-            std::vector<int32_t>({b.left, b.top, b.right, b.bottom, b.pixelCount}),
+            std::vector<int32_t>({b.left, b.top, b.right, b.bottom, b.cell_count}),
             std::vector<int32_t>({e.left, e.top, e.right, e.bottom, int32_t(e.cells.size())}));
         // Screening records why each component it rejected failed, and nothing for the rest.
         if (r.outcome != PresenceOutcome::kInnerAreaTooSmall) {
-          EXPECT_EQ(b.accepted, !e.rejected) << i;
-          EXPECT_EQ(b.failedCondition == bizcard::ScreenFailure::kNone, b.accepted) << i;
+          EXPECT_EQ(b.accepted != 0, !e.rejected) << i;
+          EXPECT_EQ(b.screening == BIZCARD_SCREEN_ACCEPTED, b.accepted != 0) << i;
         } else {
-          EXPECT_EQ(b.failedCondition, bizcard::ScreenFailure::kNotScreened) << i;
+          EXPECT_EQ(b.screening, BIZCARD_SCREEN_NOT_SCREENED) << i;
         }
       }
       EXPECT_EQ(f.acceptedCount, r.accepted);

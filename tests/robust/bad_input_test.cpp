@@ -138,7 +138,7 @@ TEST_F(BadInput, SharedAndOverlappingFramesReadLikeCopies) {
   // the figures must be those of separate copies.
   const int32_t tall = kH + 200;
   const Bytes buffer = bizcard_robust::MakeScene(kW, tall, 3, 4, Card{80, 150, 400, 700, 12, 6});
-  for (Analyze analyze : {&bizcard::AnalyzeChange, &bizcard::AnalyzeStill}) {
+  for (Analyze analyze : {Analyze{bizcard::AnalyzeChange}, Analyze{bizcard::AnalyzeStill}}) {
     for (int32_t shift : {0, 1, 4, 37, 200}) {
       for (bool currentFirst : {true, false}) {
         const uint8_t* early = buffer.data();

@@ -34,7 +34,9 @@ TEST(HeapBudget, ComparisonsTakeOneBlockOfFourPlanes) {
   for (const auto& s : sizes) {
     const Bytes current = bizcard_robust::NoiseFrame(s.width, s.height, 1);
     const Bytes previous = bizcard_robust::NoiseFrame(s.width, s.height, 2);
-    for (auto analyze : {&bizcard::AnalyzeChange, &bizcard::AnalyzeStill}) {
+    using Analyze = int32_t (*)(const uint8_t*, const uint8_t*, int32_t, int32_t,
+                                const bizcard::DumpTarget&, bizcard::CompareFigures*);
+    for (Analyze analyze : {Analyze{bizcard::AnalyzeChange}, Analyze{bizcard::AnalyzeStill}}) {
       bizcard::HeapResetStats();
       analyze(current.data(), previous.data(), s.width, s.height, bizcard::kDumpsNowhere, nullptr);
       const bizcard::HeapStats stats = bizcard::HeapGetStats();

@@ -1,0 +1,321 @@
+// analysis_api.cpp -- the bizcard_* functions of the analysis API (bizcard_analysis.h)
+//
+// Each call checks the records and the frames' layout, runs the same internal analysis the
+// exports run, on a view of the caller's frame and with the caller's dump directory, and
+// translates its figures into the public result record. Nothing here decides an answer.
+#include "bizcard_analysis.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "../analysis.h"
+#include "../presence/edge_threshold.h"
+
+namespace bizcard {
+namespace {
+
+static_assert(BIZCARD_BAND_ROWS == kBandRows && BIZCARD_GRID_ROWS == kReducedHeight &&
+                  BIZCARD_TURNING_POINTS == kHistogramBins,
+              "the public limits are the library's");
+
+// The first of the checks that every frame of a call must pass, in the header's order.
+bizcard_status CheckFrame(const bizcard_frame* frame) {
+  if (frame == nullptr || frame->pixels == nullptr) {
+    return BIZCARD_NULL_FRAME;
+  }
+  if (frame->step < 1) {
+    return BIZCARD_BAD_LAYOUT;
+  }
+  if (frame->width > 0 && frame->height > 0) {
+    const auto rowBytes = static_cast<int64_t>(frame->width) * frame->step;
+    const int64_t pitch = frame->stride < 0 ? -static_cast<int64_t>(frame->stride)
+                                            : static_cast<int64_t>(frame->stride);
+    if (frame->stride == PTRDIFF_MIN || pitch < rowBytes) {
+      return BIZCARD_BAD_LAYOUT;
+    }
+    // The span of addresses from the top row's first pixel to the last row's last one
+    // must be an address difference: past it, pointer arithmetic is undefined.
+    const int64_t rows = frame->height - 1;
+    if (rows > 0 && pitch > (PTRDIFF_MAX - rowBytes) / rows) {
+      return BIZCARD_BAD_LAYOUT;
+    }
+  }
+  return BIZCARD_JUDGED;
+}
+
+bizcard_status CheckSize(const bizcard_frame* frame) {
+  if (frame->height < kBandRows) {
+    return BIZCARD_TOO_SHORT;
+  }
+  if (frame->width < kMinFrameWidth) {
+    return BIZCARD_TOO_NARROW;
+  }
+  if (!IsAcceptedFrameSize(frame->width, frame->height)) {
+    return BIZCARD_TOO_WIDE;
+  }
+  return BIZCARD_JUDGED;
+}
+
+bool IsValidOptions(const bizcard_options* options) {
+  if (options == nullptr) {
+    return true;
+  }
+  if (options->struct_size != sizeof(bizcard_options)) {
+    return false;
+  }
+  return options->dump_directory == nullptr || options->dump_directory[0] != '\0';
+}
+
+FrameView ViewOf(const bizcard_frame* frame) {
+  return FrameView{frame->pixels, frame->width, frame->height, frame->stride, frame->step};
+}
+
+DumpTarget TargetOf(const bizcard_options* options, DumpTally* tally) {
+  if (options == nullptr || options->dump_directory == nullptr) {
+    return DumpTarget{DumpMode::kNone, nullptr, tally};
+  }
+  return DumpTarget{DumpMode::kDirectory, options->dump_directory, tally};
+}
+
+bizcard_geometry PublicGeometry(const FrameGeometry& g) {
+  return bizcard_geometry{g.frameWidth, g.frameHeight,  g.bandTop,
+                          kBandRows,    g.reducedWidth, g.reducedHeight};
+}
+
+int PublicOutcome(PresenceOutcome outcome) {
+  switch (outcome) {
+    case PresenceOutcome::kNullFrame:
+    case PresenceOutcome::kRefusedSize:
+      return BIZCARD_PRESENCE_NOT_STARTED;
+    case PresenceOutcome::kStoreRefused:
+      return BIZCARD_PRESENCE_NO_MEMORY;
+    case PresenceOutcome::kContrastFailed:
+      return BIZCARD_PRESENCE_CONTRAST_FAILED;
+    case PresenceOutcome::kNoComponentSet:
+      return BIZCARD_PRESENCE_NO_COMPONENT_SET;
+    case PresenceOutcome::kInnerAreaTooSmall:
+      return BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL;
+    case PresenceOutcome::kNoComponents:
+      return BIZCARD_PRESENCE_NO_COMPONENTS;
+    case PresenceOutcome::kNoneAccepted:
+      return BIZCARD_PRESENCE_NONE_ACCEPTED;
+    case PresenceOutcome::kMapRefused:
+      return BIZCARD_PRESENCE_MAP_REFUSED;
+    case PresenceOutcome::kFullCourse:
+      return BIZCARD_PRESENCE_FULL_COURSE;
+  }
+  return BIZCARD_PRESENCE_NOT_STARTED;
+}
+
+int PublicOutcome(CompareOutcome outcome) {
+  switch (outcome) {
+    case CompareOutcome::kNullFrame:
+    case CompareOutcome::kRefusedSize:
+      return BIZCARD_COMPARE_NOT_STARTED;
+    case CompareOutcome::kStoreRefused:
+      return BIZCARD_COMPARE_NO_MEMORY;
+    case CompareOutcome::kNothingCompared:
+      return BIZCARD_COMPARE_NOTHING_COMPARED;
+    case CompareOutcome::kJudged:
+      return BIZCARD_COMPARE_JUDGED;
+  }
+  return BIZCARD_COMPARE_NOT_STARTED;
+}
+
+// A refusal: the status and nothing else; the caller's box array is left alone.
+bizcard_status RefusePresence(bizcard_presence_result* result, bizcard_status status) {
+  bizcard_box* const boxes = result->boxes;
+  const size_t capacity = result->box_capacity;
+  std::memset(result, 0, sizeof *result);
+  result->struct_size = sizeof *result;
+  result->boxes = boxes;
+  result->box_capacity = capacity;
+  result->status = status;
+  result->outcome = BIZCARD_PRESENCE_NOT_STARTED;
+  result->histogram_total = result->contrast_first = result->contrast_last = -1;
+  result->contrast_tail = result->contrast_span = result->contrast_needed = -1;
+  result->selected_bin = result->threshold = -1;
+  return status;
+}
+
+bizcard_status RefuseComparison(bizcard_compare_result* result, bizcard_status status) {
+  std::memset(result, 0, sizeof *result);
+  result->struct_size = sizeof *result;
+  result->status = status;
+  result->outcome = BIZCARD_COMPARE_NOT_STARTED;
+  return status;
+}
+
+void FillPresence(const PresenceFigures& f, const DumpTally& tally,
+                  bizcard_presence_result* result) {
+  result->answer = f.verdict;
+  result->outcome = PublicOutcome(f.outcome);
+  result->geometry = PublicGeometry(f.geometry);
+  result->histogram_total = f.histogramTotal;
+  result->contrast_first = f.contrastFirst;
+  result->contrast_last = f.contrastLast;
+  result->contrast_tail = f.contrastT;
+  result->contrast_span = f.contrastSpan;
+  result->contrast_needed = f.contrastNeeded;
+  result->selected_bin = f.selectedBin;
+  result->threshold = f.threshold;
+  result->turning_point_count = f.turningPointCount;
+  std::memcpy(result->turning_points, f.turningPoints, sizeof result->turning_points);
+  result->component_count = f.componentCount;
+  result->boxes_written = f.boxesWritten;
+  result->accepted_count = f.acceptedCount;
+  result->accepted_area = f.acceptedArea;
+  result->inner_area = f.innerArea;
+  result->dumps_written = tally.written;
+  result->dumps_failed = tally.failed;
+}
+
+bizcard_status PresenceStatus(const PresenceFigures& f, int32_t width) {
+  if (f.outcome == PresenceOutcome::kStoreRefused || f.labellingRefused) {
+    return BIZCARD_NO_MEMORY;
+  }
+  if (width < BIZCARD_MIN_PRESENCE_WIDTH) {
+    return BIZCARD_TOO_NARROW;
+  }
+  return BIZCARD_JUDGED;
+}
+
+bizcard_status Compare(bool still, const bizcard_frame* current, const bizcard_frame* previous,
+                       const bizcard_options* options, bizcard_compare_result* result) {
+  if (result == nullptr || result->struct_size != sizeof *result) {
+    return BIZCARD_BAD_RECORD;
+  }
+  if (!IsValidOptions(options)) {
+    return RefuseComparison(result, BIZCARD_BAD_RECORD);
+  }
+  for (const bizcard_frame* frame : {current, previous}) {
+    const bizcard_status status = CheckFrame(frame);
+    if (status != BIZCARD_JUDGED) {
+      return RefuseComparison(result, status);
+    }
+  }
+  if (current->width != previous->width || current->height != previous->height) {
+    return RefuseComparison(result, BIZCARD_SIZE_MISMATCH);
+  }
+  const bizcard_status size = CheckSize(current);
+  if (size != BIZCARD_JUDGED) {
+    return RefuseComparison(result, size);
+  }
+
+  DumpTally tally{};
+  CompareFigures f{};
+  const FrameView currentView = ViewOf(current);
+  const FrameView previousView = ViewOf(previous);
+  const DumpTarget target = TargetOf(options, &tally);
+  if (still) {
+    AnalyzeStill(currentView, previousView, target, &f);
+  } else {
+    AnalyzeChange(currentView, previousView, target, &f);
+  }
+  RefuseComparison(result, BIZCARD_JUDGED);
+  result->answer = f.verdict;
+  result->outcome = PublicOutcome(f.outcome);
+  if (f.outcome >= CompareOutcome::kStoreRefused) {
+    result->geometry = PublicGeometry(f.geometry);
+    result->first_row = kCompareWindowMargin;
+    result->last_row = f.geometry.reducedHeight - 1 - kCompareWindowMargin;
+    result->first_column = f.firstColumn;
+    result->last_column = f.lastColumn;
+  }
+  result->changed = f.changed;
+  result->compared = f.compared;
+  result->dumps_written = tally.written;
+  result->dumps_failed = tally.failed;
+  const bizcard_status status = f.outcome == CompareOutcome::kStoreRefused ? BIZCARD_NO_MEMORY
+                                : f.outcome == CompareOutcome::kNothingCompared
+                                    ? BIZCARD_NOTHING_COMPARED
+                                    : BIZCARD_JUDGED;
+  result->status = status;
+  if (status != BIZCARD_JUDGED) {
+    result->answer = 0;
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace bizcard
+
+extern "C" {
+
+BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_status_text(int status) {
+  switch (status) {
+    case BIZCARD_JUDGED:
+      return "judged: the answer stands";
+    case BIZCARD_NULL_FRAME:
+      return "no frame: the frame or its pixels are NULL";
+    case BIZCARD_TOO_SHORT:
+      return "frame too short: fewer than 938 rows";
+    case BIZCARD_TOO_NARROW:
+      return "frame too narrow: fewer than 2 columns, or 85 or fewer for a card to be seen";
+    case BIZCARD_TOO_WIDE:
+      return "frame too wide: more than 262145 columns";
+    case BIZCARD_BAD_LAYOUT:
+      return "bad frame layout: the step is below 1 or the rows overlap";
+    case BIZCARD_SIZE_MISMATCH:
+      return "the two frames differ in width or height";
+    case BIZCARD_NO_MEMORY:
+      return "out of memory: the working memory could not be obtained";
+    case BIZCARD_NOTHING_COMPARED:
+      return "nothing compared: the frame is too narrow for the comparison window";
+    case BIZCARD_BAD_RECORD:
+      return "bad record: a NULL result, a struct_size of another version, or invalid options";
+    default:
+      return "unknown status";
+  }
+}
+
+BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_version(void) {
+  return BIZCARD_VERSION_STRING;
+}
+
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL bizcard_presence(
+    const bizcard_frame* frame, const bizcard_options* options, bizcard_presence_result* result) {
+  using namespace bizcard;
+  if (result == nullptr || result->struct_size != sizeof *result) {
+    return BIZCARD_BAD_RECORD;
+  }
+  if (!IsValidOptions(options)) {
+    return RefusePresence(result, BIZCARD_BAD_RECORD);
+  }
+  bizcard_status status = CheckFrame(frame);
+  if (status == BIZCARD_JUDGED) {
+    status = CheckSize(frame);
+  }
+  if (status != BIZCARD_JUDGED) {
+    return RefusePresence(result, status);
+  }
+
+  DumpTally tally{};
+  PresenceFigures f{};
+  // The boxes go straight into the caller's array; a NULL array takes none.
+  f.boxes = result->boxes;
+  f.boxCapacity = result->boxes == nullptr ? 0 : result->box_capacity;
+  AnalyzePresence(ViewOf(frame), TargetOf(options, &tally), &f);
+  RefusePresence(result, BIZCARD_JUDGED);
+  FillPresence(f, tally, result);
+  status = PresenceStatus(f, frame->width);
+  result->status = status;
+  if (status != BIZCARD_JUDGED) {
+    result->answer = 0;
+  }
+  return status;
+}
+
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_change(const bizcard_frame* current, const bizcard_frame* previous,
+               const bizcard_options* options, bizcard_compare_result* result) {
+  return bizcard::Compare(false, current, previous, options, result);
+}
+
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_still(const bizcard_frame* current, const bizcard_frame* previous,
+              const bizcard_options* options, bizcard_compare_result* result) {
+  return bizcard::Compare(true, current, previous, options, result);
+}
+
+}  // extern "C"
