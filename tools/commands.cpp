@@ -24,9 +24,10 @@ bizcard_options OptionsFor(const char* dumpDirectory) {
   return options;
 }
 
-// Whether the library takes `frame` at all, and if not, why. The header has no call that
-// only checks a frame, so the frame is compared with itself, without bitmaps: a refused
-// frame is turned away before a pixel is read. "" when the frame is taken.
+// Whether the library takes `frame` at all, and if not, why ("" when it does). The header
+// has no call that only checks a frame, so the frame is compared with itself, without
+// bitmaps: a refused one is turned away before a pixel is read, a taken one costs a
+// comparison, on the error paths that need to know.
 std::string FrameRefusal(const GreyFrame& frame) {
   bizcard_compare_result result;
   AskComparison(Comparison::kChange, frame, frame, nullptr, &result);
