@@ -42,15 +42,44 @@ size_t CountBlockColumns(int32_t frameWidth) {
 // What the pass needs to know about the planes, the bands and the window.
 struct Pass {
   RowKernels kernels;
-  const uint8_t* band[2];  // frame (B, 1) of current and previous
-  size_t stride;           // W
-  size_t blockColumns;     // w - 1, or 0 for W <= 5
-  size_t width;            // w
-  size_t height;           // h
+  const FrameView* frame[2];  // current and previous
+  size_t bandTop;             // B
+  uint8_t* gather;            // four packed rows of the block columns, for stepped frames
+  size_t blockColumns;        // w - 1, or 0 for W <= 5
+  size_t width;               // w
+  size_t height;              // h
   uint8_t* plane[4];
   size_t firstColumn;  // the window's columns: firstColumn .. firstColumn + places - 1
   size_t places;       // 0 when the window is empty
 };
+
+// Frame row `row` from column 1 (frame column 0 is never read).
+const uint8_t* BandRow(const FrameView& frame, size_t row) {
+  return RowAt(frame, row) + frame.step;
+}
+
+// The block means of block row y of one frame into `means`.
+void AverageBlockRow(const Pass& pass, const FrameView& frame, size_t y, uint8_t* means) {
+  const size_t firstRow = pass.bandTop + static_cast<size_t>(kCellSide) * y;
+  if (HasPackedRows(frame)) {
+    const uint8_t* top = BandRow(frame, firstRow);
+    const uint8_t* next = y + 1 < kBlockRows ? BandRow(frame, firstRow + kCellSide) : nullptr;
+    pass.kernels.blockRowMeans(top, next, frame.stride, pass.blockColumns, means);
+    return;
+  }
+  // Pixels a step apart: the four rows are gathered packed first.
+  const size_t bytes = static_cast<size_t>(kCellSide) * pass.blockColumns;
+  const auto step = static_cast<size_t>(frame.step);
+  for (size_t r = 0; r < static_cast<size_t>(kCellSide); ++r) {
+    const uint8_t* from = BandRow(frame, firstRow + r);
+    uint8_t* to = pass.gather + r * bytes;
+    for (size_t x = 0; x < bytes; ++x) {
+      to[x] = from[x * step];
+    }
+  }
+  pass.kernels.blockRowMeans(pass.gather, nullptr, static_cast<ptrdiff_t>(bytes), pass.blockColumns,
+                             means);
+}
 
 // Block-mean row y of both planes; rows past the last block row and columns past the last
 // block are 0.
@@ -59,9 +88,7 @@ void AverageRow(const Pass& pass, size_t y) {
   for (size_t k = 0; k < 2; ++k) {
     uint8_t* means = pass.plane[k] + y * pass.width;
     if (blocks > 0) {
-      const uint8_t* top = pass.band[k] + 4 * y * pass.stride;
-      const uint8_t* next = y + 1 < kBlockRows ? top + 4 * pass.stride : nullptr;
-      pass.kernels.blockRowMeans(top, next, pass.stride, blocks, means);
+      AverageBlockRow(pass, *pass.frame[k], y, means);
     }
     std::memset(means + blocks, 0, pass.width - blocks);
   }
@@ -105,15 +132,20 @@ uint32_t CountRow(const Pass& pass, size_t y) {
 
 }  // namespace
 
-GradientCount ReduceAndCount(const uint8_t* current, const uint8_t* previous,
+size_t GatherBytes(const FrameGeometry& geometry) {
+  return static_cast<size_t>(kCellSide) * static_cast<size_t>(kCellSide) *
+         CountBlockColumns(geometry.frameWidth);
+}
+
+GradientCount ReduceAndCount(const FrameView& current, const FrameView& previous,
                              const FrameGeometry& geometry, int32_t firstColumn,
                              const ReducedPlanes& planes) {
   Pass pass{};
   pass.kernels = PickRowKernels();
-  pass.stride = static_cast<size_t>(geometry.frameWidth);
-  const size_t bandStart = static_cast<size_t>(geometry.bandTop) * pass.stride + 1;
-  pass.band[0] = current + bandStart;
-  pass.band[1] = previous + bandStart;
+  pass.frame[0] = &current;
+  pass.frame[1] = &previous;
+  pass.bandTop = static_cast<size_t>(geometry.bandTop);
+  pass.gather = planes.gather;
   pass.blockColumns = CountBlockColumns(geometry.frameWidth);
   pass.width = static_cast<size_t>(planes.width);
   pass.height = static_cast<size_t>(planes.height);

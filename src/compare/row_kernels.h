@@ -17,8 +17,8 @@ namespace bizcard {
 // out[c] = (sum of the 16 pixels top[r * stride + 4c + i], r and i in 0..3) >> 4 for c in
 // 0..count-1: reads exactly the 4 x 4 count bytes of the blocks. `next` is the block row that
 // comes after (null for none): a build may ask the cache for it ahead, never reading it.
-using BlockRowMeans = void (*)(const uint8_t* top, const uint8_t* next, size_t stride, size_t count,
-                               uint8_t* out);
+using BlockRowMeans = void (*)(const uint8_t* top, const uint8_t* next, ptrdiff_t stride,
+                               size_t count, uint8_t* out);
 
 // target[x] = (sum of the eight cells around here[x]) >> 3 for x in 0..count-1, in `rows`
 // rows one below the other; the rows are `width` cells apart, so here - width is the row above,
@@ -37,14 +37,14 @@ struct RowKernels {
   CountGradientChanges countGradientChanges;
 };
 
-void BlockRowMeansPortable(const uint8_t* top, const uint8_t* next, size_t stride, size_t count,
+void BlockRowMeansPortable(const uint8_t* top, const uint8_t* next, ptrdiff_t stride, size_t count,
                            uint8_t* out);
 void SmoothNeighboursPortable(const uint8_t* here, size_t width, uint8_t* target, size_t count,
                               size_t rows);
 uint32_t CountGradientChangesPortable(const uint8_t* a, const uint8_t* b, size_t places);
 
 #if BIZCARD_AVX2_KERNELS
-void BlockRowMeansAvx2(const uint8_t* top, const uint8_t* next, size_t stride, size_t count,
+void BlockRowMeansAvx2(const uint8_t* top, const uint8_t* next, ptrdiff_t stride, size_t count,
                        uint8_t* out);
 void SmoothNeighboursAvx2(const uint8_t* here, size_t width, uint8_t* target, size_t count,
                           size_t rows);

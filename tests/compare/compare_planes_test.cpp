@@ -38,7 +38,9 @@ Planes Reduce(const Bytes& current, const Bytes& previous, int32_t W, int32_t H)
   for (size_t k = 0; k < 4; ++k) {
     p.planes.plane[k] = p.block.data() + k * p.geometry.planeSize;
   }
-  bizcard::ReduceAndCount(current.data(), previous.data(), p.geometry, 10, p.planes);
+  p.planes.gather = nullptr;
+  bizcard::ReduceAndCount(bizcard::PackedFrame(current.data(), W, H),
+                          bizcard::PackedFrame(previous.data(), W, H), p.geometry, 10, p.planes);
   return p;
 }
 
