@@ -168,6 +168,7 @@ extern "C" {
 #define BIZCARD_CONTRAST_TAIL_PERCENT 5 /* the strongest differences, this share of all */
 #define BIZCARD_MIN_CONTRAST_SPAN 60    /* the contrast test wants a wider span than this */
 #define BIZCARD_PRESENCE_PERCENT 5      /* card: accepted boxes cover at least this share */
+#define BIZCARD_MIN_INNER_AREA 400      /* cells: smaller inner areas cannot be judged */
 #define BIZCARD_TURNING_POINTS 256      /* room for the threshold's turning points */
 
 /* ---------------------------------------------------------------------------------------
@@ -237,6 +238,14 @@ typedef struct bizcard_geometry {
   int grid_width;   /* w = (W + 2) / 4 */
   int grid_height;  /* h = 235 */
 } bizcard_geometry;
+
+/* The checks every analysis makes of a frame before it reads a pixel: returns
+ * BIZCARD_NULL_FRAME, BIZCARD_BAD_LAYOUT, BIZCARD_TOO_SHORT, BIZCARD_TOO_NARROW (fewer than
+ * 2 columns) or BIZCARD_TOO_WIDE as an analysis would, else BIZCARD_JUDGED, and then fills
+ * `geometry` (which may be NULL). Reads no pixel; for telling a caller which of two files is
+ * wrong, say, without running an analysis. */
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_check_frame(const bizcard_frame* frame, bizcard_geometry* geometry);
 
 /* ---------------------------------------------------------------------------------------
  * PRESENCE */

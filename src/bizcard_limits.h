@@ -1,6 +1,8 @@
 // bizcard_limits.h -- every limit that decides an answer, named once
 //
-// The analyses, the tool and the benchmarks take their figures from here. Percentages are
+// The analyses and the benchmarks take their figures from here. The limits a user sees are
+// defined in the public header (bizcard_analysis.h, BIZCARD_*), which the tool and the
+// bindings read, and are taken from there, so that each still has one definition. Percentages are
 // whole numbers and are applied by cross-multiplication in 64 bits (100 * part against
 // percent * whole), so no rounding enters a verdict. Constants that only shape one step's
 // arithmetic (the edge-threshold search, the kernels' lane widths) live in that step's file.
@@ -9,48 +11,53 @@
 
 #include <cstdint>
 
+#include "bizcard_analysis.h"
+
 namespace bizcard {
 
 // ---------------------------------------------------------------------------------------
 // Frames and the scan band
 
-inline constexpr int32_t kBandRows = 938;     // frame rows examined; fewer rows are refused
-inline constexpr int32_t kMinFrameWidth = 2;  // narrower frames hold no reduced column
-inline constexpr int32_t kCellSide = 4;       // frame pixels a reduced cell stands for, each way
+inline constexpr int32_t kBandRows =
+    BIZCARD_BAND_ROWS;  // frame rows examined; fewer rows are refused
+inline constexpr int32_t kMinFrameWidth =
+    BIZCARD_MIN_WIDTH;  // narrower frames hold no reduced column
+inline constexpr int32_t kCellSide =
+    BIZCARD_CELL_SIDE;  // frame pixels a reduced cell stands for, each way
 inline constexpr int32_t kReducedHeight = (kBandRows + kCellSide - 1) / kCellSide;  // 235
 // Component coordinates are 16-bit: frames whose grid is wider ((W + 2) / 4 above this) are
 // refused, and labelling refuses maps with a longer side.
-inline constexpr int32_t kMaxGridSide = 65536;
+inline constexpr int32_t kMaxGridSide = BIZCARD_MAX_GRID_WIDTH;
 
 // ---------------------------------------------------------------------------------------
 // Comparisons (ChkBizcardChange, ChkBizcardStill)
 
 // Cells left out on every side of the block-mean planes by the comparison window.
-inline constexpr int32_t kCompareWindowMargin = 10;
+inline constexpr int32_t kCompareWindowMargin = BIZCARD_WINDOW_MARGIN;
 // A place changed when its two horizontal gradients differ by more than this.
-inline constexpr uint8_t kGradientTolerance = 10;
+inline constexpr uint8_t kGradientTolerance = BIZCARD_GRADIENT_TOLERANCE;
 // Changed when at least this share of the compared places changed.
-inline constexpr int64_t kChangePercent = 7;
+inline constexpr int64_t kChangePercent = BIZCARD_CHANGE_PERCENT;
 // Still when at most this share of the compared places (right half only) changed.
-inline constexpr int64_t kStillPercent = 2;
+inline constexpr int64_t kStillPercent = BIZCARD_STILL_PERCENT;
 
 // ---------------------------------------------------------------------------------------
 // Presence (ChkBizcardIn)
 
 // The contrast test: the strongest differences, this share of all, mark the histogram's tail.
-inline constexpr int64_t kContrastTailPercent = 5;
+inline constexpr int64_t kContrastTailPercent = BIZCARD_CONTRAST_TAIL_PERCENT;
 // The contrast test passes only when the non-empty bins span more than this.
-inline constexpr int32_t kMinContrastSpan = 60;
+inline constexpr int32_t kMinContrastSpan = BIZCARD_MIN_CONTRAST_SPAN;
 // Cells left out on every side of the edge map by labelling, the inner area and the
 // component picture. Equal to the comparison window's margin by chance, not by design.
-inline constexpr int32_t kLabelMargin = 10;
+inline constexpr int32_t kLabelMargin = BIZCARD_LABEL_MARGIN;
 // Edge-map cells darker than this are labelled.
 inline constexpr uint8_t kDarkCellLimit = 128;
 // One component record is set aside for every this many labelled cells; more components
 // than that give up the labelling.
 inline constexpr int32_t kCellsPerComponent = 10;
 // Inner areas (in cells) below this are not screened at all.
-inline constexpr int64_t kMinInnerArea = 400;
+inline constexpr int64_t kMinInnerArea = BIZCARD_MIN_INNER_AREA;
 
 // Screening: a component is accepted when its box (width and height as right - left and
 // bottom - top, area their product) passes every one of these.
@@ -66,7 +73,7 @@ inline constexpr int64_t kMinFillPercent = 30;     // cells at least this share 
 inline constexpr int64_t kMaxFillPercent = 95;     // cells below this share of the box area
 
 // A card is present when the accepted boxes cover at least this share of the inner area.
-inline constexpr int64_t kPresencePercent = 5;
+inline constexpr int64_t kPresencePercent = BIZCARD_PRESENCE_PERCENT;
 
 }  // namespace bizcard
 

@@ -14,9 +14,18 @@
 namespace bizcard {
 namespace {
 
-static_assert(BIZCARD_BAND_ROWS == kBandRows && BIZCARD_GRID_ROWS == kReducedHeight &&
-                  BIZCARD_TURNING_POINTS == kHistogramBins,
-              "the public limits are the library's");
+// The figures the header states rather than defines must agree with the library's.
+static_assert(BIZCARD_GRID_ROWS == kReducedHeight && BIZCARD_TURNING_POINTS == kHistogramBins,
+              "the header's grid and tables are the library's");
+static_assert(
+    (BIZCARD_MIN_PRESENCE_WIDTH + 2) / kCellSide - 2 * kLabelMargin > 0 &&
+        static_cast<int64_t>((BIZCARD_MIN_PRESENCE_WIDTH + 2) / kCellSide - 2 * kLabelMargin) *
+                (kReducedHeight - 2 * kLabelMargin) >=
+            kMinInnerArea &&
+        static_cast<int64_t>((BIZCARD_MIN_PRESENCE_WIDTH - 1 + 2) / kCellSide - 2 * kLabelMargin) *
+                (kReducedHeight - 2 * kLabelMargin) <
+            kMinInnerArea,
+    "BIZCARD_MIN_PRESENCE_WIDTH is the narrowest frame whose inner area is judged");
 
 // The first of the checks that every frame of a call must pass, in the header's order.
 bizcard_status CheckFrame(const bizcard_frame* frame) {
