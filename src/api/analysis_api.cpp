@@ -282,6 +282,19 @@ BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_version(void) {
   return BIZCARD_VERSION_STRING;
 }
 
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_check_frame(const bizcard_frame* frame, bizcard_geometry* geometry) {
+  using namespace bizcard;
+  bizcard_status status = CheckFrame(frame);
+  if (status == BIZCARD_JUDGED) {
+    status = CheckSize(frame);
+  }
+  if (status == BIZCARD_JUDGED && geometry != nullptr) {
+    *geometry = PublicGeometry(ComputeGeometry(frame->width, frame->height));
+  }
+  return status;
+}
+
 BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL bizcard_presence(
     const bizcard_frame* frame, const bizcard_options* options, bizcard_presence_result* result) {
   using namespace bizcard;
