@@ -35,26 +35,19 @@ ScreenFailure FirstFailedCondition(const Component& c, const InnerBlock& inner) 
   const bool tooSparse = 100 * cells < kMinFillPercent * area;
   const bool tooSolid = 100 * cells >= kMaxFillPercent * area;
 
-  if (tooThin) {
-    return ScreenFailure::kTooThin;
-  }
-  if (tooSmall) {
-    return ScreenFailure::kTooSmall;
-  }
-  if (spansView) {
-    return ScreenFailure::kSpansView;
-  }
-  if (tooLarge) {
-    return ScreenFailure::kTooLarge;
-  }
-  if (tooTall) {
-    return ScreenFailure::kTooTall;
-  }
-  if (tooSparse) {
-    return ScreenFailure::kTooSparse;
-  }
-  if (tooSolid) {
-    return ScreenFailure::kTooSolid;
+  const struct {
+    bool failed;
+    ScreenFailure failure;
+  } conditions[] = {
+      {tooThin, ScreenFailure::kTooThin},     {tooSmall, ScreenFailure::kTooSmall},
+      {spansView, ScreenFailure::kSpansView}, {tooLarge, ScreenFailure::kTooLarge},
+      {tooTall, ScreenFailure::kTooTall},     {tooSparse, ScreenFailure::kTooSparse},
+      {tooSolid, ScreenFailure::kTooSolid},
+  };
+  for (const auto& condition : conditions) {
+    if (condition.failed) {
+      return condition.failure;
+    }
   }
   return ScreenFailure::kNone;
 }

@@ -7,25 +7,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "presence/component_records.h"
+
 namespace {
 
 using bizcard::Component;
 using bizcard::ComponentSet;
 using bizcard::PixelPoint;
-
-ComponentSet MakeSet(std::vector<Component>& records) {
-  return ComponentSet{int32_t(records.size()), 0, records.data(), nullptr};
-}
-
-Component Record(int32_t left, int32_t top, int32_t bw, int32_t bh, int32_t n) {
-  Component c{};
-  c.pixelCount = n;
-  c.left = uint16_t(left);
-  c.top = uint16_t(top);
-  c.right = uint16_t(left + bw);
-  c.bottom = uint16_t(top + bh);
-  return c;
-}
+using bizcard_test::MakeSet;
+using bizcard_test::Record;
 
 class ComponentPicture : public ::testing::Test {
  protected:

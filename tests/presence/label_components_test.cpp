@@ -39,6 +39,11 @@ Cells RowCells(int32_t x0, int32_t x1, int32_t y) {
   return cells;
 }
 
+Cells Join(Cells first, const Cells& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 Cells PointsOf(const bizcard::Component& c) {
   Cells cells;
   for (int32_t i = 0; i < c.pixelCount; ++i)
@@ -233,22 +238,8 @@ TEST_F(Labelling, OneRecordForEveryTenCells) {
   } cases[] = {
       {"10 cells, 1 component", RowCells(12, 21, 15), 1},
       {"9 cells, 1 component", RowCells(12, 20, 15), 0},
-      {"20 cells, 2 components",
-       [] {
-         Cells cells = RowCells(12, 21, 15);
-         for (auto cell : RowCells(12, 21, 20))
-           cells.push_back(cell);
-         return cells;
-       }(),
-       2},
-      {"19 cells, 2 components",
-       [] {
-         Cells cells = RowCells(12, 21, 15);
-         for (auto cell : RowCells(12, 20, 20))
-           cells.push_back(cell);
-         return cells;
-       }(),
-       0},
+      {"20 cells, 2 components", Join(RowCells(12, 21, 15), RowCells(12, 21, 20)), 2},
+      {"19 cells, 2 components", Join(RowCells(12, 21, 15), RowCells(12, 20, 20)), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

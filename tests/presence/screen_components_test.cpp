@@ -10,25 +10,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "presence/component_records.h"
+
 namespace {
 
 using bizcard::Component;
 using bizcard::ComponentSet;
 using bizcard::ScreenFailure;
-
-ComponentSet MakeSet(std::vector<Component>& records) {
-  return ComponentSet{int32_t(records.size()), 0, records.data(), nullptr};
-}
-
-Component Record(int32_t left, int32_t top, int32_t bw, int32_t bh, int32_t n) {
-  Component c{};
-  c.pixelCount = n;
-  c.left = uint16_t(left);
-  c.top = uint16_t(top);
-  c.right = uint16_t(left + bw);
-  c.bottom = uint16_t(top + bh);
-  return c;
-}
+using bizcard_test::MakeSet;
+using bizcard_test::Record;
 
 TEST(Screening, ConditionLimits) {
   // w = 196 (W = 782): inner block 176 x 215 = 37840 cells, so 50 % of the width is 88,
