@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   } else {
     FUZZ_CHECK(figures.outcome == model.outcome);
     FUZZ_CHECK(verdict == model.verdict);
-    FUZZ_CHECK(figures.contrastFirst == model.first && figures.contrastLast == model.last);
-    FUZZ_CHECK(figures.contrastT == model.t && figures.contrastSpan == model.span);
+    FUZZ_CHECK(figures.contrast.first == model.first && figures.contrast.last == model.last);
+    FUZZ_CHECK(figures.contrast.t == model.t && figures.contrast.span == model.span);
     if (model.v >= 0) {
-      FUZZ_CHECK(figures.selectedBin == model.v && figures.threshold == model.T);
+      FUZZ_CHECK(figures.threshold.selected == model.v && figures.threshold.threshold == model.T);
     }
     if (figures.outcome != PresenceOutcome::kNoComponentSet &&
         figures.outcome != PresenceOutcome::kContrastFailed) {

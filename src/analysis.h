@@ -14,6 +14,7 @@
 #include "diag/dump_target.h"
 #include "frame_view.h"
 #include "geometry.h"
+#include "presence/edge_threshold.h"
 #include "presence/screen_failure.h"
 
 namespace bizcard {
@@ -84,18 +85,12 @@ using ComponentBox = bizcard_box;
 struct PresenceFigures {
   PresenceOutcome outcome;
   FrameGeometry geometry;  // valid from kStoreRefused on
-  // Contrast test on the edge histogram (valid from kContrastFailed on; -1 when absent).
-  int32_t histogramTotal;  // sum of all bins
-  int32_t contrastFirst;   // lowest non-empty bin
-  int32_t contrastLast;    // highest non-empty bin above it
-  int32_t contrastT;       // the bin where the strongest 5 % of differences begin
-  int32_t contrastSpan;    // last - first; must exceed 60
-  int32_t contrastNeeded;  // the lowest bin the strongest 5 % may begin at: first + span / 16
-  // Threshold (valid from kNoComponentSet on).
-  int32_t selectedBin;  // v, from the edge-threshold selection
-  int32_t threshold;    // T, the edge map's threshold
-  int32_t turningPoints[256];
-  int32_t turningPointCount;
+  // The contrast test on the edge histogram, as the step gave it (valid from kContrastFailed
+  // on; every figure -1 before it).
+  EdgeContrast contrast;
+  // The edge threshold and its turning points (valid from kNoComponentSet on; v and T -1
+  // before it).
+  EdgeThreshold threshold;
   // Labelling (valid from kNoComponentSet on).
   bool labellingRefused;  // labelling gave no set because a heap request was refused
   // Components (valid from kInnerAreaTooSmall on).

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "../analysis.h"
 #include "../presence/edge_threshold.h"
@@ -91,44 +92,29 @@ bizcard_geometry PublicGeometry(const FrameGeometry& g) {
                           kBandRows,    g.reducedWidth, g.reducedHeight};
 }
 
+// The public outcome of each internal one, in the internal enums' order: the refusals before
+// reading are one public outcome, the status telling them apart.
+inline constexpr int kPresenceOutcomes[] = {
+    BIZCARD_PRESENCE_NOT_STARTED,      BIZCARD_PRESENCE_NOT_STARTED,
+    BIZCARD_PRESENCE_NO_MEMORY,        BIZCARD_PRESENCE_CONTRAST_FAILED,
+    BIZCARD_PRESENCE_NO_COMPONENT_SET, BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL,
+    BIZCARD_PRESENCE_NO_COMPONENTS,    BIZCARD_PRESENCE_NONE_ACCEPTED,
+    BIZCARD_PRESENCE_MAP_REFUSED,      BIZCARD_PRESENCE_FULL_COURSE,
+};
+static_assert(std::size(kPresenceOutcomes) ==
+              static_cast<size_t>(PresenceOutcome::kFullCourse) + 1);
+inline constexpr int kCompareOutcomes[] = {
+    BIZCARD_COMPARE_NOT_STARTED,      BIZCARD_COMPARE_NOT_STARTED, BIZCARD_COMPARE_NO_MEMORY,
+    BIZCARD_COMPARE_NOTHING_COMPARED, BIZCARD_COMPARE_JUDGED,
+};
+static_assert(std::size(kCompareOutcomes) == static_cast<size_t>(CompareOutcome::kJudged) + 1);
+
 int PublicOutcome(PresenceOutcome outcome) {
-  switch (outcome) {
-    case PresenceOutcome::kNullFrame:
-    case PresenceOutcome::kRefusedSize:
-      return BIZCARD_PRESENCE_NOT_STARTED;
-    case PresenceOutcome::kStoreRefused:
-      return BIZCARD_PRESENCE_NO_MEMORY;
-    case PresenceOutcome::kContrastFailed:
-      return BIZCARD_PRESENCE_CONTRAST_FAILED;
-    case PresenceOutcome::kNoComponentSet:
-      return BIZCARD_PRESENCE_NO_COMPONENT_SET;
-    case PresenceOutcome::kInnerAreaTooSmall:
-      return BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL;
-    case PresenceOutcome::kNoComponents:
-      return BIZCARD_PRESENCE_NO_COMPONENTS;
-    case PresenceOutcome::kNoneAccepted:
-      return BIZCARD_PRESENCE_NONE_ACCEPTED;
-    case PresenceOutcome::kMapRefused:
-      return BIZCARD_PRESENCE_MAP_REFUSED;
-    case PresenceOutcome::kFullCourse:
-      return BIZCARD_PRESENCE_FULL_COURSE;
-  }
-  return BIZCARD_PRESENCE_NOT_STARTED;
+  return kPresenceOutcomes[static_cast<size_t>(outcome)];
 }
 
 int PublicOutcome(CompareOutcome outcome) {
-  switch (outcome) {
-    case CompareOutcome::kNullFrame:
-    case CompareOutcome::kRefusedSize:
-      return BIZCARD_COMPARE_NOT_STARTED;
-    case CompareOutcome::kStoreRefused:
-      return BIZCARD_COMPARE_NO_MEMORY;
-    case CompareOutcome::kNothingCompared:
-      return BIZCARD_COMPARE_NOTHING_COMPARED;
-    case CompareOutcome::kJudged:
-      return BIZCARD_COMPARE_JUDGED;
-  }
-  return BIZCARD_COMPARE_NOT_STARTED;
+  return kCompareOutcomes[static_cast<size_t>(outcome)];
 }
 
 // A refusal: the status and nothing else; the caller's box array is left alone.
@@ -160,16 +146,18 @@ void FillPresence(const PresenceFigures& f, const DumpTally& tally,
   result->answer = f.verdict;
   result->outcome = PublicOutcome(f.outcome);
   result->geometry = PublicGeometry(f.geometry);
-  result->histogram_total = f.histogramTotal;
-  result->contrast_first = f.contrastFirst;
-  result->contrast_last = f.contrastLast;
-  result->contrast_tail = f.contrastT;
-  result->contrast_span = f.contrastSpan;
-  result->contrast_needed = f.contrastNeeded;
-  result->selected_bin = f.selectedBin;
-  result->threshold = f.threshold;
-  result->turning_point_count = f.turningPointCount;
-  std::memcpy(result->turning_points, f.turningPoints, sizeof result->turning_points);
+  const EdgeContrast& c = f.contrast;
+  result->histogram_total = c.total;
+  result->contrast_first = c.first;
+  result->contrast_last = c.last;
+  result->contrast_tail = c.t;
+  result->contrast_span = c.span;
+  result->contrast_needed = c.needed;
+  const EdgeThreshold& t = f.threshold;
+  result->selected_bin = t.selected;
+  result->threshold = t.threshold;
+  result->turning_point_count = t.pointCount;
+  std::memcpy(result->turning_points, t.points, sizeof result->turning_points);
   result->component_count = f.componentCount;
   result->boxes_written = f.boxesWritten;
   result->accepted_count = f.acceptedCount;

@@ -39,9 +39,8 @@ struct CourseMemory {
 // caller's.
 PresenceFigures FiguresNotYetReached(const PresenceFigures* caller) {
   PresenceFigures figures{};
-  figures.histogramTotal = figures.contrastFirst = figures.contrastLast = -1;
-  figures.contrastT = figures.contrastSpan = figures.contrastNeeded = -1;
-  figures.selectedBin = figures.threshold = -1;
+  figures.contrast = EdgeContrast{false, -1, -1, -1, -1, -1, -1};
+  figures.threshold.selected = figures.threshold.threshold = -1;
   if (caller != nullptr && caller->boxes != nullptr) {
     figures.boxes = caller->boxes;
     figures.boxCapacity = caller->boxCapacity;
@@ -58,22 +57,6 @@ bool ObtainPlanes(const FrameGeometry& geometry, CourseMemory* memory) {
   }
   std::memset(memory->planes, 255, memory->planesBytes);
   return true;
-}
-
-void RecordContrast(const EdgeContrast& contrast, PresenceFigures* figures) {
-  figures->histogramTotal = contrast.total;
-  figures->contrastFirst = contrast.first;
-  figures->contrastLast = contrast.last;
-  figures->contrastT = contrast.t;
-  figures->contrastSpan = contrast.span;
-  figures->contrastNeeded = contrast.needed;
-}
-
-void RecordThreshold(const EdgeThreshold& threshold, PresenceFigures* figures) {
-  figures->selectedBin = threshold.selected;
-  figures->threshold = threshold.threshold;
-  std::memcpy(figures->turningPoints, threshold.points, sizeof threshold.points);
-  figures->turningPointCount = threshold.pointCount;
 }
 
 // The screening's figures, with the boxes of as many components as the caller has room for;
@@ -142,13 +125,13 @@ PresenceOutcome RunCourse(const FrameView& frame, const DumpTarget& dumps, Cours
   WriteDump(dumps, "trivo_smooth.bmp", smoothed, w, h);
 
   const EdgeContrast contrast = TestEdgeContrast(histogram);
-  RecordContrast(contrast, figures);
+  figures->contrast = contrast;
   if (!contrast.passed) {
     return PresenceOutcome::kContrastFailed;
   }
 
   const EdgeThreshold threshold = ResolveEdgeThreshold(histogram);
-  RecordThreshold(threshold, figures);
+  figures->threshold = threshold;
 
   BinarizeEdges(smoothed, shrunk, w, h, threshold.threshold);
   WriteDump(dumps, "trivo_binary.bmp", shrunk, w, h);

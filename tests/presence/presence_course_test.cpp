@@ -140,15 +140,16 @@ TEST_F(PresenceCourse, ScenesMatchTheReference) {
 
     if (r.first >= 0) {
       EXPECT_EQ(
-          std::vector<int32_t>({f.contrastFirst, f.contrastLast, f.contrastT, f.contrastSpan}),
+          std::vector<int32_t>({f.contrast.first, f.contrast.last, f.contrast.t, f.contrast.span}),
           std::vector<int32_t>({r.first, r.last, r.t, r.span}));
     }
     if (r.v >= 0) {
-      EXPECT_EQ(f.selectedBin, r.v);
-      EXPECT_EQ(f.threshold, r.T);
-      ASSERT_EQ(f.turningPointCount, int32_t(r.list.size()));
-      EXPECT_EQ(std::vector<int32_t>(f.turningPoints, f.turningPoints + f.turningPointCount),
-                r.list);
+      EXPECT_EQ(f.threshold.selected, r.v);
+      EXPECT_EQ(f.threshold.threshold, r.T);
+      ASSERT_EQ(f.threshold.pointCount, int32_t(r.list.size()));
+      EXPECT_EQ(
+          std::vector<int32_t>(f.threshold.points, f.threshold.points + f.threshold.pointCount),
+          r.list);
     }
     if (r.outcome >= PresenceOutcome::kInnerAreaTooSmall) {
       ASSERT_EQ(f.boxesWritten, r.components.size());
