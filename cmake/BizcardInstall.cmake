@@ -1,7 +1,9 @@
-# Installation: the header, the library, the tool, a CMake package (find_package(bizcard
-# CONFIG) gives bizcard::bizcard) and a pkg-config file, all placed by GNUInstallDirs.
-# Only the public library is exported; the object library and the internal archive that the
-# tools and tests link stay in the build tree.
+# Installation: the two headers, the two libraries (the drop-in libbizcard and the analysis
+# API's libbizcard_analysis, with its static archive beside a shared build), the tool, a
+# CMake package (find_package(bizcard CONFIG) gives bizcard::bizcard, bizcard::analysis and
+# bizcard::analysis_static), a pkg-config file for each library, the licence and the README,
+# all placed by GNUInstallDirs. Only the public libraries are exported; the object libraries
+# and the internal archive that the tools and tests link stay in the build tree.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -17,7 +19,7 @@ else()
   set(BIZCARD_CMAKE_DIR share/cmake/bizcard)
 endif()
 
-install(TARGETS bizcard EXPORT bizcardTargets
+install(TARGETS bizcard ${BIZCARD_ANALYSIS_TARGETS} EXPORT bizcardTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -26,6 +28,8 @@ install(TARGETS bizcard EXPORT bizcardTargets
 if(TARGET bizcard_tool)
   install(TARGETS bizcard_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT bizcardTargets NAMESPACE bizcard:: FILE bizcardTargets.cmake
   DESTINATION ${BIZCARD_CMAKE_DIR})
@@ -37,9 +41,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/bizcardConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/bizcardConfigVersion.cmake
   DESTINATION ${BIZCARD_CMAKE_DIR})
 
-# bizcard.pc. A relative directory is written relative to ${prefix}, an absolute one as it
-# is. The prefix itself is filled in at install time, since `cmake --install --prefix` may
-# name another one than the configured CMAKE_INSTALL_PREFIX.
+# bizcard.pc and bizcard-analysis.pc. A relative directory is written relative to ${prefix},
+# an absolute one as it is. The prefix itself is filled in at install time, since
+# `cmake --install --prefix` may name another one than the configured CMAKE_INSTALL_PREFIX.
 foreach(kind LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
     set(BIZCARD_PC_${kind} "${CMAKE_INSTALL_${kind}}")
@@ -47,7 +51,7 @@ foreach(kind LIBDIR INCLUDEDIR)
     set(BIZCARD_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
   endif()
 endforeach()
-# A static libbizcard needs the C++ runtime, which a C program does not link by itself; with
+# A static library needs the C++ runtime, which a C program does not link by itself; with
 # no shared library to carry it, plain `pkg-config --libs` must name it (see
 # BIZCARD_CXX_RUNTIME).
 set(BIZCARD_PC_RUNTIME "")
@@ -59,22 +63,28 @@ foreach(lib IN LISTS BIZCARD_CXX_RUNTIME)
   endif()
 endforeach()
 string(STRIP "${BIZCARD_PC_RUNTIME}" BIZCARD_PC_RUNTIME)
+# The .pc files describe the libraries that BUILD_SHARED_LIBS chose (in a shared build the
+# analysis archive beside the .so is for CMake's bizcard::analysis_static).
 if(BUILD_SHARED_LIBS)
   set(BIZCARD_PC_CFLAGS "")
+  set(BIZCARD_ANALYSIS_PC_CFLAGS "")
   set(BIZCARD_PC_LIBS "")
   set(BIZCARD_PC_LIBS_PRIVATE "${BIZCARD_PC_RUNTIME}")
 else()
   set(BIZCARD_PC_CFLAGS " -DBIZCARD_STATIC")
+  set(BIZCARD_ANALYSIS_PC_CFLAGS " -DBIZCARD_ANALYSIS_STATIC")
   set(BIZCARD_PC_LIBS " ${BIZCARD_PC_RUNTIME}")
   set(BIZCARD_PC_LIBS_PRIVATE "")
 endif()
 set(BIZCARD_PC_PREFIX "@BIZCARD_PC_PREFIX@")  # kept as a placeholder for the second pass
-configure_file(${CMAKE_CURRENT_LIST_DIR}/bizcard.pc.in ${CMAKE_CURRENT_BINARY_DIR}/bizcard.pc.stage
-  @ONLY)
-install(CODE "
-  set(BIZCARD_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
-  configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/bizcard.pc.stage\"
-                 \"${CMAKE_CURRENT_BINARY_DIR}/bizcard.pc\" @ONLY)
-")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/bizcard.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(pc bizcard bizcard-analysis)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.stage
+    @ONLY)
+  install(CODE "
+    set(BIZCARD_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.stage\"
+                   \"${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc\" @ONLY)
+  ")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

@@ -1,8 +1,8 @@
-# package_test.cmake -- install bizcard into scratch prefixes and build a consumer against it
+# package_test.cmake -- install bizcard into scratch prefixes and build programs against it
 #
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=... -DGENERATOR=...
 #         [-DMAKE_PROGRAM=...] -DC_COMPILER=... -DCXX_COMPILER=... [-DSANITIZE=...]
-#         -DPKG_CONFIG=... -DSHARED=1|0 -DTOOL=1|0 -DVERSION=... -DSAMPLES=...
+#         -DPKG_CONFIG=... -DOBJDUMP=... -DSHARED=1|0 -DTOOL=1|0 -DVERSION=... -DSAMPLES=...
 #         -P package_test.cmake
 #
 # Two installations, each checked with find_package() and with pkg-config:
@@ -11,10 +11,14 @@
 #      default);
 #   2. a second, library-only static build of the sources with an absolute library
 #      directory, configured for one prefix and installed into another.
+# Against each: the consumer of the three exports (bizcard::bizcard, bizcard.pc) and
+# examples/capture_loop.c (bizcard::analysis and bizcard::analysis_static,
+# bizcard-analysis.pc), each run, and each linked to the kind of library it asked for.
 # Everything is written below WORK_DIR, which is emptied first.
+cmake_minimum_required(VERSION 3.25)
 
 foreach(var BUILD_DIR SOURCE_DIR WORK_DIR LIBDIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG
-            SHARED TOOL VERSION SAMPLES)
+            OBJDUMP SHARED TOOL VERSION SAMPLES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package_test.cmake: ${var} is not set")
   endif()
@@ -22,6 +26,7 @@ endforeach()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
+string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 
 set(sanitize_flags "")
 if(SANITIZE)
@@ -31,6 +36,11 @@ set(generator_args -G "${GENERATOR}")
 if(MAKE_PROGRAM)
   list(APPEND generator_args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
 endif()
+# What the capture loop writes into a dump directory: its last calls are a stillness test and
+# a presence test that takes the picture (the refused frame after them writes nothing).
+set(capture_loop_dumps cg.cur.smth.bmp cg.cur.smth.sth.bmp cg.prev.smth.bmp
+    cg.prev.smth.sth.bmp cur.bmp cur_change44.bmp pre.bmp pre_change44.bmp trivo_binary.bmp
+    trivo_cca.bmp trivo_erosion.bmp trivo_shrink.bmp trivo_smooth.bmp)
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -45,8 +55,29 @@ function(expect_file path)
   endif()
 endfunction()
 
+# A program linked against the shared `library` needs its soname; one linked against the
+# static archive must not.
+function(expect_linked exe library static)
+  execute_process(COMMAND "${OBJDUMP}" -p "${exe}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} -p ${exe} failed")
+  endif()
+  string(REPLACE "." "\\." soname "lib${library}.so.${major}")
+  if(dump MATCHES "NEEDED +${soname}\n")
+    set(needs ON)
+  else()
+    set(needs OFF)
+  endif()
+  if(static AND needs)
+    message(FATAL_ERROR "${exe} should be linked statically but needs lib${library}.so.${major}")
+  elseif(NOT static AND NOT needs)
+    message(FATAL_ERROR "${exe} should need lib${library}.so.${major}:\n${dump}")
+  endif()
+endfunction()
+
 # Runs the consumer in a directory of its own: the library writes its dumps there.
-function(run_consumer exe)
+function(run_consumer exe static)
+  expect_linked("${exe}" bizcard ${static})
   get_filename_component(dir "${exe}" DIRECTORY)
   execute_process(COMMAND "${exe}" WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -54,6 +85,37 @@ function(run_consumer exe)
     message(FATAL_ERROR "${exe} failed (${rc}):\n${out}")
   endif()
   message(STATUS "${exe}: ${out}")
+endfunction()
+
+# Runs a capture loop twice in an empty directory: without arguments it must write nothing
+# there, with a dump directory exactly its files into that directory. Exit 0 is its one
+# expected picture.
+function(run_capture_loop exe static)
+  expect_linked("${exe}" bizcard_analysis ${static})
+  set(dir "${exe}-run")
+  file(REMOVE_RECURSE "${dir}")
+  file(MAKE_DIRECTORY "${dir}/dumps")
+  foreach(args IN ITEMS "" dumps)
+    execute_process(COMMAND "${exe}" ${args} WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc
+                    OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT rc EQUAL 0 OR NOT out MATCHES "^bizcard ${VERSION}\n")
+      message(FATAL_ERROR "${exe} ${args} failed (${rc}):\n${out}")
+    endif()
+    file(GLOB left RELATIVE "${dir}" "${dir}/*")
+    file(GLOB dumps RELATIVE "${dir}/dumps" "${dir}/dumps/*")
+    if(args STREQUAL "")
+      set(want_dumps "")
+    else()
+      set(want_dumps ${capture_loop_dumps})
+    endif()
+    list(SORT dumps)
+    if(NOT left STREQUAL "dumps" OR NOT dumps STREQUAL want_dumps)
+      message(FATAL_ERROR "${exe} ${args} left '${left}' in its directory and '${dumps}' in"
+                          " dumps/, expected '${want_dumps}'")
+    endif()
+  endforeach()
+  string(REGEX MATCH "[^\n]*picture\\(s\\) taken" taken "${out}")
+  message(STATUS "${exe}: ${taken}")
 endfunction()
 
 # find_package(bizcard) through CMAKE_PREFIX_PATH alone, as a user's project finds it.
@@ -64,30 +126,44 @@ function(consume_with_cmake name prefix static flags)
       -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${flags}"
       "-DCMAKE_EXE_LINKER_FLAGS=${flags}" "-DCMAKE_PREFIX_PATH=${prefix}"
       -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
-      "-DBIZCARD_EXPECT_STATIC=${static}")
+      "-DBIZCARD_EXPECT_STATIC=${static}" "-DBIZCARD_EXAMPLES=${SOURCE_DIR}/examples")
   run("building the CMake consumer" "${CMAKE_COMMAND}" --build "${build}")
-  run_consumer("${build}/consumer")
+  run_consumer("${build}/consumer" ${static})
+  run_capture_loop("${build}/capture_loop" ${static})
+  run_capture_loop("${build}/capture_loop_static" ON)
 endfunction()
 
-# `pkg-config --cflags --libs bizcard` with nothing but the installed bizcard.pc in sight.
-function(consume_with_pkg_config name want_prefix pcdir static flags)
+# `pkg-config --cflags --libs PACKAGE` with nothing but the installed .pc files in sight,
+# after checking that the file names the prefix and directories it was installed to.
+function(pkg_config_flags package header want_prefix pcdir out_flags out_libdir)
   set(ENV{PKG_CONFIG_LIBDIR} "${pcdir}")
   unset(ENV{PKG_CONFIG_PATH})
   foreach(query prefix libdir includedir)
-    execute_process(COMMAND "${PKG_CONFIG}" --variable=${query} bizcard
+    execute_process(COMMAND "${PKG_CONFIG}" --variable=${query} ${package}
                     OUTPUT_VARIABLE ${query} OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "pkg-config finds no bizcard.pc in ${pcdir}")
+      message(FATAL_ERROR "pkg-config finds no ${package}.pc in ${pcdir}")
     endif()
   endforeach()
-  if(NOT prefix STREQUAL want_prefix OR NOT EXISTS "${includedir}/bizcard.h"
+  if(NOT prefix STREQUAL want_prefix OR NOT EXISTS "${includedir}/${header}"
      OR NOT EXISTS "${libdir}")
-    message(FATAL_ERROR "bizcard.pc in ${pcdir} names prefix '${prefix}', libdir '${libdir}'"
-                        ", includedir '${includedir}'")
+    message(FATAL_ERROR "${package}.pc in ${pcdir} names prefix '${prefix}', libdir"
+                        " '${libdir}', includedir '${includedir}'")
   endif()
-  execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs bizcard
+  execute_process(COMMAND "${PKG_CONFIG}" --modversion ${package}
+                  OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT version STREQUAL VERSION)
+    message(FATAL_ERROR "${package}.pc says version '${version}', the build ${VERSION}")
+  endif()
+  execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ${package}
                   OUTPUT_VARIABLE pc_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
   separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+  set(${out_flags} "${pc_flags}" PARENT_SCOPE)
+  set(${out_libdir} "${libdir}" PARENT_SCOPE)
+endfunction()
+
+# The same two programs, each compiled in one command with the flags its .pc file gives.
+function(consume_with_pkg_config name want_prefix pcdir static flags)
   separate_arguments(flags UNIX_COMMAND "${flags}")
   set(defines "")
   if(static)
@@ -95,10 +171,21 @@ function(consume_with_pkg_config name want_prefix pcdir static flags)
   endif()
   set(build "${WORK_DIR}/${name}-pkg-config")
   file(MAKE_DIRECTORY "${build}")
+  set(consumer "${CMAKE_CURRENT_LIST_DIR}/consumer")
+
+  pkg_config_flags(bizcard bizcard.h "${want_prefix}" "${pcdir}" pc_flags libdir)
   run("compiling the pkg-config consumer against ${want_prefix}"
-      "${C_COMPILER}" ${flags} ${defines} "${CMAKE_CURRENT_LIST_DIR}/consumer/consumer.c"
-      -o "${build}/consumer" ${pc_flags} "-Wl,-rpath,${libdir}")
-  run_consumer("${build}/consumer")
+      "${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror ${flags} ${defines}
+      "${consumer}/consumer.c" -o "${build}/consumer" ${pc_flags} "-Wl,-rpath,${libdir}")
+  run_consumer("${build}/consumer" ${static})
+
+  pkg_config_flags(bizcard-analysis bizcard_analysis.h "${want_prefix}" "${pcdir}" pc_flags
+                   libdir)
+  run("compiling the capture loop against ${want_prefix}/bizcard-analysis.pc"
+      "${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror ${flags} ${defines}
+      "${SOURCE_DIR}/examples/capture_loop.c" "${consumer}/analysis_kind.c"
+      -o "${build}/capture_loop" ${pc_flags} "-Wl,-rpath,${libdir}")
+  run_capture_loop("${build}/capture_loop" ${static})
 endfunction()
 
 # 1. The build under test.
@@ -109,15 +196,24 @@ if(IS_ABSOLUTE "${LIBDIR}")
 else()
   set(rel_libdir "${rel}/${LIBDIR}")
 endif()
-expect_file("${rel}/include/bizcard.h")
-if(SHARED)
-  string(REGEX MATCH "^[0-9]+" major "${VERSION}")
-  foreach(name libbizcard.so libbizcard.so.${major} libbizcard.so.${VERSION})
-    expect_file("${rel_libdir}/${name}")
-  endforeach()
-else()
-  expect_file("${rel_libdir}/libbizcard.a")
-endif()
+foreach(file include/bizcard.h include/bizcard_analysis.h share/doc/bizcard/LICENSE
+             share/doc/bizcard/README.md)
+  expect_file("${rel}/${file}")
+endforeach()
+# The analysis archive is there in both kinds of build: beside the .so, or as the library.
+expect_file("${rel_libdir}/libbizcard_analysis.a")
+foreach(pc bizcard bizcard-analysis)
+  expect_file("${rel_libdir}/pkgconfig/${pc}.pc")
+endforeach()
+foreach(library bizcard bizcard_analysis)
+  if(SHARED)
+    foreach(name lib${library}.so lib${library}.so.${major} lib${library}.so.${VERSION})
+      expect_file("${rel_libdir}/${name}")
+    endforeach()
+  else()
+    expect_file("${rel_libdir}/lib${library}.a")
+  endif()
+endforeach()
 if(TOOL)
   execute_process(COMMAND "${rel}/bin/bizcard" in "${SAMPLES}/card.png" "${SAMPLES}/desk.png"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -147,8 +243,13 @@ run("configuring the static build"
 run("building the static library" "${CMAKE_COMMAND}" --build "${WORK_DIR}/abs-build")
 run("installing the static build"
     "${CMAKE_COMMAND}" --install "${WORK_DIR}/abs-build" --prefix "${abs}")
-expect_file("${abs}/include/bizcard.h")
-expect_file("${abs_libdir}/libbizcard.a")
+foreach(file "${abs}/include/bizcard.h" "${abs}/include/bizcard_analysis.h"
+             "${abs_libdir}/libbizcard.a" "${abs_libdir}/libbizcard_analysis.a")
+  expect_file("${file}")
+endforeach()
+if(EXISTS "${abs_libdir}/libbizcard_analysis.so")
+  message(FATAL_ERROR "the static build installed a shared analysis library")
+endif()
 if(EXISTS "${WORK_DIR}/abs-configured")
   message(FATAL_ERROR "install --prefix ${abs} still wrote into the configured prefix")
 endif()
