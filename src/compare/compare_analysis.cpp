@@ -22,76 +22,89 @@ int32_t Judge(ComparisonKind kind, const GradientCount& count) {
   return changed100 <= kStillPercent * compared ? 1 : 0;
 }
 
-int32_t Finish(CompareFigures* figures, CompareOutcome outcome, int32_t verdict) {
-  if (figures != nullptr) {
-    figures->outcome = outcome;
-    figures->verdict = verdict;
-  }
-  return verdict;
-}
-
-int32_t AnalyzeComparison(ComparisonKind kind, const FrameView& current, const FrameView& previous,
-                          const DumpTarget& dumps, CompareFigures* figures) {
-  if (figures != nullptr) {
-    *figures = CompareFigures{};
-  }
-  if (current.pixels == nullptr || previous.pixels == nullptr) {
-    return Finish(figures, CompareOutcome::kNullFrame, 0);
-  }
-  if (!IsAcceptedFrameSize(current.width, current.height)) {
-    return Finish(figures, CompareOutcome::kRefusedSize, 0);
-  }
-  const FrameGeometry geometry = ComputeGeometry(current.width, current.height);
-  const int32_t w = geometry.reducedWidth;
-  const int32_t h = geometry.reducedHeight;
-  const int32_t firstColumn =
-      kind == ComparisonKind::kChange ? kCompareWindowMargin : (w >> 1) + kCompareWindowMargin;
-  if (figures != nullptr) {
-    figures->geometry = geometry;
-    figures->firstColumn = firstColumn;
-    figures->lastColumn = w - 1 - kCompareWindowMargin;
-  }
-
-  ReducedPlanes planes{};
-  planes.planeSize = geometry.planeSize;
-  planes.width = w;
-  planes.height = h;
-  // Frames with pixels more than a byte apart need room to gather their rows, in the same block.
-  const bool stepped = !HasPackedRows(current) || !HasPackedRows(previous);
-  const size_t blockBytes = 4 * planes.planeSize + (stepped ? GatherBytes(geometry) : 0);
-  planes.block = static_cast<uint8_t*>(HeapObtain(blockBytes));
-  if (planes.block == nullptr) {
-    return Finish(figures, CompareOutcome::kStoreRefused, 0);
+// The planes block: four planes, and room to gather rows when a frame's pixels are more than
+// a byte apart. Null when the heap refuses it.
+bool ObtainPlanes(const FrameGeometry& geometry, bool stepped, ReducedPlanes* planes,
+                  size_t* blockBytes) {
+  planes->planeSize = geometry.planeSize;
+  planes->width = geometry.reducedWidth;
+  planes->height = geometry.reducedHeight;
+  *blockBytes = 4 * planes->planeSize + (stepped ? GatherBytes(geometry) : 0);
+  planes->block = static_cast<uint8_t*>(HeapObtain(*blockBytes));
+  if (planes->block == nullptr) {
+    return false;
   }
   for (size_t k = 0; k < 4; ++k) {
-    planes.plane[k] = planes.block + k * planes.planeSize;
+    planes->plane[k] = planes->block + k * planes->planeSize;
   }
-  planes.gather = stepped ? planes.block + 4 * planes.planeSize : nullptr;
+  planes->gather = stepped ? planes->block + 4 * planes->planeSize : nullptr;
+  return true;
+}
 
-  const GradientCount count = ReduceAndCount(current, previous, geometry, firstColumn, planes);
+// The six rasters: both frames, both block-mean planes, then by the analysis either the frames
+// again (change) or the smoothed planes (stillness).
+void WriteDumps(ComparisonKind kind, const FrameView& current, const FrameView& previous,
+                const ReducedPlanes& planes, const DumpTarget& dumps) {
+  const int32_t w = planes.width;
+  const int32_t h = planes.height;
   WriteDump(dumps, "cur.bmp", current);
   WriteDump(dumps, "pre.bmp", previous);
   WriteDump(dumps, "cg.cur.smth.bmp", planes.plane[0], w, h);
   WriteDump(dumps, "cg.prev.smth.bmp", planes.plane[1], w, h);
   if (kind == ComparisonKind::kChange) {
-    // The change analysis dumps the whole frames again here, not its smoothed planes.
     WriteDump(dumps, "cur_change44.bmp", current);
     WriteDump(dumps, "pre_change44.bmp", previous);
   } else {
     WriteDump(dumps, "cg.cur.smth.sth.bmp", planes.plane[2], w, h);
     WriteDump(dumps, "cg.prev.smth.sth.bmp", planes.plane[3], w, h);
   }
+}
+
+// The course, one step a line; returns where it ended and fills `figures` as it goes.
+CompareOutcome RunCourse(ComparisonKind kind, const FrameView& current, const FrameView& previous,
+                         const DumpTarget& dumps, CompareFigures* figures) {
+  if (current.pixels == nullptr || previous.pixels == nullptr) {
+    return CompareOutcome::kNullFrame;
+  }
+  if (!IsAcceptedFrameSize(current.width, current.height)) {
+    return CompareOutcome::kRefusedSize;
+  }
+  const FrameGeometry geometry = ComputeGeometry(current.width, current.height);
+  const int32_t w = geometry.reducedWidth;
+  figures->geometry = geometry;
+  figures->firstColumn =
+      kind == ComparisonKind::kChange ? kCompareWindowMargin : (w >> 1) + kCompareWindowMargin;
+  figures->lastColumn = w - 1 - kCompareWindowMargin;
+
+  ReducedPlanes planes{};
+  size_t blockBytes = 0;
+  if (!ObtainPlanes(geometry, !HasPackedRows(current) || !HasPackedRows(previous), &planes,
+                    &blockBytes)) {
+    return CompareOutcome::kStoreRefused;
+  }
+  const GradientCount count =
+      ReduceAndCount(current, previous, geometry, figures->firstColumn, planes);
+  WriteDumps(kind, current, previous, planes, dumps);
   HeapRelease(planes.block, blockBytes);
 
-  if (figures != nullptr) {
-    figures->changed = count.changed;
-    figures->compared = count.compared;
-  }
+  figures->changed = count.changed;
+  figures->compared = count.compared;
   // An empty window cannot tell change from stillness: no answer rather than a yes.
   if (count.compared == 0) {
-    return Finish(figures, CompareOutcome::kNothingCompared, 0);
+    return CompareOutcome::kNothingCompared;
   }
-  return Finish(figures, CompareOutcome::kJudged, Judge(kind, count));
+  figures->verdict = Judge(kind, count);
+  return CompareOutcome::kJudged;
+}
+
+int32_t AnalyzeComparison(ComparisonKind kind, const FrameView& current, const FrameView& previous,
+                          const DumpTarget& dumps, CompareFigures* figures) {
+  CompareFigures found{};
+  found.outcome = RunCourse(kind, current, previous, dumps, &found);
+  if (figures != nullptr) {
+    *figures = found;
+  }
+  return found.verdict;
 }
 
 }  // namespace
