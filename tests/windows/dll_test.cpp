@@ -1,11 +1,13 @@
-// dll_test.cpp -- the exports as a Windows host meets them: imported from bizcard.dll
+// dll_test.cpp -- the two DLLs as a Windows program meets them: the exports imported from
+// bizcard.dll, the analysis API from bizcard_analysis.dll
 //
-// Linked with the DLL's import library only, never with the internal archive, so every call
-// here goes through the DLL's export table.
+// Linked with the DLLs' import libraries only, never with the internal archive, so every call
+// here goes through a DLL's export table.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "bizcard.h"
+#include "bizcard_analysis.h"
 
 namespace {
 
@@ -38,6 +41,39 @@ TEST(Dll, ExportsAreTheUndecoratedNamesOfTheImportedFunctions) {
   for (const char* decorated : {"_ChkBizcardIn", "ChkBizcardIn@12", "_ChkBizcardChange@16",
                                 "ChkBizcardStill@16", "_ChkBizcardStill"}) {
     EXPECT_EQ(GetProcAddress(dll, decorated), nullptr) << decorated;
+  }
+}
+
+TEST(AnalysisDll, ExportsAreTheUndecoratedNamesOfTheImportedFunctions) {
+  HMODULE dll = GetModuleHandleA("bizcard_analysis.dll");
+  ASSERT_NE(dll, nullptr) << "bizcard_analysis.dll was not loaded with the program";
+  const struct {
+    std::string name;
+    AnyFunction imported;
+  } exports[] = {
+      {"bizcard_status_text", reinterpret_cast<AnyFunction>(&bizcard_status_text)},
+      {"bizcard_version", reinterpret_cast<AnyFunction>(&bizcard_version)},
+      {"bizcard_check_frame", reinterpret_cast<AnyFunction>(&bizcard_check_frame)},
+      {"bizcard_presence", reinterpret_cast<AnyFunction>(&bizcard_presence)},
+      {"bizcard_change", reinterpret_cast<AnyFunction>(&bizcard_change)},
+      {"bizcard_still", reinterpret_cast<AnyFunction>(&bizcard_still)},
+  };
+  for (const auto& e : exports) {
+    EXPECT_EQ(reinterpret_cast<AnyFunction>(GetProcAddress(dll, e.name.c_str())), e.imported)
+        << e.name;
+    for (const std::string& decorated : {"_" + e.name, e.name + "@4", "_" + e.name + "@12"}) {
+      EXPECT_EQ(GetProcAddress(dll, decorated.c_str()), nullptr) << decorated;
+    }
+  }
+  // Every name of the module-definition file is in the table above.
+  std::string listed = BIZCARD_ANALYSIS_EXPORTS;
+  for (size_t start = 0; start <= listed.size();) {
+    const size_t end = std::min(listed.find(',', start), listed.size());
+    const std::string name = listed.substr(start, end - start);
+    EXPECT_TRUE(std::any_of(std::begin(exports), std::end(exports),
+                            [&](const auto& e) { return e.name == name; }))
+        << name << " is exported but not called here";
+    start = end + 1;
   }
 }
 
@@ -73,6 +109,31 @@ TEST(Dll, CallerRemovesTheArguments) {
     int32_t result = -1;
     EXPECT_EQ(BytesRemovedByCallee(function, args, &result), 0);
     EXPECT_EQ(result, 0);
+  }
+}
+
+TEST(AnalysisDll, CallerRemovesTheArguments) {
+  // Null records and frames: each refuses at once. Surplus arguments are harmless in cdecl.
+  const uint32_t args[4] = {0, 0, 0, 0};
+  const struct {
+    const void* function;
+    int32_t result;  // 0: any pointer but NULL
+  } calls[] = {
+      {reinterpret_cast<const void*>(&bizcard_status_text), 0},
+      {reinterpret_cast<const void*>(&bizcard_version), 0},
+      {reinterpret_cast<const void*>(&bizcard_check_frame), BIZCARD_NULL_FRAME},
+      {reinterpret_cast<const void*>(&bizcard_presence), BIZCARD_BAD_RECORD},
+      {reinterpret_cast<const void*>(&bizcard_change), BIZCARD_BAD_RECORD},
+      {reinterpret_cast<const void*>(&bizcard_still), BIZCARD_BAD_RECORD},
+  };
+  for (const auto& call : calls) {
+    int32_t result = 0;
+    EXPECT_EQ(BytesRemovedByCallee(call.function, args, &result), 0);
+    if (call.result == 0) {
+      EXPECT_NE(result, 0);
+    } else {
+      EXPECT_EQ(result, call.result);
+    }
   }
 }
 #endif
@@ -111,6 +172,43 @@ TEST(Dll, DumpsAreWrittenInBinaryMode) {
     ASSERT_EQ(stored[kWidth + 1], 0);
   }
   EXPECT_EQ(change44, cur);
+}
+
+TEST(AnalysisDll, DumpDirectoryIsAUtf8NameOpenedAsWideCharacters) {
+  // Latin, Greek and Japanese letters: no legacy ANSI code page holds them all, so only the
+  // wide-character calls can reach this folder.
+  constexpr int kWidth = 642;
+  constexpr int kHeight = 940;
+  std::vector<unsigned char> frame(kWidth * kHeight);
+  for (size_t i = 0; i < frame.size(); ++i) {
+    frame[i] = static_cast<unsigned char>((i % kWidth) / 16 % 2 != 0 ? 30 : 220);
+  }
+  const fs::path base =
+      fs::temp_directory_path() / ("bizcard-dll-utf8-" + std::to_string(GetCurrentProcessId()));
+  const fs::path dir = base / fs::path(u8"Karten-\u00fc\u03b2-\u30ab\u30fc\u30c9");
+  fs::create_directories(dir);
+  const std::u8string utf8 = dir.u8string();
+  const std::string name(utf8.begin(), utf8.end());
+
+  bizcard_options options;
+  bizcard_options_init(&options);
+  options.dump_directory = name.c_str();
+  const bizcard_frame current = bizcard_packed_frame(frame.data(), kWidth, kHeight);
+  bizcard_compare_result result;
+  bizcard_compare_result_init(&result);
+  EXPECT_EQ(bizcard_change(&current, &current, &options, &result), BIZCARD_JUDGED);
+  EXPECT_EQ(result.dumps_written, 6);
+  EXPECT_EQ(result.dumps_failed, 0);
+  const std::vector<char> cur = ReadAll(dir / "cur.bmp");
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(base)) {
+    entries.push_back(entry.path());
+  }
+  fs::remove_all(base);
+
+  // Nothing landed beside the folder under a garbled name, and the frame is all there.
+  EXPECT_EQ(entries, std::vector<fs::path>{dir});
+  EXPECT_EQ(cur.size(), size_t{644} * kHeight + 1078);
 }
 
 }  // namespace
