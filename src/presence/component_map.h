@@ -18,7 +18,8 @@
 
 namespace bizcard {
 
-// The picture alone, into `map` (w x h, stride w). Boxes reaching into the margin are drawn
+// The picture alone, into `map` (w x h, stride w): apart from DrawComponentMap, so that the
+// tests can paint into memory of their own. Boxes reaching into the margin are drawn
 // at its edge, one cell further out than the copied block: rows and columns 10 .. h - 10 and
 // 10 .. w - 10. A box's sides stop one row short, so its bottom-right corner keeps what the
 // block held there.
