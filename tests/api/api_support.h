@@ -1,0 +1,134 @@
+// api_support.h -- frames, layouts and runs for the tests of the analysis API
+//
+// The API tests hold the bizcard_ functions against the exports and against themselves:
+// the same pixels in another layout, another thread or another record must give the same
+// status, answer, figures and dump bytes. The frames come from the scene makers of the
+// other tests; a layout puts a packed grey frame's pixels into padded, bottom-up or packed
+// YUV storage of exactly the size the descriptor spans, with noise in every byte that is
+// not a pixel, so that reading one shows in the figures or under a sanitizer.
+#ifndef BIZCARD_API_SUPPORT_H
+#define BIZCARD_API_SUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bizcard_analysis.h"
+
+namespace bizcard_api_test {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// A packed grey frame.
+struct Grey {
+  int32_t width;
+  int32_t height;
+  Bytes pixels;
+};
+
+inline bizcard_frame Packed(const Grey& grey) {
+  return bizcard_packed_frame(grey.pixels.data(), grey.width, grey.height);
+}
+
+enum class Layout {
+  kPacked,          // stride = width, step 1, in a block of exactly width x height
+  kPadOne,          // stride = width + 1
+  kPad64,           // stride = width + 64
+  kSubRectangle,    // a window into a larger image, at an odd offset
+  kBottomUp,        // the rows in reverse order in memory, stride = -width
+  kBottomUpPadded,  // reversed and padded, stride = -(width + 3)
+  kYuyv,            // the luma of packed YUYV: step 2, pixels at the first byte
+  kUyvy,            // the luma of packed UYVY: step 2, pixels one byte in
+};
+
+inline constexpr Layout kLayouts[] = {
+    Layout::kPacked,   Layout::kPadOne,         Layout::kPad64, Layout::kSubRectangle,
+    Layout::kBottomUp, Layout::kBottomUpPadded, Layout::kYuyv,  Layout::kUyvy};
+
+const char* LayoutName(Layout layout);
+
+// A frame's pixels laid out in storage of their own. Not copyable: the descriptor points
+// into the storage.
+class LaidOut {
+ public:
+  LaidOut(const Grey& grey, Layout layout, uint32_t seed);
+  LaidOut(const LaidOut&) = delete;
+  LaidOut& operator=(const LaidOut&) = delete;
+  LaidOut(LaidOut&&) = default;
+  LaidOut& operator=(LaidOut&&) = default;
+
+  bizcard_frame frame() const;
+
+ private:
+  Bytes storage_;
+  size_t offset_ = 0;  // of the top row's first pixel in the storage
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  ptrdiff_t stride_ = 0;
+  int step_ = 1;
+};
+
+// Room for every component of the scenes here.
+inline constexpr size_t kManyBoxes = 4096;
+
+struct PresenceRun {
+  bizcard_status status;
+  bizcard_presence_result result;
+  std::vector<bizcard_box> boxes;  // the boxes written
+};
+
+// bizcard_presence with dumps into `dumpDirectory` (none for nullptr) and an array of
+// `capacity` boxes.
+PresenceRun RunPresence(const bizcard_frame& frame, const char* dumpDirectory,
+                        size_t capacity = kManyBoxes);
+
+enum class Comparison { kChange, kStill };
+
+struct CompareRun {
+  bizcard_status status;
+  bizcard_compare_result result;
+};
+
+CompareRun RunCompare(Comparison comparison, const bizcard_frame& current,
+                      const bizcard_frame& previous, const char* dumpDirectory);
+
+// Every figure of two runs, and the dump counts when `dumpCounts`; `what` names the case.
+void ExpectSamePresence(const PresenceRun& actual, const PresenceRun& expected, bool dumpCounts,
+                        const std::string& what);
+void ExpectSameCompare(const CompareRun& actual, const CompareRun& expected, bool dumpCounts,
+                       const std::string& what);
+
+// The regular files of a directory, by name.
+using Files = std::map<std::string, Bytes>;
+Files ReadFiles(const fs::path& dir);
+void ExpectSameFiles(const Files& actual, const Files& expected, const std::string& what);
+
+// ---------------------------------------------------------------------------------------
+// The frames the API is held against the exports on.
+
+struct PresenceCase {
+  std::string name;
+  Grey frame;
+  int outcome;  // the bizcard_presence_outcome it was built to reach
+};
+
+// Every way out of the presence course, the narrowest widths and random card scenes.
+std::vector<PresenceCase> PresenceCases();
+
+struct PairCase {
+  std::string name;
+  Grey current;
+  Grey previous;
+};
+
+// Changed, unchanged and moved pairs, block pairs, windows empty and one column wide, and
+// random pairs of a card that moved.
+std::vector<PairCase> PairCases();
+
+}  // namespace bizcard_api_test
+
+#endif  // BIZCARD_API_SUPPORT_H
