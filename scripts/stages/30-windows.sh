@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Windows stage: cross-builds bizcard.dll for x86_64 and i686 with mingw-w64, checks its
-# export and import tables, runs the test suite and the example under Wine, and compares the
-# dumps of a fixed set of calls with those of the Linux build, byte for byte.
+# Windows stage: cross-builds bizcard.dll and bizcard_analysis.dll for x86_64 and i686 with
+# mingw-w64, checks their export and import tables, runs the test suite and the examples
+# (the host and the capture loop) under Wine, and compares the dumps of a fixed set of calls
+# with those of the Linux build, byte for byte.
 # Installs mingw-w64 and Wine (64- and 32-bit) when they are missing; skips, saying so, only
 # when they cannot be installed.
 set -euo pipefail
@@ -62,8 +63,11 @@ for name in win64 win32; do
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-${triple[$name]}.cmake"
   cmake --build "$dir" -j "$jobs"
-  "${triple[$name]}-w64-mingw32-objdump" -p "$dir/bin/bizcard.dll" |
-    sed -n -e '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' -e '/DLL Name:/p'
+  for dll in bizcard bizcard_analysis; do
+    echo "$dll.dll:"
+    "${triple[$name]}-w64-mingw32-objdump" -p "$dir/bin/$dll.dll" |
+      sed -n -e '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' -e '/DLL Name:/p'
+  done
 
   # A fresh prefix of the build's own, initialised once before the tests start.
   export WINEPREFIX="$root/$dir/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
