@@ -28,19 +28,24 @@ static_assert(
             kMinInnerArea,
     "BIZCARD_MIN_PRESENCE_WIDTH is the narrowest frame whose inner area is judged");
 
-// The first of the checks that every frame of a call must pass, in the header's order.
-bizcard_status CheckFrame(const bizcard_frame* frame) {
-  if (frame == nullptr || frame->pixels == nullptr) {
-    return BIZCARD_NULL_FRAME;
-  }
+bool IsNullFrame(const bizcard_frame* frame) {
+  return frame == nullptr || frame->pixels == nullptr;
+}
+
+// The layout checks of a frame that has pixels.
+bizcard_status CheckLayout(const bizcard_frame* frame) {
   if (frame->step < 1) {
     return BIZCARD_BAD_LAYOUT;
   }
   if (frame->width > 0 && frame->height > 0) {
+    // PTRDIFF_MIN has no magnitude in its own type: refused before it would be negated.
+    if (frame->stride == PTRDIFF_MIN) {
+      return BIZCARD_BAD_LAYOUT;
+    }
     const auto rowBytes = static_cast<int64_t>(frame->width) * frame->step;
     const int64_t pitch = frame->stride < 0 ? -static_cast<int64_t>(frame->stride)
                                             : static_cast<int64_t>(frame->stride);
-    if (frame->stride == PTRDIFF_MIN || pitch < rowBytes) {
+    if (pitch < rowBytes) {
       return BIZCARD_BAD_LAYOUT;
     }
     // The span of addresses from the top row's first pixel to the last row's last one
@@ -51,6 +56,11 @@ bizcard_status CheckFrame(const bizcard_frame* frame) {
     }
   }
   return BIZCARD_JUDGED;
+}
+
+// The first of the checks that every frame of a call must pass, in the header's order.
+bizcard_status CheckFrame(const bizcard_frame* frame) {
+  return IsNullFrame(frame) ? BIZCARD_NULL_FRAME : CheckLayout(frame);
 }
 
 bizcard_status CheckSize(const bizcard_frame* frame) {
@@ -185,8 +195,12 @@ bizcard_status Compare(bool still, const bizcard_frame* current, const bizcard_f
   if (!IsValidOptions(options)) {
     return RefuseComparison(result, BIZCARD_BAD_RECORD);
   }
+  // A NULL frame is reported before a bad layout of the other one.
+  if (IsNullFrame(current) || IsNullFrame(previous)) {
+    return RefuseComparison(result, BIZCARD_NULL_FRAME);
+  }
   for (const bizcard_frame* frame : {current, previous}) {
-    const bizcard_status status = CheckFrame(frame);
+    const bizcard_status status = CheckLayout(frame);
     if (status != BIZCARD_JUDGED) {
       return RefuseComparison(result, status);
     }
