@@ -1,0 +1,502 @@
+"""Business-card presence, change and stillness tests on numpy frames.
+
+The three questions of the bizcard analysis library, with the figures behind every answer::
+
+    import numpy as np
+    import bizcard
+
+    frame = np.asarray(PIL.Image.open("card.png").convert("L"))
+    r = bizcard.presence(frame)
+    r.answer            # True, False, or None when the frame cannot be judged
+    r.status            # bizcard.Status.JUDGED, TOO_SHORT, ...
+    r.coverage_percent  # the accepted boxes' share of the examined area (5 % needed)
+
+    c = bizcard.change(current, previous)   # changed: c.changed_percent >= 7
+    s = bizcard.still(current, previous)    # still: s.changed_percent <= 2
+
+    for record in bizcard.watch(frames):    # a capture program's loop
+        print(record.index, record.answers)
+
+A frame is a 2-D ``uint8`` array, ``(height, width)``, 0 black and 255 white. Views work as
+they are: slices, every other column, rows in reverse, padded rows; their pixels are read in
+place. Layouts the library cannot address (columns in reverse, Fortran order) are copied
+once into packed rows. Only the scan band is examined: the middle ``BAND_ROWS`` (938) rows.
+
+The calls release the GIL: threads analyse frames in parallel. The library keeps no state.
+Nothing is written to disk unless ``dumps`` names a directory.
+"""
+
+from __future__ import annotations
+
+import enum
+import os
+from dataclasses import dataclass, field
+from typing import TYPE_CHECKING, Any, Iterable, Iterator, NamedTuple, Optional, Union
+
+from . import _core
+
+if TYPE_CHECKING:
+    import numpy as np
+    import numpy.typing as npt
+
+    #: A frame: a 2-D uint8 array, (height, width).
+    Frame = npt.NDArray[np.uint8]
+    #: Where the diagnostic bitmaps go.
+    DumpDirectory = Union[str, bytes, os.PathLike, None]
+
+__all__ = [
+    "presence",
+    "change",
+    "still",
+    "watch",
+    "PresenceResult",
+    "CompareResult",
+    "WatchRecord",
+    "Box",
+    "Geometry",
+    "Window",
+    "Status",
+    "PresenceOutcome",
+    "CompareOutcome",
+    "Screening",
+    "LIMITS",
+    "PRESENCE_PERCENT",
+    "CHANGE_PERCENT",
+    "STILL_PERCENT",
+    "BAND_ROWS",
+    "library_version",
+    "__version__",
+]
+
+__version__: str = _core.version()
+
+#: The analysis header's BIZCARD_* limits, by name without the prefix.
+LIMITS: dict = _core.limits()
+#: A card is present when the accepted boxes cover at least this share (%) of the inner area.
+PRESENCE_PERCENT: int = LIMITS["PRESENCE_PERCENT"]
+#: The picture changed when at least this share (%) of the compared places changed.
+CHANGE_PERCENT: int = LIMITS["CHANGE_PERCENT"]
+#: The picture stands still when at most this share (%) of the compared places differ.
+STILL_PERCENT: int = LIMITS["STILL_PERCENT"]
+#: Rows of the scan band; shorter frames cannot be judged.
+BAND_ROWS: int = LIMITS["BAND_ROWS"]
+
+
+def library_version() -> str:
+    """The version of the analysis library compiled into this package."""
+    return _core.version()
+
+
+class Status(enum.IntEnum):
+    """Whether an answer stands, or why the frame could not be judged."""
+
+    JUDGED = 0  #: the answer stands
+    NULL_FRAME = 1  #: no pixels (never from this package: arrays always have them)
+    TOO_SHORT = 2  #: fewer than 938 rows
+    TOO_NARROW = 3  #: fewer than 2 columns; for presence, 85 or fewer
+    TOO_WIDE = 4  #: (width + 2) / 4 above 65536
+    BAD_LAYOUT = 5  #: never from this package: it copies layouts the library cannot read
+    SIZE_MISMATCH = 6  #: never from this package: mismatched shapes raise ValueError
+    NO_MEMORY = 7  #: the call's working memory could not be obtained
+    NOTHING_COMPARED = 8  #: the comparison window holds no place (frame too narrow)
+    BAD_RECORD = 9  #: never from this package
+
+    @property
+    def text(self) -> str:
+        """The library's sentence for this status."""
+        return _core.status_text(int(self))
+
+
+class PresenceOutcome(enum.IntEnum):
+    """How far the presence analysis got."""
+
+    NOT_STARTED = 0  #: refused before reading: see the status
+    NO_MEMORY = 1  #: the working planes could not be obtained
+    CONTRAST_FAILED = 2  #: too little contrast: no card
+    NO_COMPONENT_SET = 3  #: labelling gave up (no candidates, too many shapes, no memory)
+    INNER_AREA_TOO_SMALL = 4  #: the area inside the labelling margin is too small to judge
+    NO_COMPONENTS = 5  #: the edge map held no shape: no card
+    NONE_ACCEPTED = 6  #: no shape passed screening: no card
+    MAP_REFUSED = 7  #: judged, but the component picture (a dump) could not be made
+    FULL_COURSE = 8  #: judged, every stage ran
+
+
+class CompareOutcome(enum.IntEnum):
+    """How far a comparison got."""
+
+    NOT_STARTED = 0  #: refused before reading: see the status
+    NO_MEMORY = 1  #: the working planes could not be obtained
+    NOTHING_COMPARED = 2  #: the window held no place
+    JUDGED = 3  #: changed places counted against compared ones
+
+
+class Screening(enum.IntEnum):
+    """The first screening condition a component failed (ACCEPTED when it passed)."""
+
+    ACCEPTED = 0  #: passed every condition
+    NOT_SCREENED = 1  #: screening did not run (inner area too small)
+    TOO_THIN = 2  #: box narrower or lower than 3 cells
+    TOO_SMALL = 3  #: box area below 20 cells
+    SPANS_VIEW = 4  #: wider than 50 % and taller than 80 % of the inner area
+    TOO_LARGE = 5  #: box area above 70 % of the inner area
+    TOO_TALL = 6  #: box height above twice its width
+    TOO_SPARSE = 7  #: its cells fill less than 30 % of the box
+    TOO_SOLID = 8  #: its cells fill 95 % of the box or more
+
+
+class Geometry(NamedTuple):
+    """Where the scan band lies and how large the grid is, from the frame's size alone."""
+
+    frame_width: int
+    frame_height: int
+    band_top: int  #: first frame row of the band: (height - 938) >> 1
+    band_rows: int  #: 938
+    grid_width: int  #: w = (width + 2) // 4
+    grid_height: int  #: 235
+
+
+class Window(NamedTuple):
+    """The places a comparison looked at, in grid cells, bounds inclusive."""
+
+    first_row: int
+    last_row: int
+    first_column: int
+    last_column: int
+
+
+class Box(NamedTuple):
+    """One component of the edge map, in grid cells (bounds inclusive).
+
+    Cell (row r, column c) stands for the 4 x 4 frame pixels from
+    (band_top + 4 r, 1 + 4 c).
+    """
+
+    left: int
+    top: int
+    right: int
+    bottom: int
+    cell_count: int  #: edge cells in the component
+    accepted: bool  #: screening accepted it
+    screening: Screening  #: why it was rejected (ACCEPTED when it was not)
+
+    @property
+    def width(self) -> int:
+        return self.right - self.left + 1
+
+    @property
+    def height(self) -> int:
+        return self.bottom - self.top + 1
+
+    @property
+    def area(self) -> int:
+        return self.width * self.height
+
+    def to_dict(self) -> dict:
+        d = self._asdict()
+        d["screening"] = self.screening.name
+        return d
+
+
+def _answer(status: int, answer: int) -> Optional[bool]:
+    return bool(answer) if status == Status.JUDGED else None
+
+
+def _percent(part: int, whole: int) -> Optional[float]:
+    return 100.0 * part / whole if whole > 0 else None
+
+
+def _plain(value: Any) -> Any:
+    """JSON-ready: enums by name, named tuples and results as dicts."""
+    if isinstance(value, enum.Enum):
+        return value.name
+    if hasattr(value, "to_dict"):
+        return value.to_dict()
+    if isinstance(value, tuple) and hasattr(value, "_asdict"):
+        return {k: _plain(v) for k, v in value._asdict().items()}
+    if isinstance(value, (list, tuple)):
+        return [_plain(v) for v in value]
+    return value
+
+
+def _format_percent(value: Optional[float]) -> str:
+    return "-" if value is None else f"{value:.2f} %"
+
+
+@dataclass(eq=True)
+class PresenceResult:
+    """What ``presence`` found: the answer and every figure behind it.
+
+    Figures the analysis did not reach keep the library's values: -1 for the contrast and
+    threshold figures, 0 for the component figures (see ``outcome``).
+    """
+
+    answer: Optional[bool]  #: card present; None when not judged (see ``status``)
+    status: Status
+    outcome: PresenceOutcome  #: how far the analysis got
+    geometry: Optional[Geometry]  #: None when the frame was refused before reading
+    histogram_total: int  #: neighbour differences counted
+    contrast_first: int  #: lowest non-empty bin of their histogram
+    contrast_last: int  #: highest non-empty bin
+    contrast_tail: int  #: the bin where the strongest 5 % begin
+    contrast_span: int  #: last - first: must exceed 60
+    contrast_needed: int  #: contrast_tail must reach this bin
+    selected_bin: int  #: the valley chosen in the scaled histogram
+    threshold: int  #: the edge map's threshold
+    turning_points: list = field(default_factory=list)  #: the threshold's peaks and valleys
+    component_count: int = 0  #: components labelled
+    components: list = field(default_factory=list)  #: every component's Box
+    accepted_count: int = 0  #: components screening accepted
+    accepted_area: int = 0  #: the accepted boxes' area, in cells
+    inner_area: int = 0  #: (w - 20) * 215: the area the coverage is taken of
+    dumps_written: int = 0  #: bitmaps written
+    dumps_failed: int = 0  #: bitmaps that could not be written
+
+    #: The coverage a card needs, in percent.
+    limit_percent = PRESENCE_PERCENT
+
+    @property
+    def coverage_percent(self) -> Optional[float]:
+        """accepted_area / inner_area in percent; None before components were counted."""
+        return _percent(self.accepted_area, self.inner_area)
+
+    @classmethod
+    def _from_core(cls, d: dict) -> "PresenceResult":
+        outcome = PresenceOutcome(d["outcome"])
+        return cls(
+            answer=_answer(d["status"], d["answer"]),
+            status=Status(d["status"]),
+            outcome=outcome,
+            geometry=None if outcome == PresenceOutcome.NOT_STARTED else Geometry(*d["geometry"]),
+            histogram_total=d["histogram_total"],
+            contrast_first=d["contrast_first"],
+            contrast_last=d["contrast_last"],
+            contrast_tail=d["contrast_tail"],
+            contrast_span=d["contrast_span"],
+            contrast_needed=d["contrast_needed"],
+            selected_bin=d["selected_bin"],
+            threshold=d["threshold"],
+            turning_points=d["turning_points"],
+            component_count=d["component_count"],
+            components=[
+                Box(left, top, right, bottom, cells, bool(accepted), Screening(screening))
+                for left, top, right, bottom, cells, accepted, screening in d["boxes"]
+            ],
+            accepted_count=d["accepted_count"],
+            accepted_area=d["accepted_area"],
+            inner_area=d["inner_area"],
+            dumps_written=d["dumps_written"],
+            dumps_failed=d["dumps_failed"],
+        )
+
+    def to_dict(self) -> dict:
+        """Plain data (enums by name), ready for ``json.dumps``."""
+        d = {k: _plain(getattr(self, k)) for k in self.__dataclass_fields__}
+        d["coverage_percent"] = self.coverage_percent
+        d["limit_percent"] = self.limit_percent
+        return d
+
+    def __repr__(self) -> str:
+        grid = f"{self.geometry.grid_width}x{self.geometry.grid_height}" if self.geometry else "-"
+        return (
+            f"PresenceResult(answer={self.answer}, status={self.status.name}, "
+            f"outcome={self.outcome.name}, grid={grid}, "
+            f"components={self.component_count} ({self.accepted_count} accepted), "
+            f"coverage={_format_percent(self.coverage_percent)} "
+            f"(needs {self.limit_percent} %))"
+        )
+
+
+@dataclass(eq=True)
+class CompareResult:
+    """What ``change`` or ``still`` found: the answer and the places behind it."""
+
+    kind: str  #: "change" or "still"
+    answer: Optional[bool]  #: changed (change) / still (still); None when not judged
+    status: Status
+    outcome: CompareOutcome  #: how far the comparison got
+    geometry: Optional[Geometry]  #: None when refused before reading
+    window: Optional[Window]  #: the places compared; None when refused before reading
+    changed: int  #: places whose horizontal gradients differ by more than 10
+    compared: int  #: places in the window
+    dumps_written: int = 0  #: bitmaps written
+    dumps_failed: int = 0  #: bitmaps that could not be written
+
+    @property
+    def limit_percent(self) -> int:
+        """At least this share changed is a change; at most this share is still."""
+        return CHANGE_PERCENT if self.kind == "change" else STILL_PERCENT
+
+    @property
+    def changed_percent(self) -> Optional[float]:
+        """changed / compared in percent; None when nothing was compared."""
+        return _percent(self.changed, self.compared)
+
+    @classmethod
+    def _from_core(cls, kind: str, d: dict) -> "CompareResult":
+        outcome = CompareOutcome(d["outcome"])
+        started = outcome != CompareOutcome.NOT_STARTED
+        return cls(
+            kind=kind,
+            answer=_answer(d["status"], d["answer"]),
+            status=Status(d["status"]),
+            outcome=outcome,
+            geometry=Geometry(*d["geometry"]) if started else None,
+            window=Window(*d["window"]) if started else None,
+            changed=d["changed"],
+            compared=d["compared"],
+            dumps_written=d["dumps_written"],
+            dumps_failed=d["dumps_failed"],
+        )
+
+    def to_dict(self) -> dict:
+        """Plain data (enums by name), ready for ``json.dumps``."""
+        d = {k: _plain(getattr(self, k)) for k in self.__dataclass_fields__}
+        d["changed_percent"] = self.changed_percent
+        d["limit_percent"] = self.limit_percent
+        return d
+
+    def __repr__(self) -> str:
+        word = "at least" if self.kind == "change" else "at most"
+        return (
+            f"CompareResult(kind={self.kind!r}, answer={self.answer}, "
+            f"status={self.status.name}, outcome={self.outcome.name}, "
+            f"changed={self.changed} of {self.compared} = "
+            f"{_format_percent(self.changed_percent)} ({word} {self.limit_percent} %))"
+        )
+
+
+@dataclass(eq=True)
+class WatchRecord:
+    """One frame of ``watch``: its presence result and the comparisons with the frame before.
+
+    ``change`` and ``still`` are None where there is no frame before to compare with: the
+    first frame, a frame after one that could not be judged, or one of another shape.
+    """
+
+    index: int
+    presence: PresenceResult
+    change: Optional[CompareResult]
+    still: Optional[CompareResult]
+
+    @property
+    def answers(self) -> tuple:
+        """(present, changed, still): True, False or None each, as the tool's watch prints."""
+        return (
+            self.presence.answer,
+            self.change.answer if self.change is not None else None,
+            self.still.answer if self.still is not None else None,
+        )
+
+    def to_dict(self) -> dict:
+        """Plain data, ready for ``json.dumps``."""
+        return {
+            "index": self.index,
+            "presence": self.presence.to_dict(),
+            "change": None if self.change is None else self.change.to_dict(),
+            "still": None if self.still is None else self.still.to_dict(),
+        }
+
+    def __repr__(self) -> str:
+        present, changed, still_ = self.answers
+        return f"WatchRecord(index={self.index}, in={present}, change={changed}, still={still_})"
+
+
+def _dump_path(dumps: DumpDirectory) -> Optional[bytes]:
+    """The directory for the bitmaps as the library wants it; None for no bitmaps."""
+    if dumps is None:
+        return None
+    path = os.fspath(dumps)
+    if not path:
+        raise ValueError("dumps must name a directory, got an empty path")
+    encoded = os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError("dumps must not contain a NUL character")
+    if not os.path.isdir(encoded):
+        raise FileNotFoundError(f"dumps directory does not exist: {path!r}")
+    return encoded
+
+
+def presence(frame: Frame, dumps: DumpDirectory = None) -> PresenceResult:
+    """Is a business card lying in ``frame``?
+
+    A card is present when edge shapes of moderate size, proportion and fill cover at least
+    ``PRESENCE_PERCENT`` (5) % of the examined area.
+
+    Args:
+        frame: a 2-D ``uint8`` array, (height, width); any strides.
+        dumps: a directory (str or path) to write the diagnostic bitmaps into
+            (trivo_*.bmp), replacing earlier ones; None (the default) writes nothing.
+
+    Returns:
+        A PresenceResult. ``answer`` is None when the frame cannot be judged (fewer than
+        938 rows, 85 columns or fewer, too wide); ``status`` says why.
+
+    Raises:
+        TypeError: ``frame`` is not a numpy array of dtype uint8.
+        ValueError: ``frame`` is not 2-D.
+        FileNotFoundError: ``dumps`` is not an existing directory.
+    """
+    return PresenceResult._from_core(_core.presence(frame, _dump_path(dumps)))
+
+
+def change(current: Frame, previous: Frame, dumps: DumpDirectory = None) -> CompareResult:
+    """Has the picture changed from ``previous`` to ``current``?
+
+    Changed when at least ``CHANGE_PERCENT`` (7) % of the compared places differ in the
+    strength of their horizontal edges. False does not mean still: ask ``still``.
+
+    Args:
+        current, previous: 2-D ``uint8`` arrays of the same shape; any strides; they may be
+            the same array.
+        dumps: a directory for the bitmaps (cur.bmp, pre.bmp, cg.*.bmp, *_change44.bmp);
+            None writes nothing.
+
+    Returns:
+        A CompareResult; ``answer`` is None when not judged (``status`` says why).
+
+    Raises:
+        TypeError: a frame is not a numpy array of dtype uint8.
+        ValueError: a frame is not 2-D, or the two differ in shape.
+        FileNotFoundError: ``dumps`` is not an existing directory.
+    """
+    return CompareResult._from_core("change", _core.change(current, previous, _dump_path(dumps)))
+
+
+def still(current: Frame, previous: Frame, dumps: DumpDirectory = None) -> CompareResult:
+    """Does the picture stand still from ``previous`` to ``current``?
+
+    Looks at the right half of the band; still when at most ``STILL_PERCENT`` (2) % of the
+    compared places differ. Arguments, result and errors as for ``change``.
+    """
+    return CompareResult._from_core("still", _core.still(current, previous, _dump_path(dumps)))
+
+
+def watch(frames: Iterable[Frame], dumps: DumpDirectory = None) -> Iterator[WatchRecord]:
+    """A capture program's loop: presence on every frame, change and stillness against the
+    frame before it. Yields one WatchRecord per frame.
+
+    Args:
+        frames: any iterable of 2-D ``uint8`` arrays (a list, ``bizcard.y4m.read_frames``,
+            grey frames from a video capture). Each frame is kept until the next one has been
+            compared with it, so a source must not overwrite a frame it has handed out.
+        dumps: a directory; each frame's bitmaps go into a folder of its own in it,
+            ``000000``, ``000001``, ... None writes nothing.
+
+    The comparisons are None for the first frame, after a frame that was refused before
+    reading, and when a frame's shape differs from the one before it.
+    """
+    base = _dump_path(dumps)
+    previous = None
+    for index, frame in enumerate(frames):
+        target = None
+        if base is not None:
+            target = os.path.join(base, b"%06d" % index)
+            os.makedirs(target, exist_ok=True)
+        found = PresenceResult._from_core(_core.presence(frame, target))
+        changed = stilled = None
+        refused = found.outcome == PresenceOutcome.NOT_STARTED
+        if previous is not None and not refused and previous.shape == frame.shape:
+            changed = CompareResult._from_core("change", _core.change(frame, previous, target))
+            stilled = CompareResult._from_core("still", _core.still(frame, previous, target))
+        previous = None if refused else frame
+        yield WatchRecord(index, found, changed, stilled)

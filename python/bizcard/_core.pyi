@@ -1,0 +1,34 @@
+"""The compiled extension: the analysis library's calls on numpy arrays, returning the raw
+result records as dicts. Use the functions of the bizcard package instead."""
+
+from typing import Any, Optional
+
+import numpy as np
+import numpy.typing as npt
+
+Frame = npt.NDArray[np.uint8]
+
+def presence(frame: Frame, dumps: Optional[bytes] = None) -> dict[str, Any]:
+    """bizcard_presence on a 2-D uint8 array; dumps is an encoded directory path or None."""
+
+def change(current: Frame, previous: Frame, dumps: Optional[bytes] = None) -> dict[str, Any]:
+    """bizcard_change on two 2-D uint8 arrays of one shape."""
+
+def still(current: Frame, previous: Frame, dumps: Optional[bytes] = None) -> dict[str, Any]:
+    """bizcard_still on two 2-D uint8 arrays of one shape."""
+
+def frame_layout(frame: Frame) -> dict[str, Any]:
+    """The frame descriptor a call would pass (width, height, stride, step) and whether the
+    array is read in place (in_place False: a packed copy is made)."""
+
+def status_text(status: int) -> str:
+    """bizcard_status_text: a sentence for a status value."""
+
+def version() -> str:
+    """bizcard_version: the analysis library's version."""
+
+def limits() -> dict[str, int]:
+    """The header's BIZCARD_* limits by name, without the prefix."""
+
+def enumerations() -> dict[str, dict[str, int]]:
+    """The header's enumerations: {enum: {name: value}}."""

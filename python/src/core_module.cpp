@@ -1,0 +1,361 @@
+// core_module.cpp -- bizcard._core: the analysis API (bizcard_analysis.h) over numpy arrays
+//
+// Each call turns its arrays into frame descriptors, runs the C call with the GIL released
+// and hands back the result record as a dict; the package (bizcard/__init__.py) makes the
+// result objects and enums of it. Arrays whose rows the descriptor can address (any row
+// stride, negative too, and a positive column stride) are read in place; others are copied
+// once into packed rows.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bizcard_analysis.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Labelling has room for one component in every ten grid cells, so an array of this many
+// boxes a cell always holds every component; a larger count is asked for again.
+constexpr size_t kCellsPerComponent = 10;
+
+// A frame for one call: the array that owns the pixels (the caller's, or a packed copy of
+// it) stays referenced here until the call has returned.
+struct HeldFrame {
+  py::array array;
+  bizcard_frame frame{};
+  bool inPlace = false;
+};
+
+std::string TypeName(const py::handle& object) {
+  return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
+}
+
+std::string ShapeText(const py::array& array) {
+  std::string text = "(";
+  for (py::ssize_t i = 0; i < array.ndim(); ++i) {
+    text += (i > 0 ? ", " : "") + std::to_string(array.shape(i));
+  }
+  return text + (array.ndim() == 1 ? ",)" : ")");
+}
+
+bool FitsInt(py::ssize_t value) {
+  return value >= 0 && value <= INT_MAX;
+}
+
+// |stride| >= width * step, without a product that can overflow.
+bool RowsApart(py::ssize_t stride, py::ssize_t width, py::ssize_t step) {
+  if (stride == PY_SSIZE_T_MIN) {
+    return false;
+  }
+  const py::ssize_t pitch = stride < 0 ? -stride : stride;
+  return width == 0 || pitch / width >= step;
+}
+
+HeldFrame TakeFrame(const py::handle& object, const char* name) {
+  if (!py::isinstance<py::array>(object)) {
+    throw py::type_error(std::string(name) +
+                         " must be a 2-D numpy.ndarray of dtype uint8 (height, width), got " +
+                         TypeName(object));
+  }
+  HeldFrame held;
+  held.array = py::reinterpret_borrow<py::array>(object);
+  const py::dtype dtype = held.array.dtype();
+  if (dtype.kind() != 'u' || dtype.itemsize() != 1) {
+    throw py::type_error(std::string(name) + " must have dtype uint8 (8-bit grey), got " +
+                         dtype.attr("name").cast<std::string>());
+  }
+  if (held.array.ndim() != 2) {
+    std::string message = std::string(name) + " must be 2-D (height, width), got " +
+                          std::to_string(held.array.ndim()) + "-D with shape " +
+                          ShapeText(held.array);
+    if (held.array.ndim() == 3) {
+      message += "; pass one channel or convert colour to grey first";
+    }
+    throw py::value_error(message);
+  }
+  const py::ssize_t height = held.array.shape(0);
+  const py::ssize_t width = held.array.shape(1);
+  if (!FitsInt(height) || !FitsInt(width)) {
+    throw py::value_error(std::string(name) + " of shape " + ShapeText(held.array) +
+                          " is larger than a frame can be (at most 2147483647 a side)");
+  }
+  // A stride along an axis of one element is never used, whatever numpy reports for it.
+  const py::ssize_t step = width <= 1 ? 1 : held.array.strides(1);
+  py::ssize_t stride = held.array.strides(0);
+  if (height <= 1 && step >= 1 && width <= PY_SSIZE_T_MAX / step) {
+    stride = width * step;
+  }
+  held.inPlace = step >= 1 && step <= INT_MAX && RowsApart(stride, width, step);
+  if (!held.inPlace) {
+    // Columns in reverse, interleaved rows (Fortran order, a transpose) or a broadcast.
+    held.array = py::array_t<uint8_t, py::array::c_style>::ensure(held.array);
+    if (!held.array) {
+      throw py::error_already_set();
+    }
+    stride = width;
+  }
+  static const unsigned char kNoPixels = 0;  // an empty array may have no buffer at all
+  const void* data = held.array.data();
+  held.frame.pixels = data != nullptr ? static_cast<const unsigned char*>(data) : &kNoPixels;
+  held.frame.width = static_cast<int>(width);
+  held.frame.height = static_cast<int>(height);
+  held.frame.stride = static_cast<ptrdiff_t>(stride);
+  held.frame.step = held.inPlace ? static_cast<int>(step) : 1;
+  return held;
+}
+
+void CheckPair(const HeldFrame& current, const HeldFrame& previous) {
+  if (current.frame.width != previous.frame.width ||
+      current.frame.height != previous.frame.height) {
+    throw py::value_error("current and previous must have the same shape, got current " +
+                          ShapeText(current.array) + " and previous " +
+                          ShapeText(previous.array));
+  }
+}
+
+bizcard_options OptionsFor(const std::optional<std::string>& dumps) {
+  bizcard_options options;
+  bizcard_options_init(&options);
+  options.dump_directory = dumps ? dumps->c_str() : nullptr;
+  return options;
+}
+
+py::tuple GeometryTuple(const bizcard_geometry& g) {
+  return py::make_tuple(g.frame_width, g.frame_height, g.band_top, g.band_rows, g.grid_width,
+                        g.grid_height);
+}
+
+py::dict PresenceDict(const bizcard_presence_result& r) {
+  py::dict d;
+  d["status"] = r.status;
+  d["answer"] = r.answer;
+  d["outcome"] = r.outcome;
+  d["geometry"] = GeometryTuple(r.geometry);
+  d["histogram_total"] = r.histogram_total;
+  d["contrast_first"] = r.contrast_first;
+  d["contrast_last"] = r.contrast_last;
+  d["contrast_tail"] = r.contrast_tail;
+  d["contrast_span"] = r.contrast_span;
+  d["contrast_needed"] = r.contrast_needed;
+  d["selected_bin"] = r.selected_bin;
+  d["threshold"] = r.threshold;
+  const int points = r.turning_point_count < 0                       ? 0
+                     : r.turning_point_count > BIZCARD_TURNING_POINTS ? BIZCARD_TURNING_POINTS
+                                                                      : r.turning_point_count;
+  py::list turning(points);
+  for (int i = 0; i < points; ++i) {
+    turning[static_cast<size_t>(i)] = r.turning_points[i];
+  }
+  d["turning_point_count"] = r.turning_point_count;
+  d["turning_points"] = turning;
+  d["component_count"] = r.component_count;
+  py::list boxes(r.boxes_written);
+  for (size_t i = 0; i < r.boxes_written; ++i) {
+    const bizcard_box& b = r.boxes[i];
+    boxes[i] = py::make_tuple(b.left, b.top, b.right, b.bottom, b.cell_count, b.accepted,
+                              b.screening);
+  }
+  d["boxes"] = boxes;
+  d["accepted_count"] = r.accepted_count;
+  d["accepted_area"] = r.accepted_area;
+  d["inner_area"] = r.inner_area;
+  d["dumps_written"] = r.dumps_written;
+  d["dumps_failed"] = r.dumps_failed;
+  return d;
+}
+
+py::dict CompareDict(const bizcard_compare_result& r) {
+  py::dict d;
+  d["status"] = r.status;
+  d["answer"] = r.answer;
+  d["outcome"] = r.outcome;
+  d["geometry"] = GeometryTuple(r.geometry);
+  d["window"] = py::make_tuple(r.first_row, r.last_row, r.first_column, r.last_column);
+  d["changed"] = r.changed;
+  d["compared"] = r.compared;
+  d["dumps_written"] = r.dumps_written;
+  d["dumps_failed"] = r.dumps_failed;
+  return d;
+}
+
+// The box array holds every component the grid has room for; when the count says
+// otherwise all the same, the analysis runs again with an array of that many.
+bizcard_status RunPresence(const HeldFrame& held, const bizcard_options& options,
+                           std::vector<bizcard_box>* boxes, bizcard_presence_result* result) {
+  bizcard_geometry geometry{};
+  if (bizcard_check_frame(&held.frame, &geometry) == BIZCARD_JUDGED) {
+    boxes->resize(static_cast<size_t>(geometry.grid_width) *
+                  static_cast<size_t>(geometry.grid_height) / kCellsPerComponent);
+  }
+  bizcard_status status = BIZCARD_JUDGED;
+  for (;;) {
+    bizcard_presence_result_init(result);
+    result->boxes = boxes->empty() ? nullptr : boxes->data();
+    result->box_capacity = boxes->size();
+    {
+      py::gil_scoped_release release;
+      status = bizcard_presence(&held.frame, &options, result);
+    }
+    if (result->component_count <= 0 ||
+        static_cast<size_t>(result->component_count) <= result->boxes_written) {
+      return status;
+    }
+    boxes->resize(static_cast<size_t>(result->component_count));
+  }
+}
+
+py::dict Presence(const py::handle& frame, const std::optional<std::string>& dumps) {
+  const HeldFrame held = TakeFrame(frame, "frame");
+  const bizcard_options options = OptionsFor(dumps);
+  std::vector<bizcard_box> boxes;
+  bizcard_presence_result result;
+  RunPresence(held, options, &boxes, &result);
+  return PresenceDict(result);
+}
+
+using CompareCall = bizcard_status(BIZCARD_ANALYSIS_CALL*)(const bizcard_frame*,
+                                                          const bizcard_frame*,
+                                                          const bizcard_options*,
+                                                          bizcard_compare_result*);
+
+py::dict Compare(CompareCall call, const py::handle& current, const py::handle& previous,
+                 const std::optional<std::string>& dumps) {
+  const HeldFrame heldCurrent = TakeFrame(current, "current");
+  const HeldFrame heldPrevious = TakeFrame(previous, "previous");
+  CheckPair(heldCurrent, heldPrevious);
+  const bizcard_options options = OptionsFor(dumps);
+  bizcard_compare_result result;
+  bizcard_compare_result_init(&result);
+  {
+    py::gil_scoped_release release;
+    call(&heldCurrent.frame, &heldPrevious.frame, &options, &result);
+  }
+  return CompareDict(result);
+}
+
+py::dict Layout(const py::handle& frame) {
+  const HeldFrame held = TakeFrame(frame, "frame");
+  py::dict d;
+  d["in_place"] = held.inPlace;
+  d["width"] = held.frame.width;
+  d["height"] = held.frame.height;
+  d["stride"] = static_cast<py::ssize_t>(held.frame.stride);
+  d["step"] = held.frame.step;
+  return d;
+}
+
+py::dict Limits() {
+  py::dict d;
+#define BIZCARD_LIMIT(name) d[#name] = BIZCARD_##name
+  BIZCARD_LIMIT(BAND_ROWS);
+  BIZCARD_LIMIT(GRID_ROWS);
+  BIZCARD_LIMIT(CELL_SIDE);
+  BIZCARD_LIMIT(MIN_WIDTH);
+  BIZCARD_LIMIT(MAX_GRID_WIDTH);
+  BIZCARD_LIMIT(MIN_PRESENCE_WIDTH);
+  BIZCARD_LIMIT(WINDOW_MARGIN);
+  BIZCARD_LIMIT(GRADIENT_TOLERANCE);
+  BIZCARD_LIMIT(CHANGE_PERCENT);
+  BIZCARD_LIMIT(STILL_PERCENT);
+  BIZCARD_LIMIT(LABEL_MARGIN);
+  BIZCARD_LIMIT(CONTRAST_TAIL_PERCENT);
+  BIZCARD_LIMIT(MIN_CONTRAST_SPAN);
+  BIZCARD_LIMIT(PRESENCE_PERCENT);
+  BIZCARD_LIMIT(MIN_INNER_AREA);
+  BIZCARD_LIMIT(TURNING_POINTS);
+#undef BIZCARD_LIMIT
+  return d;
+}
+
+// The header's enumerations by name, for the package's enum classes to be checked against.
+py::dict Enumerations() {
+  py::dict status;
+  py::dict presence;
+  py::dict screening;
+  py::dict compare;
+#define BIZCARD_NAME(table, prefix, name) table[#name] = static_cast<int>(prefix##name)
+  BIZCARD_NAME(status, BIZCARD_, JUDGED);
+  BIZCARD_NAME(status, BIZCARD_, NULL_FRAME);
+  BIZCARD_NAME(status, BIZCARD_, TOO_SHORT);
+  BIZCARD_NAME(status, BIZCARD_, TOO_NARROW);
+  BIZCARD_NAME(status, BIZCARD_, TOO_WIDE);
+  BIZCARD_NAME(status, BIZCARD_, BAD_LAYOUT);
+  BIZCARD_NAME(status, BIZCARD_, SIZE_MISMATCH);
+  BIZCARD_NAME(status, BIZCARD_, NO_MEMORY);
+  BIZCARD_NAME(status, BIZCARD_, NOTHING_COMPARED);
+  BIZCARD_NAME(status, BIZCARD_, BAD_RECORD);
+  BIZCARD_NAME(presence, BIZCARD_PRESENCE_, NOT_STARTED);
+  BIZCARD_NAME(presence, BIZCARD_PRESENCE_, NO_MEMORY);
+  BIZCARD_NAME(presence, BIZCARD_PRESENCE_, CONTRAST_FAILED);
+  BIZCARD_NAME(presence, BIZCARD_PRESENCE_, NO_COMPONENT_SET);
+  BIZCARD_NAME(presence, BIZCARD_PRESENCE_, INNER_AREA_TOO_SMALL);
+  BIZCARD_NAME(presence, BIZCARD_PRESENCE_, NO_COMPONENTS);
+  BIZCARD_NAME(presence, BIZCARD_PRESENCE_, NONE_ACCEPTED);
+  BIZCARD_NAME(presence, BIZCARD_PRESENCE_, MAP_REFUSED);
+  BIZCARD_NAME(presence, BIZCARD_PRESENCE_, FULL_COURSE);
+  BIZCARD_NAME(screening, BIZCARD_SCREEN_, ACCEPTED);
+  BIZCARD_NAME(screening, BIZCARD_SCREEN_, NOT_SCREENED);
+  BIZCARD_NAME(screening, BIZCARD_SCREEN_, TOO_THIN);
+  BIZCARD_NAME(screening, BIZCARD_SCREEN_, TOO_SMALL);
+  BIZCARD_NAME(screening, BIZCARD_SCREEN_, SPANS_VIEW);
+  BIZCARD_NAME(screening, BIZCARD_SCREEN_, TOO_LARGE);
+  BIZCARD_NAME(screening, BIZCARD_SCREEN_, TOO_TALL);
+  BIZCARD_NAME(screening, BIZCARD_SCREEN_, TOO_SPARSE);
+  BIZCARD_NAME(screening, BIZCARD_SCREEN_, TOO_SOLID);
+  BIZCARD_NAME(compare, BIZCARD_COMPARE_, NOT_STARTED);
+  BIZCARD_NAME(compare, BIZCARD_COMPARE_, NO_MEMORY);
+  BIZCARD_NAME(compare, BIZCARD_COMPARE_, NOTHING_COMPARED);
+  BIZCARD_NAME(compare, BIZCARD_COMPARE_, JUDGED);
+#undef BIZCARD_NAME
+  py::dict d;
+  d["Status"] = status;
+  d["PresenceOutcome"] = presence;
+  d["Screening"] = screening;
+  d["CompareOutcome"] = compare;
+  return d;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() =
+      "The analysis library's three calls on numpy arrays, returning the raw result records "
+      "as dicts. Use the bizcard package, which makes result objects of them.";
+  m.def("presence", &Presence, py::arg("frame"), py::arg("dumps") = py::none(),
+        "bizcard_presence on a 2-D uint8 array; dumps is an encoded directory path or None.");
+  m.def(
+      "change",
+      [](const py::handle& current, const py::handle& previous,
+         const std::optional<std::string>& dumps) {
+        return Compare(&bizcard_change, current, previous, dumps);
+      },
+      py::arg("current"), py::arg("previous"), py::arg("dumps") = py::none(),
+      "bizcard_change on two 2-D uint8 arrays of one shape.");
+  m.def(
+      "still",
+      [](const py::handle& current, const py::handle& previous,
+         const std::optional<std::string>& dumps) {
+        return Compare(&bizcard_still, current, previous, dumps);
+      },
+      py::arg("current"), py::arg("previous"), py::arg("dumps") = py::none(),
+      "bizcard_still on two 2-D uint8 arrays of one shape.");
+  m.def("frame_layout", &Layout, py::arg("frame"),
+        "The frame descriptor a call would pass for this array, and whether it reads the "
+        "array in place (False: a packed copy is made).");
+  m.def(
+      "status_text", [](int status) { return std::string(bizcard_status_text(status)); },
+      py::arg("status"), "bizcard_status_text: a sentence for a status value.");
+  m.def(
+      "version", [] { return std::string(bizcard_version()); },
+      "bizcard_version: the analysis library's version.");
+  m.def("limits", &Limits, "The header's BIZCARD_* limits by name, without the prefix.");
+  m.def("enumerations", &Enumerations, "The header's enumerations: {enum: {name: value}}.");
+}
