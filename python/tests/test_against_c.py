@@ -1,0 +1,248 @@
+"""Every answer, figure and bitmap the package gives equals the C libraries' for the same
+pixels: the analysis API's records field by field, and the drop-in exports' answers and
+files."""
+
+import filecmp
+import os
+
+import numpy as np
+import pytest
+
+import bizcard
+from conftest import GENERATED_FRAMES, GENERATED_PAIRS, CLIP
+import bizcard.y4m
+
+
+def sample_frames():
+    from conftest import SAMPLES, load_grey
+
+    return [(p.name, load_grey(p)) for p in sorted(SAMPLES.glob("*.png"))]
+
+
+def clip_frames():
+    return [(f"{CLIP.name}#{i}", f) for i, f in enumerate(bizcard.y4m.read_frames(CLIP))]
+
+
+FRAMES = sample_frames() + clip_frames() + GENERATED_FRAMES
+
+
+def sample_pairs():
+    s = dict(sample_frames())
+    pairs = [
+        ("card_moved vs card", s["card_moved.png"], s["card.png"]),
+        ("card_again vs card", s["card_again.png"], s["card.png"]),
+        ("card vs desk", s["card.png"], s["desk.png"]),
+    ]
+    clip = [f for _, f in clip_frames()]
+    pairs += [(f"clip {i} vs {i - 1}", clip[i], clip[i - 1]) for i in range(1, len(clip))]
+    return pairs
+
+
+PAIRS = sample_pairs() + GENERATED_PAIRS
+
+# Fields of the C presence record that the result carries under the same name.
+PRESENCE_FIGURES = [
+    "histogram_total",
+    "contrast_first",
+    "contrast_last",
+    "contrast_tail",
+    "contrast_span",
+    "contrast_needed",
+    "selected_bin",
+    "threshold",
+    "component_count",
+    "accepted_count",
+    "accepted_area",
+    "inner_area",
+    "dumps_written",
+    "dumps_failed",
+]
+GEOMETRY = ["frame_width", "frame_height", "band_top", "band_rows", "grid_width", "grid_height"]
+BOX = ["left", "top", "right", "bottom", "cell_count", "accepted", "screening"]
+
+
+def expect_presence(result, record, boxes):
+    assert result.status == record.status
+    assert result.outcome == record.outcome
+    assert result.answer == (bool(record.answer) if record.status == 0 else None)
+    for name in PRESENCE_FIGURES:
+        assert getattr(result, name) == getattr(record, name), name
+    if record.outcome == 0:
+        assert result.geometry is None
+    else:
+        assert [getattr(result.geometry, n) for n in GEOMETRY] == [
+            getattr(record.geometry, n) for n in GEOMETRY
+        ]
+    assert result.turning_points == list(record.turning_points[: record.turning_point_count])
+    assert len(result.components) == record.component_count == len(boxes)
+    for got, want in zip(result.components, boxes):
+        assert [getattr(got, n) for n in BOX] == [getattr(want, n) for n in BOX]
+    if record.inner_area:
+        assert result.coverage_percent == pytest.approx(
+            100 * record.accepted_area / record.inner_area
+        )
+
+
+def expect_compare(result, record):
+    assert result.status == record.status
+    assert result.outcome == record.outcome
+    assert result.answer == (bool(record.answer) if record.status == 0 else None)
+    assert (result.changed, result.compared) == (record.changed, record.compared)
+    assert (result.dumps_written, result.dumps_failed) == (
+        record.dumps_written,
+        record.dumps_failed,
+    )
+    if record.outcome == 0:
+        assert result.geometry is None and result.window is None
+    else:
+        assert [getattr(result.geometry, n) for n in GEOMETRY] == [
+            getattr(record.geometry, n) for n in GEOMETRY
+        ]
+        assert tuple(result.window) == (
+            record.first_row,
+            record.last_row,
+            record.first_column,
+            record.last_column,
+        )
+
+
+@pytest.mark.parametrize("name,frame", FRAMES, ids=[n for n, _ in FRAMES])
+def test_presence_equals_the_c_api_and_the_export(clib, name, frame):
+    result = bizcard.presence(frame)
+    expect_presence(result, *clib.presence(frame))
+    assert clib.export_in(frame) == (result.answer is True)
+
+
+@pytest.mark.parametrize("kind", ["change", "still"])
+@pytest.mark.parametrize("name,current,previous", PAIRS, ids=[n for n, _, _ in PAIRS])
+def test_comparisons_equal_the_c_api_and_the_exports(clib, kind, name, current, previous):
+    result = getattr(bizcard, kind)(current, previous)
+    assert result.kind == kind
+    expect_compare(result, clib.compare(kind, current, previous))
+    assert clib.export_compare(kind, current, previous) == (result.answer is True)
+
+
+# Refused and unjudgeable frames: no answer, the status the C API gives, and for the ones
+# the analysis itself finds, the figures it filled in.
+UNJUDGED_PRESENCE = [
+    ((937, 640), bizcard.Status.TOO_SHORT, bizcard.PresenceOutcome.NOT_STARTED),
+    ((0, 0), bizcard.Status.TOO_SHORT, bizcard.PresenceOutcome.NOT_STARTED),
+    ((960, 1), bizcard.Status.TOO_NARROW, bizcard.PresenceOutcome.NOT_STARTED),
+    ((960, 0), bizcard.Status.TOO_NARROW, bizcard.PresenceOutcome.NOT_STARTED),
+    ((940, 262146), bizcard.Status.TOO_WIDE, bizcard.PresenceOutcome.NOT_STARTED),
+    ((960, 85), bizcard.Status.TOO_NARROW, None),
+    ((960, 2), bizcard.Status.TOO_NARROW, None),
+]
+
+
+@pytest.mark.parametrize("shape,status,outcome", UNJUDGED_PRESENCE)
+def test_unjudged_presence_has_no_answer(clib, shape, status, outcome):
+    if outcome is None:  # the analysis runs: give it something to find
+        frame = np.random.default_rng(1).integers(0, 256, shape, dtype=np.uint8)
+    else:  # calloc'd: the pages of a frame refused before reading are never touched
+        frame = np.zeros(shape, np.uint8)
+    result = bizcard.presence(frame)
+    assert result.answer is None
+    assert result.status is status
+    if outcome is not None:
+        assert result.outcome is outcome
+    else:
+        assert result.outcome != bizcard.PresenceOutcome.NOT_STARTED
+        assert result.geometry.frame_width == shape[1]
+    assert status.text  # the library's sentence
+    expect_presence(result, *clib.presence(frame))
+
+
+UNJUDGED_COMPARE = [
+    ("change", (937, 640), bizcard.Status.TOO_SHORT, bizcard.CompareOutcome.NOT_STARTED),
+    ("still", (960, 1), bizcard.Status.TOO_NARROW, bizcard.CompareOutcome.NOT_STARTED),
+    ("still", (940, 262146), bizcard.Status.TOO_WIDE, bizcard.CompareOutcome.NOT_STARTED),
+    ("change", (960, 81), bizcard.Status.NOTHING_COMPARED,
+     bizcard.CompareOutcome.NOTHING_COMPARED),
+    ("still", (960, 161), bizcard.Status.NOTHING_COMPARED,
+     bizcard.CompareOutcome.NOTHING_COMPARED),
+]
+
+
+@pytest.mark.parametrize("kind,shape,status,outcome", UNJUDGED_COMPARE)
+def test_unjudged_comparison_has_no_answer(clib, kind, shape, status, outcome):
+    current = np.zeros(shape, np.uint8)
+    previous = np.zeros(shape, np.uint8)
+    result = getattr(bizcard, kind)(current, previous)
+    assert result.answer is None
+    assert (result.status, result.outcome) == (status, outcome)
+    expect_compare(result, clib.compare(kind, current, previous))
+
+
+def listing(directory):
+    return sorted(os.listdir(directory))
+
+
+def same_files(a, b):
+    names = listing(a)
+    assert names == listing(b)
+    match, mismatch, errors = filecmp.cmpfiles(a, b, names, shallow=False)
+    assert (mismatch, errors) == ([], [])
+    return names
+
+
+DUMP_FRAMES = [
+    (n, f)
+    for n, f in FRAMES
+    if n in ("card.png", "desk.png", "uniform noise 960x640", "card 960x86", "card 960x85")
+]
+
+
+@pytest.mark.parametrize("name,frame", DUMP_FRAMES, ids=[n for n, _ in DUMP_FRAMES])
+def test_presence_dumps_equal_the_exports_files(clib, tmp_path, monkeypatch, name, frame):
+    ours, theirs = tmp_path / "ours", tmp_path / "theirs"
+    ours.mkdir()
+    theirs.mkdir()
+    result = bizcard.presence(frame[:, :], dumps=ours)
+    monkeypatch.chdir(theirs)  # the exports write into the current directory
+    clib.export_in(frame)
+    names = same_files(ours, theirs)
+    assert names and all(n.startswith("trivo_") for n in names)
+    assert result.dumps_written == len(names) and result.dumps_failed == 0
+
+
+@pytest.mark.parametrize("kind", ["change", "still"])
+def test_comparison_dumps_equal_the_exports_files(clib, tmp_path, monkeypatch, samples, kind):
+    current, previous = samples["card_moved"], samples["card"]
+    ours, theirs = tmp_path / "ours", tmp_path / "theirs"
+    ours.mkdir()
+    theirs.mkdir()
+    # Views of different layouts: the bitmaps depend on the pixels alone.
+    result = getattr(bizcard, kind)(current[::-1][::-1], np.asfortranarray(previous), dumps=ours)
+    monkeypatch.chdir(theirs)
+    clib.export_compare(kind, current, previous)
+    names = same_files(ours, theirs)
+    assert {"cur.bmp", "pre.bmp"} <= set(names)
+    assert result.dumps_written == len(names) == 6
+
+
+def test_no_dumps_by_default(tmp_path, monkeypatch, samples):
+    monkeypatch.chdir(tmp_path)
+    r = bizcard.presence(samples["card"])
+    c = bizcard.change(samples["card_moved"], samples["card"])
+    assert listing(tmp_path) == []
+    assert r.dumps_written == c.dumps_written == 0
+
+
+def test_dumps_path_of_any_name(tmp_path, samples):
+    folder = tmp_path / "Kamera 2 – Schreibtisch"
+    folder.mkdir()
+    bizcard.presence(samples["card"], dumps=str(folder))
+    assert "trivo_shrink.bmp" in listing(folder)
+
+
+def test_a_dump_that_cannot_be_written_is_counted_not_raised(tmp_path, samples):
+    # A directory where a bitmap should go: the library leaves it and counts a failure.
+    (tmp_path / "cur.bmp").mkdir()
+    result = bizcard.change(samples["card_moved"], samples["card"], dumps=tmp_path)
+    assert result.answer is True
+    assert (result.dumps_written, result.dumps_failed) == (5, 1)
+
+
+def test_library_version_is_the_c_librarys(clib):
+    assert bizcard.library_version() == bizcard.__version__ == clib.version()

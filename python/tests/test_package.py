@@ -1,0 +1,126 @@
+"""The package's names agree with the C header's, the stub with the extension, and the
+result objects print and serialise as documented."""
+
+import ast
+import json
+import pathlib
+
+import pytest
+
+import bizcard
+from bizcard import _core
+
+ENUMS = {
+    "Status": bizcard.Status,
+    "PresenceOutcome": bizcard.PresenceOutcome,
+    "Screening": bizcard.Screening,
+    "CompareOutcome": bizcard.CompareOutcome,
+}
+
+
+@pytest.mark.parametrize("name", sorted(ENUMS))
+def test_enums_are_the_headers(name):
+    assert {m.name: m.value for m in ENUMS[name]} == _core.enumerations()[name]
+
+
+def test_status_texts_are_the_librarys():
+    assert bizcard.Status.TOO_SHORT.text == _core.status_text(2)
+    assert len({s.text for s in bizcard.Status}) == len(bizcard.Status)
+
+
+def test_limits_come_from_the_header():
+    limits = _core.limits()
+    assert (bizcard.PRESENCE_PERCENT, bizcard.CHANGE_PERCENT, bizcard.STILL_PERCENT) == (
+        limits["PRESENCE_PERCENT"],
+        limits["CHANGE_PERCENT"],
+        limits["STILL_PERCENT"],
+    ) == (5, 7, 2)
+    assert bizcard.BAND_ROWS == limits["BAND_ROWS"] == 938
+    assert bizcard.LIMITS == limits
+
+
+def test_the_stub_lists_what_the_extension_has():
+    stub = pathlib.Path(bizcard.__file__).with_name("_core.pyi")
+    tree = ast.parse(stub.read_text())
+    stubbed = {n.name for n in tree.body if isinstance(n, ast.FunctionDef)}
+    public = {n for n in dir(_core) if not n.startswith("_")}
+    assert stubbed == public
+    assert pathlib.Path(bizcard.__file__).with_name("py.typed").exists()
+
+
+def test_everything_exported_exists():
+    for name in bizcard.__all__:
+        assert getattr(bizcard, name) is not None
+
+
+def test_results_print_on_one_line_and_serialise(samples):
+    p = bizcard.presence(samples["card"])
+    c = bizcard.change(samples["card_moved"], samples["card"])
+    s = bizcard.still(samples["card_again"], samples["card"])
+    for result in (p, c, s):
+        assert "\n" not in repr(result)
+        data = result.to_dict()
+        assert json.loads(json.dumps(data)) == data
+    assert repr(p).startswith("PresenceResult(answer=True, status=JUDGED, outcome=FULL_COURSE")
+    assert "26.39 %" in repr(p)
+    assert repr(c).startswith("CompareResult(kind='change', answer=True")
+    assert "4178 of 30100" in repr(c)
+    d = p.to_dict()
+    assert d["status"] == "JUDGED" and d["outcome"] == "FULL_COURSE"
+    assert d["geometry"]["grid_width"] == 160
+    assert d["components"][0]["screening"] == "ACCEPTED"
+    assert d["coverage_percent"] == pytest.approx(26.39, abs=0.01)
+    assert c.to_dict()["window"] == {
+        "first_row": 10,
+        "last_row": 224,
+        "first_column": 10,
+        "last_column": 149,
+    }
+
+
+def test_figures_of_the_samples(samples):
+    # The sample frames' figures as samples/EXPECTED.md gives them.
+    card = bizcard.presence(samples["card"])
+    assert (card.component_count, card.accepted_count) == (2, 2)
+    assert all(b.accepted and b.screening is bizcard.Screening.ACCEPTED
+               for b in card.components)
+    again = bizcard.presence(samples["card_again"])
+    assert (again.component_count, again.accepted_count) == (4, 3)
+    rejected = [b for b in again.components if not b.accepted]
+    assert len(rejected) == 1 and rejected[0].screening is not bizcard.Screening.ACCEPTED
+    desk = bizcard.presence(samples["desk"])
+    assert desk.answer is False and desk.outcome is bizcard.PresenceOutcome.CONTRAST_FAILED
+    assert desk.contrast_span == 12 and desk.coverage_percent is None
+    still = bizcard.still(samples["card_moved"], samples["card"])
+    assert still.compared == 12900 and round(still.changed_percent, 1) == 12.4
+    assert still.window.first_column == 90 and still.limit_percent == 2
+
+
+def test_a_result_of_a_refused_frame():
+    import numpy as np
+
+    r = bizcard.presence(np.zeros((10, 10), np.uint8))
+    assert (r.answer, r.status, r.geometry, r.components) == (
+        None, bizcard.Status.TOO_SHORT, None, [])
+    assert r.coverage_percent is None and r.contrast_first == -1
+    assert "TOO_SHORT" in repr(r)
+    assert json.dumps(r.to_dict())
+
+
+def test_the_extension_carries_the_library_and_exports_none_of_it():
+    import shutil
+    import subprocess
+
+    if not shutil.which("readelf"):
+        pytest.skip("readelf (binutils) is not installed")
+    path = _core.__file__
+    dynamic = subprocess.run(["readelf", "-d", "-W", path], capture_output=True, text=True,
+                             check=True).stdout
+    needed = [line for line in dynamic.splitlines() if "(NEEDED)" in line]
+    assert needed and not any("bizcard" in line for line in needed)
+    symbols = subprocess.run(["readelf", "--dyn-syms", "-W", path], capture_output=True,
+                             text=True, check=True).stdout
+    exported = [line.split()[-1] for line in symbols.splitlines()
+                if " GLOBAL " in line and " UND " not in line]
+    assert "PyInit__core" in exported
+    assert not [name for name in exported if "bizcard" in name.lower()]
