@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Python stage: builds the bizcard package from this checkout as a user installs it (pip,
+# offline, into a virtual environment over Debian's packages), runs its tests against the C
+# libraries of a CMake build, and draws the samples' clip with the plot example.
+#   BIZCARD_PYTHON_BUILD  scratch folder (default build/python): lib/ the CMake build,
+#                         venv/ the environment, put_down.png the plot
+# Debian's interpreter on purpose: numpy, pybind11, pytest and matplotlib are its packages,
+# and a python3 earlier on PATH (pyenv, say) has none of them.
+set -euo pipefail
+root=${BIZCARD_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
+jobs=${BIZCARD_JOBS:-2}
+build=${BIZCARD_PYTHON_BUILD:-$root/build/python}
+python=/usr/bin/python3
+
+# The exports and the analysis library as shared objects: the oracle of the tests.
+cmake -S "$root" -B "$build/lib" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_WERROR=ON \
+  -DBIZCARD_BUILD_TESTS=OFF -DBIZCARD_BUILD_TOOLS=OFF -DBIZCARD_INSTALL=OFF >/dev/null
+cmake --build "$build/lib" -j "$jobs" --target bizcard bizcard_analysis
+
+rm -rf "$build/venv"
+"$python" -m venv --system-site-packages "$build/venv"
+BIZCARD_BUILD_JOBS="$jobs" "$build/venv/bin/python" -m pip install --no-build-isolation \
+  --no-index --quiet "$root/python"
+
+# From outside python/, so that the installed package is imported, not the source folder.
+cd "$build"
+"$build/venv/bin/python" -c "import bizcard, numpy; \
+print(bizcard.presence(numpy.zeros((960, 640), numpy.uint8)))"
+BIZCARD_LIB_DIR="$build/lib" PYTHONDONTWRITEBYTECODE=1 \
+  "$build/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests"
+"$build/venv/bin/python" "$root/python/examples/plot_figures.py" "$root/samples/put_down.y4m" \
+  -o "$build/put_down.png" >/dev/null
+echo "plot of the samples' clip: $build/put_down.png"
