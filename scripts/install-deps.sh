@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev libstb-dev
   clang libclang-rt-14-dev valgrind
+  python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
+  python3-numpy python3-pytest python3-matplotlib python3-pil
 )
 packages+=("$@")
 
