@@ -33,7 +33,7 @@ import os
 from dataclasses import dataclass, field
 from typing import TYPE_CHECKING, Any, Iterable, Iterator, NamedTuple, Optional, Union
 
-from . import _core
+from . import _core, y4m
 
 if TYPE_CHECKING:
     import numpy as np
@@ -65,6 +65,7 @@ __all__ = [
     "STILL_PERCENT",
     "BAND_ROWS",
     "library_version",
+    "y4m",
     "__version__",
 ]
 

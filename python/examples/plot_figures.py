@@ -1,7 +1,8 @@
-#!/usr/bin/python3
 """Plots the figures behind bizcard's answers over a clip, for judging a camera set-up.
 
-    /usr/bin/python3 plot_figures.py SOURCE [-o figures.png] [--title TEXT]
+    python plot_figures.py SOURCE [-o figures.png] [--title TEXT]
+
+with the python of the environment bizcard is installed in (see the README's Python section).
 
 SOURCE is a YUV4MPEG2 file (.y4m; any video becomes one through
 `ffmpeg -i clip.mp4 -f yuv4mpegpipe -pix_fmt gray clip.y4m`) or a folder of images, taken
