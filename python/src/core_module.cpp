@@ -116,8 +116,7 @@ void CheckPair(const HeldFrame& current, const HeldFrame& previous) {
   if (current.frame.width != previous.frame.width ||
       current.frame.height != previous.frame.height) {
     throw py::value_error("current and previous must have the same shape, got current " +
-                          ShapeText(current.array) + " and previous " +
-                          ShapeText(previous.array));
+                          ShapeText(current.array) + " and previous " + ShapeText(previous.array));
   }
 }
 
@@ -147,7 +146,7 @@ py::dict PresenceDict(const bizcard_presence_result& r) {
   d["contrast_needed"] = r.contrast_needed;
   d["selected_bin"] = r.selected_bin;
   d["threshold"] = r.threshold;
-  const int points = r.turning_point_count < 0                       ? 0
+  const int points = r.turning_point_count < 0                        ? 0
                      : r.turning_point_count > BIZCARD_TURNING_POINTS ? BIZCARD_TURNING_POINTS
                                                                       : r.turning_point_count;
   py::list turning(points);
@@ -160,8 +159,8 @@ py::dict PresenceDict(const bizcard_presence_result& r) {
   py::list boxes(r.boxes_written);
   for (size_t i = 0; i < r.boxes_written; ++i) {
     const bizcard_box& b = r.boxes[i];
-    boxes[i] = py::make_tuple(b.left, b.top, b.right, b.bottom, b.cell_count, b.accepted,
-                              b.screening);
+    boxes[i] =
+        py::make_tuple(b.left, b.top, b.right, b.bottom, b.cell_count, b.accepted, b.screening);
   }
   d["boxes"] = boxes;
   d["accepted_count"] = r.accepted_count;
@@ -222,9 +221,9 @@ py::dict Presence(const py::handle& frame, const std::optional<std::string>& dum
 }
 
 using CompareCall = bizcard_status(BIZCARD_ANALYSIS_CALL*)(const bizcard_frame*,
-                                                          const bizcard_frame*,
-                                                          const bizcard_options*,
-                                                          bizcard_compare_result*);
+                                                           const bizcard_frame*,
+                                                           const bizcard_options*,
+                                                           bizcard_compare_result*);
 
 py::dict Compare(CompareCall call, const py::handle& current, const py::handle& previous,
                  const std::optional<std::string>& dumps) {
