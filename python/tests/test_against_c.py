@@ -198,7 +198,7 @@ def test_presence_dumps_equal_the_exports_files(clib, tmp_path, monkeypatch, nam
     ours, theirs = tmp_path / "ours", tmp_path / "theirs"
     ours.mkdir()
     theirs.mkdir()
-    result = bizcard.presence(frame[:, :], dumps=ours)
+    result = bizcard.presence(frame, dumps=ours)
     monkeypatch.chdir(theirs)  # the exports write into the current directory
     clib.export_in(frame)
     names = same_files(ours, theirs)
@@ -212,8 +212,10 @@ def test_comparison_dumps_equal_the_exports_files(clib, tmp_path, monkeypatch, s
     ours, theirs = tmp_path / "ours", tmp_path / "theirs"
     ours.mkdir()
     theirs.mkdir()
-    # Views of different layouts: the bitmaps depend on the pixels alone.
-    result = getattr(bizcard, kind)(current[::-1][::-1], np.asfortranarray(previous), dumps=ours)
+    # A bottom-up view and a copied layout: the bitmaps depend on the pixels alone.
+    bottom_up = np.ascontiguousarray(current[::-1])[::-1]
+    assert bottom_up.strides[0] < 0
+    result = getattr(bizcard, kind)(bottom_up, np.asfortranarray(previous), dumps=ours)
     monkeypatch.chdir(theirs)
     clib.export_compare(kind, current, previous)
     names = same_files(ours, theirs)
