@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev valgrind
   python3-dev python3-venv python3-setuptools python3-pybind11 pybind11-dev
   python3-numpy python3-pytest python3-matplotlib python3-pil
+  libspng-dev libjpeg62-turbo-dev zlib1g-dev
 )
 packages+=("$@")
 

@@ -1,7 +1,9 @@
 // commands.cpp -- `bizcard in`, `bizcard change` and `bizcard still`
 #include "commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "overlay.h"
@@ -24,24 +26,88 @@ bizcard_options OptionsFor(const char* dumpDirectory) {
   return options;
 }
 
-// Whether the library takes `frame` at all, and if not, why ("" when it does). The header
-// has no call that only checks a frame, so the frame is compared with itself, without
-// bitmaps: a refused one is turned away before a pixel is read, a taken one costs a
-// comparison, on the error paths that need to know.
+// Whether the library takes `frame` at all, and if not, why ("" when it does).
 std::string FrameRefusal(const GreyFrame& frame) {
-  bizcard_compare_result result;
-  AskComparison(Comparison::kChange, frame, frame, nullptr, &result);
-  if (result.outcome != BIZCARD_COMPARE_NOT_STARTED) {
-    return "";
+  const bizcard_frame view = PackedFrame(frame);
+  const bizcard_status status = bizcard_check_frame(&view, nullptr);
+  return status == BIZCARD_JUDGED ? "" : RefusalReason(status, frame.width, frame.height);
+}
+
+// The first failed write to standard output, "" while there has been none.
+std::string outputProblem;  // one for the process, as standard output is
+
+std::string ControlsEscaped(const std::string& text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += ch;
+    }
   }
-  return RefusalReason(result.status, frame.width, frame.height);
+  return out;
 }
 
 }  // namespace
 
 void ReportError(const std::string& subject, const std::string& reason) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "bizcard: %s: %s\n", subject.c_str(), reason.c_str());
+  FlushOutput();
+  std::fprintf(stderr, "bizcard: %s: %s\n", ControlsEscaped(subject).c_str(), reason.c_str());
+}
+
+void PrintJsonError(const ToolOptions& options, const std::string& members,
+                    const std::string& reason) {
+  if (options.json) {
+    std::printf("{%s,\"error\":%s}\n", members.c_str(), JsonString(reason).c_str());
+  }
+}
+
+bool FlushOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    if (outputProblem.empty()) {
+      outputProblem = errno != 0 ? std::strerror(errno) : "write error";
+    }
+    return false;
+  }
+  return true;
+}
+
+int FinishOutput(int status) {
+  if (FlushOutput()) {
+    return status;
+  }
+  std::fprintf(stderr, "bizcard: standard output: cannot write: %s\n", outputProblem.c_str());
+  return kExitTrouble;
+}
+
+void CountFolder(DumpTally* tally, bool made, const std::string& dir, const std::string& reason) {
+  ++tally->folders;
+  if (!made) {
+    if (tally->foldersFailed++ == 0) {
+      tally->firstFolderProblem = ControlsEscaped(dir) + ": " + reason;
+    }
+  }
+}
+
+bool ReportDumps(const ToolOptions& options, const DumpTally& tally) {
+  if (!options.dumps || (tally.failed == 0 && tally.foldersFailed == 0)) {
+    return true;
+  }
+  std::string message;
+  if (tally.foldersFailed > 0) {
+    message = std::to_string(tally.foldersFailed) + " of " + std::to_string(tally.folders) +
+              " dump folders could not be made (" + tally.firstFolderProblem + ")";
+  }
+  if (tally.failed > 0) {
+    message += (message.empty() ? "" : "; ") + std::to_string(tally.failed) + " of " +
+               std::to_string(tally.written + tally.failed) + " bitmaps could not be written";
+  }
+  ReportError(options.dumpsDir, message);
+  return false;
 }
 
 bool PrepareDumpDirectory(const std::string& dir, std::string* reason,
@@ -130,15 +196,6 @@ std::string RefusalReason(int status, int width, int height) {
   }
 }
 
-bool CheckDumps(const std::string& dir, int written, int failed) {
-  if (failed == 0) {
-    return true;
-  }
-  ReportError(dir, std::to_string(failed) + " of " + std::to_string(written + failed) +
-                       " bitmaps could not be written");
-  return false;
-}
-
 int RunIn(const ToolOptions& options) {
   bool trouble = false;
   bool anyNo = false;
@@ -151,51 +208,52 @@ int RunIn(const ToolOptions& options) {
       return kExitTrouble;
     }
   }
+  DumpTally tally;
   std::vector<bizcard_box> boxes;
-  for (size_t i = 0; i < options.operands.size(); ++i) {
+  for (size_t i = 0; i < options.operands.size() && FlushOutput(); ++i) {
     const std::string& path = options.operands[i];
+    const std::string input = "\"command\":\"in\",\"file\":" + JsonString(path);
     GreyFrame frame;
     std::string reason;
     if (!LoadGreyImage(path, &frame, &reason)) {
       ReportError(path, reason);
+      PrintJsonError(options, input, reason);
       trouble = true;
       continue;
     }
     std::string dumpDir = options.dumpsDir;
     std::vector<std::string> made;
     bool dumpsReady = true;
+    std::string dumpReason;
     if (options.dumps && perFileDumps) {
       dumpDir = IndexedDumpDirectory(options.dumpsDir, static_cast<long long>(i));
-      dumpsReady = PrepareDumpDirectory(dumpDir, &reason, &made);
+      dumpsReady = PrepareDumpDirectory(dumpDir, &dumpReason, &made);
     }
     // Asked even without its dump folder: a frame the library refuses is named as such.
     bizcard_presence_result result;
     AskPresence(frame, dumpsReady ? DumpDirectoryFor(options, dumpDir) : nullptr, &boxes, &result);
     if (result.outcome == BIZCARD_PRESENCE_NOT_STARTED) {
       RemoveMadeDirectories(made);
-      ReportError(path, RefusalReason(result.status, frame.width, frame.height));
+      reason = RefusalReason(result.status, frame.width, frame.height);
+      ReportError(path, reason);
+      PrintJsonError(options, input, reason);
       trouble = true;
       continue;
     }
-    if (!dumpsReady) {
-      ReportError(dumpDir, reason);
-      trouble = true;
-      continue;
+    if (options.dumps && perFileDumps) {
+      CountFolder(&tally, dumpsReady, dumpDir, dumpReason);
     }
+    tally.written += result.dumps_written;
+    tally.failed += result.dumps_failed;
     if (options.json) {
-      std::printf("{\"command\":\"in\",\"file\":%s,%s}\n", JsonString(path).c_str(),
-                  PresenceJsonMembers(result).c_str());
+      std::printf("{%s,%s}\n", input.c_str(), PresenceJsonMembers(result).c_str());
     } else {
       std::printf("%s: %d (%s)\n", path.c_str(), result.answer, PresenceWord(result.answer));
       if (options.explain) {
         std::fputs(ExplainPresence(result, "  ").c_str(), stdout);
       }
     }
-    std::fflush(stdout);
     anyNo = anyNo || result.answer == 0;
-    if (options.dumps && !CheckDumps(dumpDir, result.dumps_written, result.dumps_failed)) {
-      trouble = true;
-    }
     if (options.overlay) {
       if (!WriteOverlayPng(options.overlayPath, frame, result, &reason)) {
         ReportError(options.overlayPath, reason);
@@ -203,11 +261,17 @@ int RunIn(const ToolOptions& options) {
       }
     }
   }
+  if (!ReportDumps(options, tally)) {
+    trouble = true;
+  }
   return trouble ? kExitTrouble : anyNo ? kExitNo : kExitYes;
 }
 
 int RunComparison(const ToolOptions& options, Comparison kind) {
   const std::string* const paths[] = {&options.operands[0], &options.operands[1]};
+  const std::string command = "\"command\":\"" + options.command + "\"";
+  const std::string pair =
+      command + ",\"current\":" + JsonString(*paths[0]) + ",\"previous\":" + JsonString(*paths[1]);
   GreyFrame frames[2];
   std::string reasons[2];
   // Both are read even when the first fails, so every bad file is named at once.
@@ -215,6 +279,11 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
                          LoadGreyImage(*paths[1], &frames[1], &reasons[1])};
   const GreyFrame& current = frames[0];
   const GreyFrame& previous = frames[1];
+  // Each bad file on standard error and, with --json, as an object of its own.
+  const auto reportFile = [&](int i, const std::string& reason) {
+    ReportError(*paths[i], reason);
+    PrintJsonError(options, command + ",\"file\":" + JsonString(*paths[i]), reason);
+  };
   if (loaded[0] && loaded[1]) {
     std::vector<std::string> made;
     std::string dumpReason;
@@ -224,14 +293,8 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
     AskComparison(kind, current, previous,
                   dumpsReady ? DumpDirectoryFor(options, options.dumpsDir) : nullptr, &result);
     if (result.outcome != BIZCARD_COMPARE_NOT_STARTED) {
-      if (!dumpsReady) {
-        ReportError(options.dumpsDir, dumpReason);
-        return kExitTrouble;
-      }
       if (options.json) {
-        std::printf("{\"command\":\"%s\",\"current\":%s,\"previous\":%s,%s}\n",
-                    options.command.c_str(), JsonString(*paths[0]).c_str(),
-                    JsonString(*paths[1]).c_str(), ComparisonJsonMembers(kind, result).c_str());
+        std::printf("{%s,%s}\n", pair.c_str(), ComparisonJsonMembers(kind, result).c_str());
       } else {
         std::printf("%s vs %s: %d (%s)\n", paths[0]->c_str(), paths[1]->c_str(), result.answer,
                     ComparisonWord(kind, result));
@@ -239,9 +302,14 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
           std::fputs(ExplainComparison(kind, result, "  ").c_str(), stdout);
         }
       }
-      std::fflush(stdout);
-      if (options.dumps &&
-          !CheckDumps(options.dumpsDir, result.dumps_written, result.dumps_failed)) {
+      DumpTally tally;
+      tally.written = result.dumps_written;
+      tally.failed = result.dumps_failed;
+      if (!dumpsReady) {
+        ReportError(options.dumpsDir, dumpReason);
+        return kExitTrouble;
+      }
+      if (!ReportDumps(options, tally)) {
         return kExitTrouble;
       }
       return result.answer != 0 ? kExitYes : kExitNo;
@@ -250,30 +318,32 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
     if (result.status != BIZCARD_SIZE_MISMATCH) {
       // Frames of one size are refused for one reason: both are named.
       const std::string reason = RefusalReason(result.status, current.width, current.height);
-      ReportError(*paths[0], reason);
-      ReportError(*paths[1], reason);
+      reportFile(0, reason);
+      reportFile(1, reason);
       return kExitTrouble;
     }
   }
-  // A file could not be read or the sizes differ: each frame is asked about on its own,
-  // so that a refused frame is named rather than the difference in size.
+  // A file could not be read or the sizes differ: each frame is checked on its own, so that
+  // a refused frame is named rather than the difference in size.
   bool refused = false;
   for (int i = 0; i < 2; ++i) {
     if (!loaded[i]) {
-      ReportError(*paths[i], reasons[i]);
+      reportFile(i, reasons[i]);
       continue;
     }
     const std::string reason = FrameRefusal(frames[i]);
     if (!reason.empty()) {
-      ReportError(*paths[i], reason);
+      reportFile(i, reason);
       refused = true;
     }
   }
   if (loaded[0] && loaded[1] && !refused) {
-    ReportError(*paths[0] + ", " + *paths[1],
-                "sizes of CURRENT and PREVIOUS differ (" + std::to_string(current.width) + "x" +
-                    std::to_string(current.height) + " and " + std::to_string(previous.width) +
-                    "x" + std::to_string(previous.height) + ")");
+    const std::string reason =
+        "sizes of CURRENT and PREVIOUS differ (" + std::to_string(current.width) + "x" +
+        std::to_string(current.height) + " and " + std::to_string(previous.width) + "x" +
+        std::to_string(previous.height) + ")";
+    ReportError(*paths[0] + ", " + *paths[1], reason);
+    PrintJsonError(options, pair, reason);
   }
   return kExitTrouble;
 }

@@ -27,8 +27,37 @@ struct ToolOptions {
   std::vector<std::string> operands;
 };
 
-// One line on standard error: "bizcard: SUBJECT: REASON".
+// One line on standard error: "bizcard: SUBJECT: REASON", control characters in SUBJECT
+// (a file name) written as \xNN.
 void ReportError(const std::string& subject, const std::string& reason);
+
+// With --json, the object that stands in the place of an input's answer: `members` (the
+// command and the input, without braces) and "error": REASON. Without, nothing.
+void PrintJsonError(const ToolOptions& options, const std::string& members,
+                    const std::string& reason);
+
+// Flushes standard output; false once any write to it has failed, so that a command can
+// stop early rather than answer into the void.
+bool FlushOutput();
+
+// The exit status of a command that would end with `status`: standard output flushed, and
+// a write to it that failed, at any time, named on standard error and kExitTrouble.
+int FinishOutput(int status);
+
+// What became of the bitmaps of one run, over all its calls and folders; reported once.
+struct DumpTally {
+  int written = 0;
+  int failed = 0;
+  int folders = 0;        // dump folders asked for (one a file or frame), 0 for DIR itself
+  int foldersFailed = 0;  // of those, the ones that could not be made
+  std::string firstFolderProblem;
+};
+
+void CountFolder(DumpTally* tally, bool made, const std::string& dir, const std::string& reason);
+
+// Names on standard error, once, the bitmaps and folders of the run that could not be
+// written; false when there were some (the answers still stand).
+bool ReportDumps(const ToolOptions& options, const DumpTally& tally);
 
 // Makes sure `dir` exists as a directory, creating it (and its parents) when missing. With
 // `made`, the directories it created are added there, deepest first.
@@ -59,10 +88,6 @@ bizcard_status AskComparison(Comparison kind, const GreyFrame& current, const Gr
 // Why the library refused a W x H frame with `status` before looking at it, in the words
 // the tool has always used: "frame shorter than 938 rows (640x480)".
 std::string RefusalReason(int status, int width, int height);
-
-// Names the bitmaps a call could not write into `dir` on standard error; false when some
-// could not be written (the answer still stands).
-bool CheckDumps(const std::string& dir, int written, int failed);
 
 int RunIn(const ToolOptions& options);
 int RunComparison(const ToolOptions& options, Comparison kind);

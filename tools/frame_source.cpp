@@ -7,42 +7,20 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace bizcard_tool {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A file is taken as a stream when it starts like one, whatever its name.
-bool LooksLikeY4m(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    return false;
-  }
-  char magic[9] = {};
-  const size_t got = std::fread(magic, 1, sizeof magic, file);
-  std::fclose(file);
-  return got == sizeof magic && std::memcmp(magic, "YUV4MPEG2", sizeof magic) == 0;
-}
-
-// Frames in a stream file, from its size and its header; -1 when that cannot be told.
-int64_t CountStreamFrames(const std::string& path) {
-  std::FILE* file = path == "-" ? nullptr : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    return -1;
-  }
-  int64_t frames = -1;
-  Y4mStream stream;
-  std::string reason;
-  struct stat info {};
-  if (OpenY4m(file, &stream, &reason) && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
-    const int64_t body =
-        static_cast<int64_t>(info.st_size) - static_cast<int64_t>(stream.headerBytes);
-    frames = body > 0 ? body / Y4mFrameBytes(stream) : 0;
-  }
-  std::fclose(file);
-  return frames;
-}
+constexpr char kY4mMagic[] = "YUV4MPEG2";
+constexpr size_t kY4mMagicBytes = sizeof kY4mMagic - 1;
 
 bool ListDirectory(const std::string& dir, std::vector<SourceItem>* items, std::string* reason) {
   std::error_code ec;
@@ -63,9 +41,36 @@ bool ListDirectory(const std::string& dir, std::vector<SourceItem>* items, std::
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    items->push_back({(fs::path(dir) / name).string(), false});
+    items->push_back({(fs::path(dir) / name).string()});
   }
   return true;
+}
+
+// Whether the path names a regular file, told without opening it (a FIFO must not be).
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return path != "-" && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void CloseOwned(FrameSource* source) {
+  if (source->owned != nullptr) {
+    std::fclose(source->owned);
+    source->owned = nullptr;
+  }
+  source->inStream = false;
+}
+
+// A stream file's frames from its size, now that it is open: the figure counted it as one.
+void CountStreamFrames(FrameSource* source, std::FILE* file) {
+  struct stat info {};
+  if (source->knownLength < 0 || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    source->knownLength = -1;
+    return;
+  }
+  const int64_t body =
+      static_cast<int64_t>(info.st_size) - static_cast<int64_t>(source->y4m.headerBytes);
+  const int64_t frames = body > 0 ? body / Y4mFrameBytes(source->y4m) : 0;
+  source->knownLength += frames - 1;
 }
 
 }  // namespace
@@ -82,96 +87,99 @@ bool OpenFrameSource(const std::vector<std::string>& operands, FrameSource* sour
         return false;
       }
       stdinTaken = true;
-      source->items.push_back({operand, true});
+      source->items.push_back({operand});
     } else if (fs::is_directory(operand, ec)) {
       if (!ListDirectory(operand, &source->items, reason)) {
         *path = operand;
         return false;
       }
     } else {
-      source->items.push_back({operand, LooksLikeY4m(operand)});
+      source->items.push_back({operand});
     }
   }
-  // The length is known when every item is an image or a stream file of known size.
-  int64_t total = 0;
-  for (const SourceItem& item : source->items) {
-    const int64_t frames = item.stream ? CountStreamFrames(item.path) : 1;
-    if (frames < 0) {
-      total = -1;
-      break;
-    }
-    total += frames;
-  }
-  source->knownLength = total;
+  const bool allFiles =
+      std::all_of(source->items.begin(), source->items.end(),
+                  [](const SourceItem& item) { return IsRegularFile(item.path); });
+  source->knownLength = allFiles ? static_cast<int64_t>(source->items.size()) : -1;
   return true;
+}
+
+SourceStep StartItem(FrameSource* source, std::FILE* file, bool owned, const std::string& name,
+                     GreyFrame* frame, std::string* label, std::string* reason) {
+  *label = name;
+  std::string prefix(kY4mMagicBytes, '\0');
+  prefix.resize(std::fread(prefix.data(), 1, kY4mMagicBytes, file));
+  if (prefix != kY4mMagic) {
+    const bool read = ReadGreyImage(file, prefix, name, frame, reason);
+    if (owned) {
+      std::fclose(file);
+    }
+    return read ? SourceStep::kFrame : SourceStep::kTrouble;
+  }
+  source->owned = owned ? file : nullptr;
+  source->y4m = Y4mStream{};
+  source->streamPath = name;
+  if (!OpenY4m(file, prefix, &source->y4m, reason)) {
+    CloseOwned(source);
+    return SourceStep::kTrouble;
+  }
+  CountStreamFrames(source, file);
+  source->inStream = true;
+  return NextFrame(source, frame, label, reason);
 }
 
 SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
                      std::string* reason) {
-  for (;;) {
-    if (source->inStream) {
-      const int64_t index = source->y4m.framesRead;
-      const Y4mStep step = ReadY4mFrame(&source->y4m, frame, reason);
-      if (step == Y4mStep::kFrame) {
-        *label = source->streamPath + "#" + std::to_string(index);
-        return SourceStep::kFrame;
-      }
-      // A stream that went wrong has no trustworthy frame boundary left: drop the rest of it.
-      if (source->owned != nullptr) {
-        std::fclose(source->owned);
-        source->owned = nullptr;
-      }
-      source->inStream = false;
-      if (step == Y4mStep::kError) {
-        *label = source->streamPath;
-        return SourceStep::kTrouble;
-      }
-      continue;
+  if (source->inStream) {
+    const int64_t index = source->y4m.framesRead;
+    Y4mStep step = Y4mStep::kError;
+    try {
+      step = ReadY4mFrame(&source->y4m, frame, reason);
+    } catch (const std::bad_alloc&) {
+      *reason = "out of memory";
     }
-    if (source->next >= source->items.size()) {
-      return SourceStep::kEnd;
+    if (step == Y4mStep::kFrame) {
+      *label = source->streamPath + "#" + std::to_string(index);
+      return SourceStep::kFrame;
     }
-    const SourceItem item = source->items[source->next++];
-    *label = item.path == "-" ? "stdin" : item.path;
-    if (!item.stream) {
-      return LoadGreyImage(item.path, frame, reason) ? SourceStep::kFrame : SourceStep::kTrouble;
+    // A stream that went wrong has no trustworthy frame boundary left: drop the rest of it.
+    CloseOwned(source);
+    if (step == Y4mStep::kEnd && index == 0) {
+      *reason = "no frames in the YUV4MPEG2 stream";  // a header, then nothing to answer
+      step = Y4mStep::kError;
     }
-    std::FILE* file = stdin;
-    if (item.path != "-") {
-      file = std::fopen(item.path.c_str(), "rb");
-      if (file == nullptr) {
-        *reason = std::string("cannot open: ") + std::strerror(errno);
-        return SourceStep::kTrouble;
-      }
-      source->owned = file;
-    }
-    source->y4m = Y4mStream{};
-    source->streamPath = *label;
-    if (!OpenY4m(file, &source->y4m, reason)) {
-      if (source->owned != nullptr) {
-        std::fclose(source->owned);
-        source->owned = nullptr;
-      }
+    if (step == Y4mStep::kError) {
+      *label = source->streamPath;
       return SourceStep::kTrouble;
     }
-    source->inStream = true;
   }
+  if (source->next >= source->items.size()) {
+    return SourceStep::kEnd;
+  }
+  const SourceItem item = source->items[source->next++];
+  const std::string name = item.path == "-" ? "stdin" : item.path;
+  *label = name;
+  std::FILE* file = stdin;
+  if (item.path == "-") {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  } else {
+    file = std::fopen(item.path.c_str(), "rb");
+    if (file == nullptr) {
+      *reason = std::string("cannot open: ") + std::strerror(errno);
+      return SourceStep::kTrouble;
+    }
+  }
+  return StartItem(source, file, file != stdin, name, frame, label, reason);
 }
 
 void SkipRestOfStream(FrameSource* source) {
-  if (source->owned != nullptr) {
-    std::fclose(source->owned);
-    source->owned = nullptr;
-  }
-  source->inStream = false;
+  CloseOwned(source);
 }
 
 void CloseFrameSource(FrameSource* source) {
-  if (source->owned != nullptr) {
-    std::fclose(source->owned);
-    source->owned = nullptr;
-  }
-  source->inStream = false;
+  CloseOwned(source);
 }
 
 }  // namespace bizcard_tool

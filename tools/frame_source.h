@@ -1,8 +1,10 @@
 // frame_source.h -- the frames of `bizcard watch`, one after another
 //
-// A source is a list of items: image files, directories of image files (taken in name
-// order) and YUV4MPEG2 streams (a file, or "-" for standard input). Frames come out in
-// order; an item that cannot be read is reported and the walk goes on with the next one.
+// A source is a list of items: files, directories of image files (taken in name order) and
+// "-" for standard input. Each item is opened once, when its turn comes, and its first bytes
+// decide what it is: a YUV4MPEG2 stream or one image. So pipes, FIFOs, /dev/stdin and
+// process substitution work like files. Frames come out in order; an item that cannot be
+// read is reported and the walk goes on with the next one.
 #ifndef BIZCARD_TOOL_FRAME_SOURCE_H
 #define BIZCARD_TOOL_FRAME_SOURCE_H
 
@@ -18,7 +20,6 @@ namespace bizcard_tool {
 
 struct SourceItem {
   std::string path;  // "-" for standard input
-  bool stream;       // a YUV4MPEG2 stream rather than one image
 };
 
 struct FrameSource {
@@ -28,12 +29,14 @@ struct FrameSource {
   std::FILE* owned = nullptr;  // the open stream's file when we opened it
   Y4mStream y4m;
   std::string streamPath;
-  int64_t knownLength = -1;  // frames in all, or -1 when that cannot be told in advance
+  // Frames in all, or -1 when that cannot be told (an item is a pipe or a device). Items
+  // not opened yet count as one frame; the figure grows when a stream file is opened.
+  int64_t knownLength = -1;
 };
 
-// Builds the item list from the command line operands. Fails (with `path` and `reason` of
-// the offending operand) only when an operand is unusable as a whole: a directory that
-// cannot be listed or standard input named twice.
+// Builds the item list from the command line operands, opening none of them. Fails (with
+// `path` and `reason` of the offending operand) only when an operand is unusable as a
+// whole: a directory that cannot be listed or standard input named twice.
 bool OpenFrameSource(const std::vector<std::string>& operands, FrameSource* source,
                      std::string* path, std::string* reason);
 
@@ -47,6 +50,14 @@ enum class SourceStep : uint8_t {
 // After kTrouble, `label` names the file or stream that failed.
 SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
                      std::string* reason);
+
+// What NextFrame does with an item once it has opened it: reads its first bytes, then the
+// image, or the stream's header and first frame (its other frames come from NextFrame).
+// With `owned` the source closes `file` when done with it, else the caller does, after the
+// stream's last frame.
+// `name` is the item's label; `label` is set as NextFrame sets it.
+SourceStep StartItem(FrameSource* source, std::FILE* file, bool owned, const std::string& name,
+                     GreyFrame* frame, std::string* label, std::string* reason);
 
 // Drops the frames left in the stream being read, e.g. when its frame size is refused.
 void SkipRestOfStream(FrameSource* source);

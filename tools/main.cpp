@@ -1,6 +1,13 @@
 // main.cpp -- `bizcard`: argument parsing, help, and handing over to a subcommand
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "bizcard_analysis.h"
@@ -37,7 +44,8 @@ const char kToolHelp[] =
     "  -h, --help        help for the tool or a command\n"
     "  --version         print the version\n"
     "\n"
-    "Images: PNG, JPEG, BMP, PGM/PPM, TGA, GIF; colour is turned into grey (Rec. 601 luma).\n"
+    "Images: PNG, JPEG, PGM/PPM (P5, P6), BMP (8-, 24-, 32-bit); colour becomes grey\n"
+    "(Rec. 601 luma). A broken or truncated file is an error, never an answer.\n"
     "Frames need at least " BIZCARD_TOOL_FIGURE(BIZCARD_BAND_ROWS) " rows.\n"
     "Exit status: 0 yes (for every file), 1 no, 2 trouble (the other files are still answered).\n"
     "Run 'bizcard COMMAND --help' for a command's details.\n";
@@ -156,9 +164,46 @@ bool TakeValue(int argc, char** argv, int* i, const char* name, std::string* val
   return false;
 }
 
+// A closed standard stream would hand its number to the next file opened, and the answers
+// would go into a bitmap. Each one closed gets /dev/null instead, open the wrong way round
+// for standard output so that every write to it fails and is reported.
+void ReserveStandardStreams() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);  // the lowest free number: fd itself
+    }
+  }
+#endif
+}
+
+int RunCommand(const ToolOptions& options) {
+  if (options.command == "in") {
+    if (options.operands.empty()) {
+      return UsageError("in", "no FILE given");
+    }
+    if (options.overlay && options.operands.size() != 1) {
+      return UsageError("in", "--overlay takes exactly one FILE");
+    }
+    return bizcard_tool::RunIn(options);
+  }
+  if (options.command == "change" || options.command == "still") {
+    if (options.operands.size() != 2) {
+      return UsageError(options.command, "needs CURRENT and PREVIOUS");
+    }
+    return bizcard_tool::RunComparison(
+        options, options.command == "change" ? Comparison::kChange : Comparison::kStill);
+  }
+  if (options.operands.empty()) {
+    return UsageError("watch", "no SOURCE given");
+  }
+  return bizcard_tool::RunWatch(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReserveStandardStreams();
   ToolOptions options;
   bool help = false;
   bool onlyOperands = false;
@@ -189,7 +234,7 @@ int main(int argc, char** argv) {
     }
     if (arg == "--version") {
       std::printf("bizcard %s\n", bizcard_version());
-      return kExitYes;
+      return bizcard_tool::FinishOutput(kExitYes);
     }
     if (arg == "--explain") {
       options.explain = true;
@@ -229,7 +274,7 @@ int main(int argc, char** argv) {
       options.command = options.operands.front();
     }
     std::fputs(HelpFor(options.command), stdout);
-    return kExitYes;
+    return bizcard_tool::FinishOutput(kExitYes);
   }
   if (options.command.empty()) {
     std::fputs(kToolHelp, stderr);
@@ -238,24 +283,11 @@ int main(int argc, char** argv) {
   if (options.overlay && options.command != "in") {
     return UsageError(options.command, "--overlay goes with 'in' only");
   }
-  if (options.command == "in") {
-    if (options.operands.empty()) {
-      return UsageError("in", "no FILE given");
-    }
-    if (options.overlay && options.operands.size() != 1) {
-      return UsageError("in", "--overlay takes exactly one FILE");
-    }
-    return bizcard_tool::RunIn(options);
+  try {
+    return bizcard_tool::FinishOutput(RunCommand(options));
+  } catch (const std::bad_alloc&) {
+    // Reading has its own out-of-memory path; this is for what the analyses' callers hold.
+    std::fputs("bizcard: out of memory\n", stderr);
+    return kExitTrouble;
   }
-  if (options.command == "change" || options.command == "still") {
-    if (options.operands.size() != 2) {
-      return UsageError(options.command, "needs CURRENT and PREVIOUS");
-    }
-    return bizcard_tool::RunComparison(
-        options, options.command == "change" ? Comparison::kChange : Comparison::kStill);
-  }
-  if (options.operands.empty()) {
-    return UsageError("watch", "no SOURCE given");
-  }
-  return bizcard_tool::RunWatch(options);
 }

@@ -2,10 +2,16 @@
 #include "overlay.h"
 
 #include <stb_image_write.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <new>
 #include <vector>
 
 namespace bizcard_tool {
@@ -70,6 +76,67 @@ void CellBox(Canvas* canvas, int32_t bandTop, int32_t left, int32_t top, int32_t
             bandTop + kCell * bottom + kCell - 1, thickness, colour);
 }
 
+// stb hands the whole encoded file over in one call, from C code: nothing may throw here.
+void AppendBytes(void* context, void* data, int size) {
+  auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+  try {
+    const auto* first = static_cast<const uint8_t*>(data);
+    bytes->assign(first, first + size);
+  } catch (const std::bad_alloc&) {
+    bytes->clear();
+  }
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      return false;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Writes a temporary file beside `path`, then renames it into place: `path` is either the
+// old file or the whole new one, never a picture cut short by a full disk.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                    std::string* reason) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+  std::string name = target.filename().string();
+  name.insert(0, 1, '.');
+  name.append(".XXXXXX");
+  std::string temporary = (dir / name).string();
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) {
+    *reason = std::string("cannot write overlay: ") + std::strerror(errno);
+    return false;
+  }
+  // mkstemp makes the file private; the picture gets the modes any new file would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+  int error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temporary.c_str());
+    *reason = std::string("cannot write overlay: ") + std::strerror(error);
+  }
+  return ok;
+}
+
 }  // namespace
 
 bool WriteOverlayPng(const std::string& path, const GreyFrame& frame,
@@ -100,14 +167,14 @@ bool WriteOverlayPng(const std::string& path, const GreyFrame& frame,
       }
     }
   }
-  errno = 0;
-  if (stbi_write_png(path.c_str(), canvas.width, canvas.height, 3, canvas.rgb.data(),
-                     canvas.width * 3) == 0) {
-    *reason = std::string("cannot write overlay") +
-              (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+  std::vector<uint8_t> png;
+  if (stbi_write_png_to_func(AppendBytes, &png, canvas.width, canvas.height, 3, canvas.rgb.data(),
+                             canvas.width * 3) == 0 ||
+      png.empty()) {
+    *reason = "cannot write overlay: out of memory";
     return false;
   }
-  return true;
+  return WriteWholeFile(path, png, reason);
 }
 
 }  // namespace bizcard_tool

@@ -11,7 +11,9 @@ namespace bizcard_tool {
 
 // Writes `frame` as a colour PNG with the scanned band outlined (blue), the labelling margin
 // (yellow), rejected component boxes (red) and accepted ones (green) on top, each box mapped
-// from grid cells back to frame pixels. On failure returns false with `reason` set.
+// from grid cells back to frame pixels. The file appears whole or not at all: it is written
+// under a temporary name in the same directory and renamed. On failure returns false with
+// `reason` set, and `path` is as it was.
 bool WriteOverlayPng(const std::string& path, const GreyFrame& frame,
                      const bizcard_presence_result& result, std::string* reason);
 

@@ -183,7 +183,6 @@ int RunWatch(const ToolOptions& options) {
     return kExitTrouble;
   }
   Progress progress;
-  progress.total = source.knownLength;
   progress.shown = source.knownLength > 0 && isatty(fileno(stderr)) != 0;
 
   bool trouble = false;
@@ -195,7 +194,9 @@ int RunWatch(const ToolOptions& options) {
   GreyFrame frame;
   std::string label;
   std::vector<bizcard_box> boxes;
-  for (long long index = 0;; ++index) {
+  DumpTally tally;
+  for (long long index = 0; FlushOutput(); ++index) {
+    progress.total = source.knownLength;
     DrawProgress(progress, index);
     reason.clear();
     const SourceStep step = NextFrame(&source, &frame, &label, &reason);
@@ -228,6 +229,9 @@ int RunWatch(const ToolOptions& options) {
     }
     if (!reason.empty()) {
       ReportError(label, reason);
+      PrintJsonError(options,
+                     "\"frame\":" + std::to_string(index) + ",\"source\":" + JsonString(label),
+                     reason);
       reason.clear();
       trouble = true;
       havePrevious = false;
@@ -235,9 +239,8 @@ int RunWatch(const ToolOptions& options) {
       ++unanswered;
       continue;
     }
-    if (!dumpsReady) {
-      ReportError(dumpDir, dumpReason);
-      trouble = true;
+    if (options.dumps) {
+      CountFolder(&tally, dumpsReady, dumpDir, dumpReason);
     }
 
     FrameAnswers now;
@@ -283,18 +286,17 @@ int RunWatch(const ToolOptions& options) {
         }
       }
     }
-    std::fflush(stdout);
-    if (target != nullptr) {
-      const int written = presence.dumps_written + change.dumps_written + still.dumps_written;
-      const int failed = presence.dumps_failed + change.dumps_failed + still.dumps_failed;
-      trouble = !CheckDumps(dumpDir, written, failed) || trouble;
-    }
+    tally.written += presence.dumps_written + change.dumps_written + still.dumps_written;
+    tally.failed += presence.dumps_failed + change.dumps_failed + still.dumps_failed;
     std::swap(previous, frame);
     havePrevious = true;
   }
   ClearProgress(progress);
   CloseFrameSource(&source);
   PrintSummary(answers, unanswered, options.json);
+  if (!ReportDumps(options, tally)) {
+    trouble = true;
+  }
   return trouble ? kExitTrouble : anyCard ? kExitYes : kExitNo;
 }
 

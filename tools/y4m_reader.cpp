@@ -1,6 +1,7 @@
 // y4m_reader.cpp -- YUV4MPEG2 header and frame parsing
 #include "y4m_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +11,16 @@ namespace {
 
 // Header lines are short; a longer one means this is not a stream we understand.
 constexpr size_t kMaxLineLength = 4096;
-constexpr int64_t kMaxPlaneBytes = int64_t{1} << 30;
+// Planes are read this many bytes at a time: the Y plane grows by as much as arrives, the
+// chroma planes are dropped piece by piece.
+constexpr size_t kPieceBytes = size_t{1} << 16;
 
 enum class LineStep : uint8_t { kLine, kEnd, kTooLong, kCut };
 
-// Reads up to and including '\n'; kEnd when the stream ends before any byte.
-LineStep ReadLine(std::FILE* file, std::string* line) {
-  line->clear();
+// Reads up to and including '\n', after the `start` already read; kEnd when the stream
+// ends before any byte.
+LineStep ReadLine(std::FILE* file, const std::string& start, std::string* line) {
+  *line = start;
   for (;;) {
     const int ch = std::fgetc(file);
     if (ch == EOF) {
@@ -72,10 +76,10 @@ bool ChromaBytes(const std::string& space, int64_t width, int64_t height, int64_
 
 }  // namespace
 
-bool OpenY4m(std::FILE* file, Y4mStream* stream, std::string* reason) {
+bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std::string* reason) {
   stream->file = file;
   std::string line;
-  const LineStep step = ReadLine(file, &line);
+  const LineStep step = ReadLine(file, prefix, &line);
   if (step == LineStep::kEnd) {
     *reason = "not an image or stream (empty)";
     return false;
@@ -105,11 +109,11 @@ bool OpenY4m(std::FILE* file, Y4mStream* stream, std::string* reason) {
       const char tag = line[at];
       const std::string value = line.substr(at + 1, end - at - 1);
       if (tag == 'W' && !ParsePositive(value, &stream->width)) {
-        *reason = "bad width '" + value + "' in the YUV4MPEG2 header";
+        *reason = "bad width '" + Printable(value) + "' in the YUV4MPEG2 header";
         return false;
       }
       if (tag == 'H' && !ParsePositive(value, &stream->height)) {
-        *reason = "bad height '" + value + "' in the YUV4MPEG2 header";
+        *reason = "bad height '" + Printable(value) + "' in the YUV4MPEG2 header";
         return false;
       }
       if (tag == 'C') {
@@ -125,12 +129,17 @@ bool OpenY4m(std::FILE* file, Y4mStream* stream, std::string* reason) {
   const int64_t plane = int64_t{stream->width} * stream->height;
   int64_t chroma = 0;
   if (!ChromaBytes(stream->colourSpace, stream->width, stream->height, &chroma)) {
-    *reason = "unsupported format (YUV4MPEG2 colour space C" + stream->colourSpace +
+    *reason = "unsupported format (YUV4MPEG2 colour space C" + Printable(stream->colourSpace) +
               "; only 8-bit 420, 422, 444, 411 and mono are read)";
     return false;
   }
-  if (plane > kMaxPlaneBytes) {
-    *reason = "YUV4MPEG2 frames too large";
+  // Both sides are below 10^9, so the products above are exact. The frame's bytes are its
+  // planes: a 4:4:4 frame with alpha takes four bytes a pixel.
+  if (plane > kMaxFramePixels || plane + chroma > kMaxFrameBytes) {
+    *reason = "YUV4MPEG2 frames too large (" + std::to_string(stream->width) + "x" +
+              std::to_string(stream->height) + ", " + std::to_string(plane + chroma) +
+              " bytes; a frame may have at most " + std::to_string(kMaxFramePixels) +
+              " pixels and " + std::to_string(kMaxFrameBytes) + " bytes)";
     return false;
   }
   stream->chromaBytes = static_cast<size_t>(chroma);
@@ -140,7 +149,7 @@ bool OpenY4m(std::FILE* file, Y4mStream* stream, std::string* reason) {
 Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason) {
   const int64_t index = stream->framesRead;
   std::string line;
-  const LineStep step = ReadLine(stream->file, &line);
+  const LineStep step = ReadLine(stream->file, "", &line);
   if (step == LineStep::kEnd) {
     if (std::ferror(stream->file)) {
       *reason = std::string("cannot read: ") + std::strerror(errno);
@@ -153,21 +162,47 @@ Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason) {
     return Y4mStep::kError;
   }
   if (step != LineStep::kLine) {
-    *reason = "truncated stream (frame " + std::to_string(index) + ")";
+    *reason = step == LineStep::kTooLong
+                  ? "frame header line longer than " + std::to_string(kMaxLineLength) +
+                        " characters in the YUV4MPEG2 stream (frame " + std::to_string(index) + ")"
+                  : "truncated stream (frame " + std::to_string(index) + ")";
     return Y4mStep::kError;
   }
   const size_t planeBytes =
       static_cast<size_t>(stream->width) * static_cast<size_t>(stream->height);
   frame->width = stream->width;
   frame->height = stream->height;
-  frame->pixels.resize(planeBytes);
-  size_t got = std::fread(frame->pixels.data(), 1, planeBytes, stream->file);
-  if (got == planeBytes && stream->chromaBytes > 0) {
-    stream->scratch.resize(stream->chromaBytes);
-    got += std::fread(stream->scratch.data(), 1, stream->chromaBytes, stream->file);
+  // A stream that claims a large frame and stops short costs only what it sent.
+  frame->pixels.clear();
+  frame->pixels.reserve(planeBytes);
+  size_t got = 0;
+  while (got < planeBytes) {
+    const size_t piece = std::min(kPieceBytes, planeBytes - got);
+    frame->pixels.resize(got + piece);
+    const size_t read = std::fread(frame->pixels.data() + got, 1, piece, stream->file);
+    got += read;
+    if (read < piece) {
+      break;
+    }
+  }
+  if (got == planeBytes) {
+    stream->scratch.resize(std::min(kPieceBytes, stream->chromaBytes));
+    for (size_t left = stream->chromaBytes; left > 0;) {
+      const size_t piece = std::min(left, kPieceBytes);
+      const size_t dropped = std::fread(stream->scratch.data(), 1, piece, stream->file);
+      got += dropped;
+      left -= dropped;
+      if (dropped < piece) {
+        break;
+      }
+    }
   }
   const size_t wanted = planeBytes + stream->chromaBytes;
   if (got < wanted) {
+    if (std::ferror(stream->file)) {
+      *reason = std::string("cannot read: ") + std::strerror(errno);
+      return Y4mStep::kError;
+    }
     *reason = "truncated stream (frame " + std::to_string(index) + ": " + std::to_string(got) +
               " of " + std::to_string(wanted) + " bytes)";
     return Y4mStep::kError;

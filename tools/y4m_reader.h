@@ -1,7 +1,8 @@
 // y4m_reader.h -- YUV4MPEG2 streams, frame by frame, keeping the Y plane
 //
 // Reads from any FILE*, pipes included: nothing is seeked, the chroma planes are read and
-// dropped. Only 8-bit streams are taken.
+// dropped a piece at a time, so a stream of any length costs one frame of memory. Only
+// 8-bit streams are taken, and only frames within the caps of grey_image.h.
 #ifndef BIZCARD_TOOL_Y4M_READER_H
 #define BIZCARD_TOOL_Y4M_READER_H
 
@@ -22,13 +23,14 @@ struct Y4mStream {
   size_t chromaBytes = 0;   // bytes after the Y plane in every frame
   size_t headerBytes = 0;   // length of the stream header line, newline included
   int64_t framesRead = 0;
-  std::vector<uint8_t> scratch;
+  std::vector<uint8_t> scratch;  // where the chroma planes are dropped
 };
 
 enum class Y4mStep : uint8_t { kFrame, kEnd, kError };
 
-// Reads and checks the stream header. On failure `reason` says why.
-bool OpenY4m(std::FILE* file, Y4mStream* stream, std::string* reason);
+// Reads and checks the stream header, of which `prefix` (the first bytes, possibly none)
+// has already been read from `file`. On failure `reason` says why.
+bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std::string* reason);
 
 // The next frame's Y plane into `frame`; kEnd at a clean end of the stream.
 Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason);

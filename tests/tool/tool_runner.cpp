@@ -2,31 +2,84 @@
 #include "tool_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#ifndef BIZCARD_TOOL_PATH
-#error "BIZCARD_TOOL_PATH must name the tool under test"
+#if !defined(BIZCARD_TOOL_PATH) || !defined(BIZCARD_PEAK_MEMORY_PATH)
+#error "BIZCARD_TOOL_PATH must name the tool under test, BIZCARD_PEAK_MEMORY_PATH its launcher"
 #endif
 
 namespace bizcard_test {
+namespace {
+
+constexpr int kPatienceMs = 60000;
+constexpr int kReportFd = 3;
+constexpr uid_t kNobody = 65534;
+
+// In the child, before exec: standard input and output as `setup` says, then the user.
+void Arrange(const RunSetup& setup, int outFd) {
+  if (setup.input == nullptr) {
+    const int in = open(setup.inputPath.empty() ? "/dev/null" : setup.inputPath.c_str(), O_RDONLY);
+    dup2(in, 0);
+    if (in > 2) {
+      close(in);
+    }
+  }
+  if (setup.output == RunSetup::Output::kDevFull) {
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, 1);
+    close(full);
+  } else if (setup.output == RunSetup::Output::kClosed) {
+    close(1);
+  } else {
+    dup2(outFd, 1);
+  }
+  if (setup.addressSpaceBytes != 0) {
+    const rlimit limit{setup.addressSpaceBytes, setup.addressSpaceBytes};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  if (setup.unprivileged && geteuid() == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      _exit(126);
+    }
+  }
+}
+
+}  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string* input) {
+  RunSetup setup;
+  setup.input = input;
+  return RunTool(args, setup);
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
+  const std::string* input = setup.input;
   ToolRun run;
   int inPipe[2] = {-1, -1};
   int outPipe[2];
   int errPipe[2];
-  if ((input != nullptr && pipe(inPipe) != 0) || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+  int reportPipe[2];
+  if ((input != nullptr && pipe(inPipe) != 0) || pipe(outPipe) != 0 || pipe(errPipe) != 0 ||
+      pipe(reportPipe) != 0) {
     run.err = "pipe failed";
     return run;
   }
+  // The tool runs under peak_memory (see there), which reports on descriptor 3.
   std::vector<char*> argv;
+  std::string launcher = BIZCARD_PEAK_MEMORY_PATH;
+  std::string reportFd = std::to_string(kReportFd);
   std::string tool = BIZCARD_TOOL_PATH;
+  argv.push_back(launcher.data());
+  argv.push_back(reportFd.data());
   argv.push_back(tool.data());
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) {
@@ -36,16 +89,16 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string* input) 
 
   const pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);  // a group of its own, so that a hung tool is killed with its launcher
     if (input != nullptr) {
       dup2(inPipe[0], 0);
-    } else {
-      const int null = open("/dev/null", O_RDONLY);
-      dup2(null, 0);
     }
-    dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
-      if (fd > 2) {
+    Arrange(setup, outPipe[1]);
+    dup2(reportPipe[1], kReportFd);
+    for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1],
+                   reportPipe[0], reportPipe[1]}) {
+      if (fd > kReportFd) {
         close(fd);
       }
     }
@@ -54,6 +107,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string* input) 
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  close(reportPipe[1]);
   if (input != nullptr) {
     close(inPipe[0]);
     fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
@@ -71,7 +125,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string* input) 
   int errFd = errPipe[0];
   while (outFd >= 0 || errFd >= 0) {
     pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
-    if (poll(fds, 3, 60000) <= 0) {
+    if (poll(fds, 3, kPatienceMs) <= 0) {
+      kill(-child, SIGKILL);
       break;
     }
     char buffer[65536];
@@ -101,9 +156,19 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string* input) 
   if (inFd >= 0) {
     close(inFd);
   }
+  for (int fd : {outFd, errFd}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
   int status = 0;
   waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  char figure[32] = {};
+  if (read(reportPipe[0], figure, sizeof figure - 1) > 0) {
+    run.maxRssKiB = std::atol(figure);
+  }
+  close(reportPipe[0]);
   return run;
 }
 

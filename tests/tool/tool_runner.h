@@ -2,6 +2,7 @@
 #ifndef BIZCARD_TEST_TOOL_RUNNER_H
 #define BIZCARD_TEST_TOOL_RUNNER_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,24 @@ struct ToolRun {
   int status = -1;  // exit status; 128 + signal when killed
   std::string out;
   std::string err;
+  long maxRssKiB = 0;  // the tool's peak resident memory, from getrusage of its own parent
+};
+
+// How the child's surroundings differ from a plain run (stdin /dev/null, stdout a pipe).
+struct RunSetup {
+  const std::string* input = nullptr;  // standard input a pipe carrying these bytes
+  std::string inputPath;               // else, when set, standard input opened from this path
+  enum class Output : uint8_t { kPipe, kDevFull, kClosed };
+  Output output = Output::kPipe;
+  bool unprivileged = false;       // when the tests run as root, the child runs as nobody
+  uint64_t addressSpaceBytes = 0;  // RLIMIT_AS of the child, when not 0
 };
 
 // Runs the tool with `args` in the current directory, with no shell in between. With
-// `input`, standard input is a pipe carrying those bytes; without, it is /dev/null.
+// `input`, standard input is a pipe carrying those bytes; without, it is /dev/null. A
+// child still running after a minute is killed (status 128 + SIGKILL).
 ToolRun RunTool(const std::vector<std::string>& args, const std::string* input = nullptr);
+ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup);
 
 // The lines of a text, without their newlines.
 std::vector<std::string> Lines(const std::string& text);

@@ -1,6 +1,4 @@
 // tool_test.cpp -- the bizcard tool, run as a user runs it, against the library's answers
-#include <stb_image.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,7 @@
 
 #include "bizcard.h"
 #include "grey_image.h"
+#include "image_makers.h"
 #include "mini_json.h"
 #include "test_support.h"
 #include "tool_runner.h"
@@ -338,11 +337,11 @@ TEST_F(ToolTest, JsonStaysValidForAwkwardFileNames) {
 TEST_F(ToolTest, OverlayIsAPngOfTheFrameSizeWithTheBoxesWhereTheFiguresPutThem) {
   const ToolRun run = RunTool({"in", "--json", "--overlay", "out.png", Sample("card.png")});
   ASSERT_EQ(run.status, 0) << run.err;
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  stbi_uc* pixels = stbi_load("out.png", &width, &height, &channels, 3);
-  ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(ReadRgbPng("out.png", &width, &height, &rgb));
+  const uint8_t* pixels = rgb.data();
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 960);
   const Value figures = ParseJson(Lines(run.out).at(0));
@@ -356,12 +355,11 @@ TEST_F(ToolTest, OverlayIsAPngOfTheFrameSizeWithTheBoxesWhereTheFiguresPutThem) 
     // Cell (r, c) is frame pixel (B + 4r, 1 + 4c): the box's top-left corner is drawn there.
     const int x = 1 + 4 * Int(box["left"]);
     const int y = bandTop + 4 * Int(box["top"]);
-    const stbi_uc* p = pixels + (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3;
+    const uint8_t* p = pixels + (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 3;
     EXPECT_GT(p[1], p[0] + 100) << "no accepted-box colour at " << x << "," << y;
     EXPECT_GT(p[1], p[2] + 100) << "no accepted-box colour at " << x << "," << y;
   }
   EXPECT_TRUE(sawAccepted);
-  stbi_image_free(pixels);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -386,7 +384,7 @@ TEST_F(ToolTest, EachBadFileGetsOneLineAndStatusTwoWhileTheOthersAreAnswered) {
       {"notes.png", "not an image"},
       {"empty.png", "not an image (empty file)"},
       {"scan.tif", "unsupported format (TIFF)"},
-      {"cut.png", "cannot decode PNG"},
+      {"cut.png", "truncated PNG file"},
       {"short.pgm", "frame shorter than 938 rows (640x480)"},
       {"narrow.pgm", "frame narrower than 2 columns"},
   };

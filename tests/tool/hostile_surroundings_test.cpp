@@ -1,0 +1,318 @@
+// hostile_surroundings_test.cpp -- the tool against what is around a file rather than in it:
+// endless and huge inputs, little memory, pipes and FIFOs, and outputs that cannot be
+// written (a full device, a closed descriptor, a full file system, a directory it may not
+// write into)
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "grey_image.h"
+#include "image_makers.h"
+#include "test_support.h"
+#include "tool_runner.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define BIZCARD_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BIZCARD_TEST_SANITIZED 1
+#endif
+
+namespace bizcard_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCard = BIZCARD_SAMPLES_DIR "/card.png";
+const std::string kClip = BIZCARD_SAMPLES_DIR "/put_down.y4m";
+
+// Far below a frame at the cap (256 MiB of grey), far above what the tool needs to start
+// and to refuse a header, with or without a sanitizer's own memory.
+constexpr long kSmallRssKiB = 96 * 1024;
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  const Bytes bytes = ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class HostileSurroundingsTest : public InTempDir {};
+
+// ---------------------------------------------------------------------------------------
+// Limits before work
+
+TEST_F(HostileSurroundingsTest, HugeHeadersAndEndlessInputsEndInExitTwoWithLittleMemory) {
+  const std::string jpeg = JpegFile(TestPicture(37, 23), false, false, 90);
+  const std::string atCapIhdr = PngHeader(16384, 16384, 8, 0);
+  WriteBytes("huge.png", PngFromChunks({{"IHDR", PngHeader(100000, 100000, 8, 0)}}));
+  WriteBytes("huge.pgm", "P5\n100000 100000\n255\n");
+  WriteBytes("huge.bmp", BmpHeader(100000, 100000, 8, 0, 1078, 54));
+  WriteBytes("huge.jpg", JpegOfSize(jpeg, 65500, 65500));
+  // At the cap the header is taken, and the frame's memory is still never touched for
+  // pixels that are not there.
+  WriteBytes("at-cap.png", PngFromChunks({{"IHDR", atCapIhdr}}));
+  WriteBytes("at-cap.pgm", "P5\n16384 16384\n255\n");
+  WriteBytes("at-cap.bmp", BmpHeader(16384, 16384, 8, 0, 1078, 54));
+  WriteBytes("at-cap.jpg", JpegOfSize(jpeg, 16384, 16384).substr(0, JpegHeadersEnd(jpeg)));
+  const std::string hugeStream = "YUV4MPEG2 W100000 H100000\n";
+  const std::string atCapStream = "YUV4MPEG2 W16384 H16384 Cmono\nFRAME\n" + std::string(4096, 'x');
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;
+  };
+  const Case cases[] = {
+      {{"in", "huge.png", "huge.pgm", "huge.bmp", "huge.jpg"}, nullptr},
+      {{"in", "at-cap.png", "at-cap.pgm", "at-cap.bmp", "at-cap.jpg"}, nullptr},
+      {{"in", "/dev/zero"}, nullptr},
+      {{"watch", "/dev/zero"}, nullptr},
+      {{"watch", "-"}, &hugeStream},
+      {{"watch", "-"}, &atCapStream},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const ToolRun run = RunTool(c.args, c.input);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), c.args.size() - 1) << run.err;
+    EXPECT_LT(run.maxRssKiB, kSmallRssKiB);
+  }
+}
+
+TEST_F(HostileSurroundingsTest, RunningOutOfMemoryIsAnErrorNotAnAbort) {
+#ifdef BIZCARD_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer's runtime cannot start under an address-space limit";
+#else
+  // Within the caps, beyond what the child may have: every frame needs 256 MiB.
+  const std::string rows(16384, '\x80');
+  WriteBytes("at-cap.png", PngFromChunks({{"IHDR", PngHeader(16384, 16384, 8, 0)}}));
+  const std::string stream = "YUV4MPEG2 W16384 H16384 Cmono\nFRAME\n" + rows;
+  RunSetup setup;
+  setup.addressSpaceBytes = uint64_t{200} << 20;
+  const ToolRun in = RunTool({"in", "at-cap.png"}, setup);
+  EXPECT_EQ(in.status, 2);
+  EXPECT_EQ(in.err, "bizcard: at-cap.png: out of memory\n");
+  setup.input = &stream;
+  const ToolRun watch = RunTool({"watch", "-"}, setup);
+  EXPECT_EQ(watch.status, 2);
+  EXPECT_EQ(watch.err, "bizcard: stdin: out of memory\n");
+#endif
+}
+
+// ---------------------------------------------------------------------------------------
+// Sources opened once
+
+TEST_F(HostileSurroundingsTest, PipesFifosAndStandardInputReadLikeFiles) {
+  const std::string clip = ReadBytes(kClip);
+  const std::string card = ReadBytes(kCard);
+  const ToolRun file = RunTool({"watch", kClip});
+  ASSERT_EQ(file.status, 0);
+  const std::string answers = file.out.substr(file.out.find("summary"));
+
+  const ToolRun devStdin = RunTool({"watch", "/dev/stdin"}, &clip);
+  EXPECT_EQ(devStdin.status, 0) << devStdin.err;
+  EXPECT_EQ(devStdin.out.substr(devStdin.out.find("summary")), answers);
+
+  // An image through a pipe is one frame, told apart from a stream by its first bytes.
+  const ToolRun image = RunTool({"watch", "-"}, &card);
+  EXPECT_EQ(image.status, 0) << image.err;
+  EXPECT_EQ(Lines(image.out).at(0), "frame 0  in 1  change -  still -  stdin");
+  const ToolRun in = RunTool({"in", "-"}, &card);
+  EXPECT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(in.out, "-: 1 (card present)\n");
+
+  // A FIFO has its data once: opened twice, the second open would wait for a writer that
+  // is gone. Several rounds, since such a race need not show every time.
+  ASSERT_EQ(mkfifo("clip.fifo", 0600), 0) << std::strerror(errno);
+  for (int round = 0; round < 7; ++round) {
+    SCOPED_TRACE(round);
+    std::fflush(nullptr);
+    const pid_t writer = fork();
+    if (writer == 0) {
+      const int fd = open("clip.fifo", O_WRONLY);
+      size_t done = 0;
+      while (fd >= 0 && done < clip.size()) {
+        const ssize_t put = write(fd, clip.data() + done, clip.size() - done);
+        if (put <= 0) {
+          break;
+        }
+        done += static_cast<size_t>(put);
+      }
+      _exit(done == clip.size() ? 0 : 1);
+    }
+    const ToolRun fifo = RunTool({"watch", "clip.fifo"});
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(fifo.out.substr(fifo.out.find("summary")), answers);
+    EXPECT_NE(fifo.out.find("frame 5  in 1  change 0  still 1  clip.fifo#5"), std::string::npos)
+        << fifo.out;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Every write checked
+
+TEST_F(HostileSurroundingsTest, AStandardOutputThatCannotBeWrittenIsExitTwo) {
+  const std::string clip = ReadBytes(kClip);
+  const std::vector<std::vector<std::string>> commands = {
+      {"in", kCard}, {"in", "--json", kCard, kCard}, {"change", kCard, kCard}, {"watch", kClip},
+      {"--version"},
+  };
+  struct Output {
+    RunSetup::Output kind;
+    std::string problem;
+  };
+  const Output outputs[] = {{RunSetup::Output::kDevFull, "No space left on device"},
+                            {RunSetup::Output::kClosed, "Bad file descriptor"}};
+  for (const Output& output : outputs) {
+    for (const std::vector<std::string>& args : commands) {
+      SCOPED_TRACE(args[0] + " " + output.problem);
+      RunSetup setup;
+      setup.output = output.kind;
+      const ToolRun run = RunTool(args, setup);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_TRUE(
+          EndsWith(run.err, "bizcard: standard output: cannot write: " + output.problem + "\n"))
+          << run.err;
+    }
+  }
+  // With standard output closed, a dump must not inherit its number and the answers.
+  RunSetup closed;
+  closed.output = RunSetup::Output::kClosed;
+  EXPECT_EQ(RunTool({"in", "--dumps", "d", kCard}, closed).status, 2);
+  for (const std::string& name : kPresenceDumps) {
+    GreyFrame frame;
+    std::string reason;
+    EXPECT_TRUE(bizcard_tool::LoadGreyImage("d/" + name, &frame, &reason))
+        << name << ": " << reason;
+  }
+}
+
+// Runs as a user who may not write into a 0555 directory: nobody when the tests run as
+// root, else the tests' own user.
+class UnwritableDirectoryTest : public HostileSurroundingsTest {
+ protected:
+  void SetUp() override {
+    HostileSurroundingsTest::SetUp();
+    fs::create_directory("ro");
+    fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+    setup_.unprivileged = true;
+  }
+  ToolRun Run(const std::vector<std::string>& args) {
+    const ToolRun run = RunTool(args, setup_);
+    if (run.status == 126) {
+      ADD_FAILURE() << "could not run the tool as nobody";
+    }
+    return run;
+  }
+  RunSetup setup_;
+};
+
+TEST_F(UnwritableDirectoryTest, DumpsAndOverlayThereAreExitTwoAndTheAnswersStand) {
+  const ToolRun one = Run({"in", "--dumps", "ro", kCard});
+  EXPECT_EQ(one.status, 2);
+  EXPECT_EQ(one.out, kCard + ": 1 (card present)\n");
+  EXPECT_EQ(one.err, "bizcard: ro: 5 of 5 bitmaps could not be written\n");
+
+  // With several files the folders cannot be made: said once, for the whole run.
+  const ToolRun two = Run({"in", "--dumps", "ro", kCard, kCard});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(Lines(two.out).size(), 2u);
+  EXPECT_EQ(two.err.rfind("bizcard: ro: 2 of 2 dump folders could not be made (ro/000000: ", 0), 0u)
+      << two.err;
+  EXPECT_EQ(Lines(two.err).size(), 1u);
+
+  const ToolRun watch = Run({"watch", "--dumps", "ro", kClip});
+  EXPECT_EQ(watch.status, 2);
+  EXPECT_EQ(Lines(watch.out).size(), 6 + 3u);
+  EXPECT_EQ(watch.err.rfind("bizcard: ro: 6 of 6 dump folders could not be made", 0), 0u)
+      << watch.err;
+
+  const ToolRun overlay = Run({"in", "--overlay", "ro/boxes.png", kCard});
+  EXPECT_EQ(overlay.status, 2);
+  EXPECT_EQ(overlay.err, "bizcard: ro/boxes.png: cannot write overlay: Permission denied\n");
+  EXPECT_TRUE(fs::is_empty("ro"));
+}
+
+// A tmpfs of a few pages, mounted over a directory of the test's, where mounting works.
+class FullFileSystemTest : public HostileSurroundingsTest {
+ protected:
+  void SetUp() override {
+    HostileSurroundingsTest::SetUp();
+    fs::create_directory("full");
+    if (mount("tmpfs", "full", "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                   << "): the full-disk cases are not run";
+    }
+    mounted_ = fs::absolute("full");
+  }
+  void TearDown() override {
+    if (!mounted_.empty()) {
+      umount2(mounted_.c_str(), MNT_DETACH);
+    }
+    HostileSurroundingsTest::TearDown();
+  }
+  // Fills the file system to the last byte.
+  static void Fill() {
+    const int fd = open("full/filler", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    while (fd >= 0 && write(fd, "f", 1) > 0) {
+    }
+    close(fd);
+  }
+
+ private:
+  fs::path mounted_;
+};
+
+TEST_F(FullFileSystemTest, DumpsCutShortAreCountedOnceAndAnOverlayIsWholeOrAbsent) {
+  // Five bitmaps of 38 KB each into 64 KB.
+  const ToolRun in = RunTool({"in", "--dumps", "full", kCard});
+  EXPECT_EQ(in.status, 2);
+  EXPECT_EQ(in.out, kCard + ": 1 (card present)\n");
+  EXPECT_EQ(in.err.rfind("bizcard: full: ", 0), 0u) << in.err;
+  EXPECT_TRUE(EndsWith(in.err, " of 5 bitmaps could not be written\n")) << in.err;
+
+  const ToolRun watch = RunTool({"watch", "--dumps", "full/frames", kClip});
+  EXPECT_EQ(watch.status, 2);
+  EXPECT_EQ(Lines(watch.out).size(), 6 + 3u);
+  EXPECT_EQ(Lines(watch.err).size(), 1u) << watch.err;
+
+  for (const auto& entry : fs::directory_iterator("full")) {
+    fs::remove_all(entry.path());
+  }
+  WriteBytes("full/boxes.png", "the picture from before");
+  Fill();
+  const ToolRun overlay = RunTool({"in", "--overlay", "full/boxes.png", kCard});
+  EXPECT_EQ(overlay.status, 2);
+  EXPECT_EQ(overlay.err,
+            "bizcard: full/boxes.png: cannot write overlay: No space left on device\n");
+  EXPECT_EQ(ReadBytes("full/boxes.png"), "the picture from before");
+  EXPECT_EQ(ListFiles("full"), (std::vector<std::string>{"boxes.png", "filler"}));
+}
+
+}  // namespace
+}  // namespace bizcard_test

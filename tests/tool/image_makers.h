@@ -1,0 +1,72 @@
+// image_makers.h -- image files made in the tests: every format, bit depth and colour type
+// the tool reads, each holding a given grey picture, and the pieces to break them with
+//
+// PNG and JPEG files come from the same libraries the tool decodes with, in their encoding
+// direction; PGM, PPM and BMP are written byte by byte here, so that a reader and a writer
+// sharing a mistake cannot agree on it.
+#ifndef BIZCARD_TEST_IMAGE_MAKERS_H
+#define BIZCARD_TEST_IMAGE_MAKERS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "grey_image.h"
+
+namespace bizcard_test {
+
+using bizcard_tool::GreyFrame;
+
+// A picture with no symmetry (a flipped, mirrored or shifted decode cannot match it) and
+// every grey level of its `bits`-bit depth, spread over 0-255: level k is k * 255 / (2^bits - 1).
+GreyFrame TestPicture(int32_t width, int32_t height, int bits = 8);
+
+// Binary PGM / PPM (grey samples as red = green = blue) with samples v * maxval / 255,
+// rounded, big-endian when maxval exceeds 255.
+std::string PnmFile(const GreyFrame& picture, bool colour, uint32_t maxval);
+
+enum class BmpKind : uint8_t {
+  kPalette8,       // 8-bit, the grey palette the library's dumps carry
+  kShuffled8,      // 8-bit, a palette in another order, so that the index is not the grey
+  kRgb24,          // 24-bit
+  kRgb32,          // 32-bit, no compression
+  kBitFields32V5,  // 32-bit with the byte-lane bit fields, in a 124-byte header
+};
+std::string BmpFile(const GreyFrame& picture, BmpKind kind, bool topDown);
+
+// colourType and bitDepth as PNG numbers them (0 grey, 2 RGB, 3 palette, 4 grey + alpha,
+// 6 RGBA). Alpha varies across the picture: a reader must ignore it.
+std::string PngFile(const GreyFrame& picture, uint8_t colourType, uint8_t bitDepth,
+                    bool interlaced = false);
+
+std::string JpegFile(const GreyFrame& picture, bool colour, bool progressive, int quality);
+
+// PNG chunks, for files broken on purpose: split a file, change a chunk, put it back
+// together with correct CRCs.
+struct PngChunk {
+  std::string type;
+  std::string data;
+};
+std::vector<PngChunk> PngChunks(const std::string& png);
+std::string PngFromChunks(const std::vector<PngChunk>& chunks);
+// The data of an IHDR chunk.
+std::string PngHeader(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType);
+
+// The offset of the first JPEG marker 0xFF `code`, or npos.
+size_t FindJpegMarker(const std::string& jpeg, uint8_t code);
+// Where the first scan's entropy-coded data begins: every header before it.
+size_t JpegHeadersEnd(const std::string& jpeg);
+// The same file with the frame header claiming width x height.
+std::string JpegOfSize(const std::string& jpeg, uint32_t width, uint32_t height);
+
+// Decodes a PNG file to 8-bit RGB, for looking at the tool's overlay.
+bool ReadRgbPng(const std::string& path, int32_t* width, int32_t* height,
+                std::vector<uint8_t>* rgb);
+
+// A 14 + 40-byte BMP header alone, as a careless or hostile writer would leave it.
+std::string BmpHeader(int32_t width, int32_t height, uint16_t bits, uint32_t coloursUsed,
+                      uint32_t pixelOffset, uint32_t fileSize, uint32_t compression = 0);
+
+}  // namespace bizcard_test
+
+#endif  // BIZCARD_TEST_IMAGE_MAKERS_H
