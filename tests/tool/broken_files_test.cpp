@@ -261,6 +261,7 @@ std::vector<Broken> JpegCases() {
       {"half.jpg", Cut(jpeg, jpeg.size() / 2), "truncated JPEG file"},
       {"no-end.jpg", Cut(jpeg, jpeg.size() - 2), "truncated JPEG file"},
       {"table.jpg", table, "cannot decode JPEG: Bogus Huffman table definition"},
+      {"scans.jpg", ManyScanJpeg(TestPicture(37, 23)), "JPEG file with more than 256 scans"},
       {"zero-height.jpg", JpegOfSize(jpeg, 37, 0), "cannot decode JPEG: Empty JPEG image"},
       {"at-cap.jpg", Cut(JpegOfSize(jpeg, 16384, 16384), scanData), "truncated JPEG file"},
       {"over-cap.jpg", JpegOfSize(jpeg, 16385, 16384), "JPEG image too large (16385x16384;"},

@@ -244,7 +244,10 @@ std::string PngFile(const GreyFrame& picture, uint8_t colourType, uint8_t bitDep
   return out;
 }
 
-std::string JpegFile(const GreyFrame& picture, bool colour, bool progressive, int quality) {
+namespace {
+
+std::string Compress(const GreyFrame& picture, bool colour, int quality,
+                     void (*progression)(jpeg_compress_struct*)) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -258,8 +261,8 @@ std::string JpegFile(const GreyFrame& picture, bool colour, bool progressive, in
   info.in_color_space = colour ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
-  if (progressive) {
-    jpeg_simple_progression(&info);
+  if (progression != nullptr) {
+    progression(&info);
   }
   jpeg_start_compress(&info, TRUE);
   const auto width = static_cast<size_t>(picture.width);
@@ -279,6 +282,30 @@ std::string JpegFile(const GreyFrame& picture, bool colour, bool progressive, in
   std::string out(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   return out;
+}
+
+void EveryCoefficientAlone(jpeg_compress_struct* info) {
+  static jpeg_scan_info scans[1 + 63 * 5];
+  scans[0] = {1, {0}, 0, 0, 0, 0};
+  int n = 1;
+  for (int k = 1; k <= 63; ++k) {
+    scans[n++] = {1, {0}, k, k, 0, 4};
+    for (int bit = 4; bit > 0; --bit) {
+      scans[n++] = {1, {0}, k, k, bit, bit - 1};
+    }
+  }
+  info->scan_info = scans;
+  info->num_scans = n;
+}
+
+}  // namespace
+
+std::string JpegFile(const GreyFrame& picture, bool colour, bool progressive, int quality) {
+  return Compress(picture, colour, quality, progressive ? jpeg_simple_progression : nullptr);
+}
+
+std::string ManyScanJpeg(const GreyFrame& picture) {
+  return Compress(picture, false, 90, EveryCoefficientAlone);
 }
 
 std::vector<PngChunk> PngChunks(const std::string& png) {

@@ -40,6 +40,9 @@ std::string PngFile(const GreyFrame& picture, uint8_t colourType, uint8_t bitDep
                     bool interlaced = false);
 
 std::string JpegFile(const GreyFrame& picture, bool colour, bool progressive, int quality);
+// A grey progressive JPEG of 316 scans: the DC, then every AC coefficient alone, sent in
+// five steps of precision. Valid, and costly to decode out of all proportion.
+std::string ManyScanJpeg(const GreyFrame& picture);
 
 // PNG chunks, for files broken on purpose: split a file, change a chunk, put it back
 // together with correct CRCs.
