@@ -37,11 +37,11 @@ inline constexpr size_t kRecordAlignment =
               alignof(bizcard_options), alignof(bizcard_box)});
 
 // `size` bytes that end where an inaccessible page begins, or, when `size` is not a
-// multiple of the records' alignment, a heap block of exactly `size` bytes.
+// multiple of `alignment`, a heap block of exactly `size` bytes.
 class Fenced {
  public:
-  explicit Fenced(size_t size) : size_(size) {
-    if (size % kRecordAlignment != 0) {
+  explicit Fenced(size_t size, size_t alignment = kRecordAlignment) : size_(size) {
+    if (size % alignment != 0) {
       heap_ = new uint8_t[size];
       data_ = heap_;
       return;
@@ -208,7 +208,7 @@ TEST_F(ApiRecords, OptionsOfAnotherSizeAreRefusedUnread) {
 
 // Presence with the box array of `capacity` entries fenced in right after its last.
 PresenceRun WithFencedBoxes(const bizcard_frame& frame, size_t capacity, bool nullArray) {
-  const Fenced array(capacity * sizeof(bizcard_box));
+  const Fenced array(capacity * sizeof(bizcard_box), alignof(bizcard_box));
   std::memset(array.data(), 0x5a, array.size());
   PresenceRun run{};
   bizcard_presence_result_init(&run.result);
