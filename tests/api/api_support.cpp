@@ -249,31 +249,6 @@ Grey Random(int32_t W, int32_t H, uint32_t seed) {
   return Grey{W, H, bizcard_test::RandomFrame(W, H, seed)};
 }
 
-// A card of random size, place and texture on a ground of random grain, and the same card
-// moved by a few pixels: as the comparison properties draw them.
-std::pair<Grey, Grey> RandomCardPair(std::mt19937& random, int32_t minWidth, int32_t maxWidth) {
-  auto pick = [&random](int32_t lo, int32_t hi) {
-    return std::uniform_int_distribution<int32_t>(lo, hi)(random);
-  };
-  const int32_t W = pick(minWidth, maxWidth);
-  const int32_t H = pick(938, 1001);
-  const int32_t x = pick(0, W / 2);
-  const int32_t y = pick(0, H / 2);
-  const int32_t cardWidth = pick(W / 8, W / 2);
-  const int32_t cardHeight = pick(H / 8, H / 2);
-  const int32_t square = pick(4, 24);
-  const bizcard_robust::Card card{x,          y,      cardWidth,
-                                  cardHeight, square, static_cast<uint32_t>(random())};
-  bizcard_robust::Card moved = card;
-  moved.x += pick(-6, 6);
-  moved.y += pick(-6, 6);
-  const auto ground = static_cast<uint32_t>(random());
-  const int32_t grainBefore = pick(0, 6);
-  const int32_t grainAfter = pick(0, 6);
-  return {Grey{W, H, bizcard_robust::MakeScene(W, H, ground, grainBefore, card)},
-          Grey{W, H, bizcard_robust::MakeScene(W, H, ground, grainAfter, moved)}};
-}
-
 }  // namespace
 
 std::vector<PresenceCase> PresenceCases() {
@@ -370,12 +345,15 @@ std::vector<PairCase> PairCases() {
     cases.push_back({std::to_string(count) + " blocks from column " + std::to_string(first),
                      std::move(current), std::move(previous)});
   }
+  // Random pairs of a card that moved, as the comparison properties draw them, up to an
+  // odd 1203 columns.
   std::mt19937 random(6502);
   for (int k = 0; k < 8; ++k) {
-    auto [current, previous] = RandomCardPair(random, 82, 1203);
-    cases.push_back({"random pair " + std::to_string(k) + ", " + std::to_string(current.width) +
-                         " x " + std::to_string(current.height),
-                     std::move(current), std::move(previous)});
+    bizcard_robust::ScenePair p = bizcard_robust::RandomScenePair(random, 82, 1203);
+    cases.push_back({"random pair " + std::to_string(k) + ", " + std::to_string(p.width) + " x " +
+                         std::to_string(p.height),
+                     Grey{p.width, p.height, std::move(p.current)},
+                     Grey{p.width, p.height, std::move(p.previous)}});
   }
   return cases;
 }

@@ -21,29 +21,6 @@ namespace {
 using bizcard_robust::Bytes;
 using bizcard_robust::Card;
 
-struct Pair {
-  int32_t width, height;
-  Bytes current, previous;
-};
-
-// A card scene of random size, card placement and texture, and a second frame in which the
-// card moved by a few pixels: a pair whose verdicts go either way.
-Pair RandomPair(std::mt19937& random) {
-  auto pick = [&random](int32_t lo, int32_t hi) {
-    return std::uniform_int_distribution<int32_t>(lo, hi)(random);
-  };
-  const int32_t W = pick(82, 720);
-  const int32_t H = pick(938, 1001);
-  const Card card{pick(0, W / 2),     pick(0, H / 2), pick(W / 8, W / 2),
-                  pick(H / 8, H / 2), pick(4, 24),    static_cast<uint32_t>(random())};
-  Card moved = card;
-  moved.x += pick(-6, 6);
-  moved.y += pick(-6, 6);
-  const uint32_t ground = static_cast<uint32_t>(random());
-  return {W, H, bizcard_robust::MakeScene(W, H, ground, pick(0, 6), card),
-          bizcard_robust::MakeScene(W, H, ground, pick(0, 6), moved)};
-}
-
 using Analyze = int32_t (*)(const uint8_t*, const uint8_t*, int32_t, int32_t,
                             const bizcard::DumpTarget&, bizcard::CompareFigures*);
 
@@ -71,7 +48,7 @@ TEST(CompareProperties, SwapAndCommonBrightnessShiftChangeNoCount) {
   std::mt19937 random(20240601);
   int verdicts[2][2] = {};  // [comparison][verdict]: both answers must occur
   for (int trial = 0; trial < 24; ++trial) {
-    Pair p = RandomPair(random);
+    bizcard_robust::ScenePair p = bizcard_robust::RandomScenePair(random);
     const std::string where = "trial " + std::to_string(trial) + ", " + std::to_string(p.width) +
                               " x " + std::to_string(p.height);
     // The largest lift that keeps both frames within 0..255, or a drop to the darkest pixel.
@@ -110,7 +87,7 @@ TEST(CompareProperties, PixelsOutsideTheWindowsReachChangeNoCount) {
   // columns 4 (first - 2) + 1 .. 4 w - 36). Any pixel outside that may change freely.
   std::mt19937 random(777);
   for (int trial = 0; trial < 16; ++trial) {
-    const Pair p = RandomPair(random);
+    const bizcard_robust::ScenePair p = bizcard_robust::RandomScenePair(random);
     const int32_t W = p.width;
     const int32_t H = p.height;
     const int32_t B = (H - 938) >> 1;

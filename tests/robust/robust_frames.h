@@ -41,6 +41,30 @@ inline Bytes MakeScene(int32_t W, int32_t H, uint32_t seed, int32_t noise, const
   return frame;
 }
 
+// A card scene of random size, card placement and texture, and a second frame in which the
+// card moved by a few pixels: a pair whose comparison verdicts go either way.
+struct ScenePair {
+  int32_t width, height;
+  Bytes current, previous;
+};
+
+inline ScenePair RandomScenePair(std::mt19937& random, int32_t minWidth = 82,
+                                 int32_t maxWidth = 720) {
+  auto pick = [&random](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+  };
+  const int32_t W = pick(minWidth, maxWidth);
+  const int32_t H = pick(938, 1001);
+  const Card card{pick(0, W / 2),     pick(0, H / 2), pick(W / 8, W / 2),
+                  pick(H / 8, H / 2), pick(4, 24),    static_cast<uint32_t>(random())};
+  Card moved = card;
+  moved.x += pick(-6, 6);
+  moved.y += pick(-6, 6);
+  const uint32_t ground = static_cast<uint32_t>(random());
+  return {W, H, MakeScene(W, H, ground, pick(0, 6), card),
+          MakeScene(W, H, ground, pick(0, 6), moved)};
+}
+
 // Uniform random bytes.
 inline Bytes NoiseFrame(int32_t W, int32_t H, uint32_t seed) {
   std::mt19937 random(seed);
