@@ -3,8 +3,9 @@
 //
 // The one file of the library that calls the system directly: the C library's files can
 // neither open without following a symbolic link nor check a file before truncating it.
-// Each platform gives four calls (open and check, write, set the length, close); the
-// gathering of writes and the seam above them are shared.
+// Each platform gives four calls (open and check, write, set the length, close), and POSIX a
+// fifth that passes the gathered pieces in one writev; the gathering of writes and the seam
+// above them are shared.
 #include "file_io.h"
 
 #include <cstring>
@@ -20,9 +21,11 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <limits>
 #endif
 
@@ -38,6 +41,21 @@ thread_local long tWriteCount = 0;
 // One system write asks for at most this much: under every platform's limit for one call
 // (a DWORD count on Windows, SSIZE_MAX on 32-bit systems). A dump is far smaller anyway.
 inline constexpr size_t kLargestSystemWrite = size_t{1} << 30;
+
+#if !defined(_WIN32)
+// Pieces one writev call takes: all of them where the system says how many it accepts,
+// otherwise the least that POSIX allows.
+#if defined(IOV_MAX)
+inline constexpr size_t kPiecesACall =
+    static_cast<size_t>(IOV_MAX) < kFilePieces ? static_cast<size_t>(IOV_MAX) : kFilePieces;
+#else
+inline constexpr size_t kPiecesACall = 16;
+#endif
+
+// Borrowed runs shorter than this are copied: measured here, a piece of fewer than about 400
+// bytes costs the kernel more than copying its bytes does, and longer ones less.
+inline constexpr size_t kBorrowFrom = 400;
+#endif
 
 #if defined(_WIN32)
 
@@ -129,6 +147,27 @@ size_t SystemWrite(int handle, const char* bytes, size_t size) {
   return written > 0 ? static_cast<size_t>(written) : 0;
 }
 
+// Bytes the system took of one call over the first of `count` pieces (count > 0); 0 when it
+// failed. One call asks for at most kPiecesACall pieces and kLargestSystemWrite bytes; a first
+// piece longer than that goes in part, by a plain write.
+size_t SystemWritePieces(int handle, const iovec* pieces, size_t count) {
+  size_t asked = 0;
+  size_t total = 0;
+  while (asked < count && asked < kPiecesACall &&
+         pieces[asked].iov_len <= kLargestSystemWrite - total) {
+    total += pieces[asked].iov_len;
+    ++asked;
+  }
+  if (asked == 0) {
+    return SystemWrite(handle, static_cast<const char*>(pieces[0].iov_base), pieces[0].iov_len);
+  }
+  ssize_t written = -1;
+  do {
+    written = ::writev(handle, pieces, static_cast<int>(asked));
+  } while (written < 0 && errno == EINTR);
+  return written > 0 ? static_cast<size_t>(written) : 0;
+}
+
 bool SystemSetLength(int handle, uint64_t length) {
   if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
     return false;
@@ -161,6 +200,8 @@ bool PassOn(OutputFile* file, const char* bytes, size_t size) {
   return true;
 }
 
+#if defined(_WIN32)
+
 // Passes on the gathered bytes. After a failure the rest of them are dropped, so that the
 // file ends where the system stopped taking them.
 bool PassOnGathered(OutputFile* file) {
@@ -169,24 +210,77 @@ bool PassOnGathered(OutputFile* file) {
   return PassOn(file, file->gather, held);
 }
 
-// Takes `size` bytes into the gathering buffer, or straight to the system when they do not
-// fit in it; returns how many were taken.
-size_t Take(OutputFile* file, const char* bytes, size_t size) {
-  if (file->failed || size == 0) {
-    return 0;
+// Whether `size` more bytes can be copied into the buffer.
+bool HasRoom(const OutputFile* file, size_t size) {
+  return size <= file->capacity - file->held;
+}
+
+#else
+
+// Passes on the gathered pieces, in as many calls as it takes, resuming inside the piece
+// where a call stopped. After a failure the rest of them are dropped, so that the file ends
+// where the system stopped taking bytes.
+bool PassOnGathered(OutputFile* file) {
+  iovec* piece = file->pieces;
+  size_t left = file->pieceCount;
+  file->pieceCount = 0;
+  file->held = 0;
+  while (left > 0) {
+    size_t taken = SystemWritePieces(file->handle, piece, left);
+    if (taken == 0) {
+      return false;
+    }
+    file->length += taken;
+    while (left > 0 && taken >= piece->iov_len) {
+      taken -= piece->iov_len;
+      ++piece;
+      --left;
+    }
+    if (taken > 0) {
+      piece->iov_base = static_cast<char*>(piece->iov_base) + taken;
+      piece->iov_len -= taken;
+    }
   }
-  if (size <= file->capacity - file->held) {
-    std::memcpy(file->gather + file->held, bytes, size);
-    file->held += size;
-    return size;
+  return true;
+}
+
+// Whether `size` more bytes can be copied into the buffer and given a piece.
+bool HasRoom(const OutputFile* file, size_t size) {
+  return size <= file->capacity - file->held && file->pieceCount < kFilePieces;
+}
+
+// Appends a piece after the others, or lengthens the last one when the bytes follow it.
+// There is room for one more.
+void AddPiece(OutputFile* file, const char* bytes, size_t size) {
+  if (file->pieceCount > 0) {
+    iovec& last = file->pieces[file->pieceCount - 1];
+    if (static_cast<const char*>(last.iov_base) + last.iov_len == bytes) {
+      last.iov_len += size;
+      return;
+    }
   }
-  if (!PassOnGathered(file)) {
+  // writev only reads through the pointer; iovec has no const one.
+  file->pieces[file->pieceCount] = iovec{const_cast<char*>(bytes), size};
+  ++file->pieceCount;
+}
+
+#endif
+
+// Copies `size` bytes (> 0) into the buffer, after passing on what is gathered when they do
+// not fit, or passes them straight to the system when they are longer than the whole
+// buffer; returns how many were taken.
+size_t Copy(OutputFile* file, const char* bytes, size_t size) {
+  if (!HasRoom(file, size) && !PassOnGathered(file)) {
     file->failed = true;
     return 0;
   }
-  if (size < file->capacity) {
-    std::memcpy(file->gather, bytes, size);
-    file->held = size;
+  if (size <= file->capacity - file->held) {
+    char* at = file->gather + file->held;
+    std::memcpy(at, bytes, size);
+    file->held += size;
+#if !defined(_WIN32)
+    AddPiece(file, at, size);
+#endif
     return size;
   }
   const uint64_t before = file->length;
@@ -194,6 +288,44 @@ size_t Take(OutputFile* file, const char* bytes, size_t size) {
     file->failed = true;
   }
   return static_cast<size_t>(file->length - before);
+}
+
+// Takes `size` bytes (> 0) that stay valid until FileClose: by reference where the system
+// gathers them itself and the run is long enough to gain from it, otherwise copied.
+size_t Borrow(OutputFile* file, const char* bytes, size_t size) {
+#if defined(_WIN32)
+  return Copy(file, bytes, size);
+#else
+  if (size < kBorrowFrom) {
+    return Copy(file, bytes, size);
+  }
+  if (file->pieceCount == kFilePieces && !PassOnGathered(file)) {
+    file->failed = true;
+    return 0;
+  }
+  AddPiece(file, bytes, size);
+  return size;
+#endif
+}
+
+// FileWrite and FileWriteBorrowed: the seam counts and cuts both alike.
+size_t Write(OutputFile* file, const void* bytes, size_t size, bool borrowed) {
+  ++tWriteCount;
+  size_t asked = size;
+  const bool cut = tCutCountdown > 0 && --tCutCountdown == 0;
+  if (cut) {
+    // A zero-byte request cannot come up short; the seam still counts it as the cut one.
+    asked = size == 0 ? 0 : (tCutKeep < size ? tCutKeep : size - 1);
+  }
+  size_t taken = 0;
+  if (!file->failed && asked != 0) {
+    const char* from = static_cast<const char*>(bytes);
+    taken = borrowed ? Borrow(file, from, asked) : Copy(file, from, asked);
+  }
+  if (taken < size) {
+    file->failed = true;
+  }
+  return taken;
 }
 
 }  // namespace
@@ -209,18 +341,11 @@ bool FileOpen(OutputFile* file, const char* name, char* gather, size_t capacity)
 }
 
 size_t FileWrite(OutputFile* file, const void* bytes, size_t size) {
-  ++tWriteCount;
-  size_t asked = size;
-  const bool cut = tCutCountdown > 0 && --tCutCountdown == 0;
-  if (cut) {
-    // A zero-byte request cannot come up short; the seam still counts it as the cut one.
-    asked = size == 0 ? 0 : (tCutKeep < size ? tCutKeep : size - 1);
-  }
-  const size_t taken = Take(file, static_cast<const char*>(bytes), asked);
-  if (taken < size) {
-    file->failed = true;
-  }
-  return taken;
+  return Write(file, bytes, size, false);
+}
+
+size_t FileWriteBorrowed(OutputFile* file, const void* bytes, size_t size) {
+  return Write(file, bytes, size, true);
 }
 
 bool FileClose(OutputFile* file) {

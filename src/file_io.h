@@ -8,15 +8,29 @@
 // before anything in it is lost. The file left behind is the one that creating or
 // truncating it and writing the same bytes would leave.
 //
-// No heap: the record below lives on the caller's stack, and the writes are gathered in a
-// buffer of the caller's. Tests cut the Nth write short through test_hooks.h.
+// No heap: the record below lives on the caller's stack, and the writes are gathered in it
+// and in a buffer of the caller's until a few large system calls pass them on: copied into
+// the buffer, or (POSIX) borrowed, as references to the caller's own bytes handed to
+// writev(2) as they stand. Tests cut the Nth write short through test_hooks.h.
 #ifndef BIZCARD_FILE_IO_H
 #define BIZCARD_FILE_IO_H
 
 #include <cstddef>
 #include <cstdint>
 
+#if !defined(_WIN32)
+#include <sys/uio.h>  // struct iovec: the gathered pieces are handed to writev as they stand
+#endif
+
 namespace bizcard {
+
+#if !defined(_WIN32)
+// Pieces gathered before they are passed on in one writev call. Every call costs something
+// of its own, and the more bytes a call brings, the larger the blocks of pages the kernel
+// keeps the file in; the record holds them (8 KiB with 64-bit pointers), so it must stay
+// small enough for a thread's stack.
+inline constexpr size_t kFilePieces = 512;
+#endif
 
 // An open dump file. Its fields belong to file_io.cpp.
 struct OutputFile {
@@ -27,7 +41,11 @@ struct OutputFile {
 #endif
   char* gather;     // the caller's buffer, lent until FileClose
   size_t capacity;  // its size in bytes
-  size_t held;      // bytes gathered and not yet passed to the system
+  size_t held;      // bytes of it in use, not yet passed to the system
+#if !defined(_WIN32)
+  iovec pieces[kFilePieces];  // what the next writev passes, in file order
+  size_t pieceCount;          // pieces in use
+#endif
   uint64_t length;  // bytes the system has taken, from offset 0
   bool failed;      // a write came up short: nothing more is written
 };
@@ -41,8 +59,15 @@ struct OutputFile {
 bool FileOpen(OutputFile* file, const char* name, char* gather, size_t capacity);
 
 // Writes `size` bytes after the earlier ones; returns how many were taken (fewer on
-// failure, after which every later write takes none).
+// failure, after which every later write takes none). The bytes are copied: the caller may
+// change them as soon as the call returns.
 size_t FileWrite(OutputFile* file, const void* bytes, size_t size);
+
+// The same for bytes that stay valid and unchanged until FileClose: where the system can
+// gather them from where they lie (POSIX), long runs are passed on by reference instead of
+// being copied, and short ones are copied as by FileWrite. The test seams count and cut
+// these calls as FileWrite calls.
+size_t FileWriteBorrowed(OutputFile* file, const void* bytes, size_t size);
 
 // Passes on what is gathered, sets the file's length to the number of bytes actually
 // written (whatever failed before) and closes it. Returns true when every write was taken

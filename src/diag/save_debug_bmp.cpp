@@ -4,9 +4,10 @@
 // 256 grey palette entries (blue, green, red, 0), then the rows from the last raster row up
 // to row 0, each padded with zero bytes to a multiple of 4. All fields little-endian.
 // No heap: headers and palette are built in a buffer on the stack, rows are written straight
-// from the caller's raster, and the padding comes from a small zero buffer. A 32 KiB buffer
-// on the stack gathers the row writes: passing each row to the kernel in a system call of
-// its own costs more than copying it.
+// from the caller's raster, and the padding comes from a small zero buffer. The file layer
+// gathers the writes into a few large system calls (a call a row would cost more than the
+// bytes): packed rows are lent to it, since the raster stays unchanged until the file is
+// closed, and the rest is copied into a 32 KiB buffer on the stack.
 #include "save_debug_bmp.h"
 
 #include <cstddef>
@@ -38,11 +39,11 @@ bool WriteAll(OutputFile* file, const void* bytes, size_t size) {
   return FileWrite(file, bytes, size) == size;
 }
 
-// One raster row: straight from the raster when packed, else a stretch at a time.
+// One raster row: lent from the raster when packed, else copied a stretch at a time.
 bool WriteRow(OutputFile* file, const FrameView& raster, const uint8_t* row) {
   const auto width = static_cast<size_t>(raster.width);
   if (HasPackedRows(raster)) {
-    return WriteAll(file, row, width);
+    return FileWriteBorrowed(file, row, width) == width;
   }
   const auto step = static_cast<size_t>(raster.step);
   uint8_t stretch[kStepStretch];

@@ -112,6 +112,12 @@ TEST_F(SaveDebugBmpTest, WriteCalls) {
   ASSERT_EQ(SaveDebugBmp("fill.bmp", raster.data(), 6, 3), 1);
   EXPECT_EQ(bizcard::FileWriteCount(), 3 + 2 * 3);
   EXPECT_EQ(ReadFile("fit.bmp").size(), 8u * 3u + 1078u);
+  // Rows long enough to be lent to the system count alike.
+  Bytes wide(1001 * 3, 7);
+  bizcard::FileResetWriteCount();
+  ASSERT_EQ(SaveDebugBmp("wide.bmp", wide.data(), 1001, 3), 1);
+  EXPECT_EQ(bizcard::FileWriteCount(), 3 + 2 * 3);
+  EXPECT_EQ(ReadFile("wide.bmp"), ExpectedBmp(wide.data(), 1001, 3));
 }
 
 TEST_F(SaveDebugBmpTest, EveryShortWriteFails) {
