@@ -445,6 +445,37 @@ TEST_F(ApiStatus, ComparisonsWithTheirOneHeapRequestRefused) {
   }
 }
 
+TEST_F(ApiStatus, ADumpDirectoryThatTakesNoFileChangesOnlyTheCounts) {
+  // A directory that does not exist, and a path longer than any the writer takes: every
+  // file fails, the status and the figures stand, and nothing is made.
+  const Grey card{640, 960, bizcard_test::CardScene()};
+  const bizcard_frame frame = bizcard_api_test::Packed(card);
+  const std::string missing = (dir() / "missing").string();
+  const std::string tooLong = (dir() / std::string(5000, 'd')).string();
+  const bizcard_api_test::PresenceRun quiet = bizcard_api_test::RunPresence(frame, nullptr);
+  const bizcard_api_test::CompareRun still =
+      bizcard_api_test::RunCompare(bizcard_api_test::Comparison::kStill, frame, frame, nullptr);
+  for (const std::string& path : {missing, tooLong}) {
+    const std::string what = path == missing ? "missing directory" : "path of 5000 bytes";
+    bizcard::HeapResetStats();
+    const bizcard_api_test::PresenceRun run = bizcard_api_test::RunPresence(frame, path.c_str());
+    EXPECT_EQ(run.result.dumps_written, 0) << what;
+    EXPECT_EQ(run.result.dumps_failed, 5) << what;
+    bizcard_api_test::ExpectSamePresence(run, quiet, false, what);
+    const bizcard_api_test::CompareRun compared = bizcard_api_test::RunCompare(
+        bizcard_api_test::Comparison::kStill, frame, frame, path.c_str());
+    EXPECT_EQ(compared.result.dumps_written, 0) << what;
+    EXPECT_EQ(compared.result.dumps_failed, 6) << what;
+    bizcard_api_test::ExpectSameCompare(compared, still, false, what);
+    const bizcard::HeapStats stats = bizcard::HeapGetStats();
+    EXPECT_EQ(stats.obtainedBlocks, stats.releasedBlocks) << what;
+    EXPECT_EQ(stats.liveBytes, 0u) << what;
+  }
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(fs::is_empty("out"));
+  EXPECT_TRUE(bizcard_test::ListFiles(dir()).empty());
+}
+
 TEST(ApiStatusText, EveryStatusHasASentenceOfItsOwn) {
   std::set<std::string> texts;
   for (int status = BIZCARD_JUDGED; status <= BIZCARD_BAD_RECORD; ++status) {
