@@ -190,7 +190,9 @@ std::vector<FrameRow> FrameRows(const uint8_t* byte) {
       {"width INT_MIN", false, Described(byte, INT_MIN, 960, 0, 1), BIZCARD_TOO_NARROW},
       {"width 262146: a grid of 65537", false, Described(byte, 262146, 938, 262146, 1),
        BIZCARD_TOO_WIDE},
-      {"width INT_MAX", false, Described(byte, INT_MAX, 938, INT_MAX, 1), BIZCARD_TOO_WIDE},
+      // Where addresses have 32 bits, 938 rows of INT_MAX bytes cannot all be addressed.
+      {"width INT_MAX", false, Described(byte, INT_MAX, 938, INT_MAX, 1),
+       kMax / 937 >= INT_MAX ? BIZCARD_TOO_WIDE : BIZCARD_BAD_LAYOUT},
   };
 }
 
