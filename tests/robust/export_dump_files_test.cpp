@@ -105,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExportDumps,
 class ExportCutShort : public ExportDumps {};
 
 TEST_P(ExportCutShort, TheFilesEndWhereTheWritingStopped) {
-  const auto& [exported, row] = GetParam();
+  // Named members rather than a structured binding: clang 14 cannot capture a binding.
+  const auto& exported = std::get<0>(GetParam());
+  const auto& row = std::get<1>(GetParam());
   bizcard::FileResetWriteCount();
   const int answer = exported.call();
   const long writes = bizcard::FileWriteCount();
