@@ -159,10 +159,13 @@ TEST_F(BrokenFilesTest, TheCardInEveryFormatGetsTheAnswerOfItsGreyPng) {
   WriteBytes("card-alpha.png", PngFile(card, 6, 8));
   WriteBytes("card.pgm", PnmFile(card, false, 255));
   WriteBytes("card16.ppm", PnmFile(card, true, 65535));
+  // 1001 levels hold every grey of 256 once scaled back, but only if they are scaled.
+  WriteBytes("card-1000.pgm", PnmFile(card, false, 1000));
   WriteBytes("card8.bmp", BmpFile(card, BmpKind::kShuffled8, true));
   WriteBytes("card32.bmp", BmpFile(card, BmpKind::kBitFields32V5, false));
   const std::vector<std::string> lossless = {"card16.png", "card-alpha.png", "card.pgm",
-                                             "card16.ppm", "card8.bmp",      "card32.bmp"};
+                                             "card16.ppm", "card-1000.pgm",  "card8.bmp",
+                                             "card32.bmp"};
   std::vector<std::string> args = {"in", "--json", grey};
   args.insert(args.end(), lossless.begin(), lossless.end());
   const ToolRun run = RunTool(args);
@@ -333,7 +336,8 @@ std::vector<Broken> BmpCases() {
 std::vector<Broken> OtherCases() {
   return {
       {"empty.png", "", "not an image (empty file)"},
-      {"anim.gif", "GIF89a\x25\x00\x17\x00\xf0\x00\x00", "unsupported format (GIF)"},
+      {"anim.gif", std::string("GIF89a\x25\x00\x17\x00\xf0\x00\x00", 13),
+       "unsupported format (GIF)"},
       // TGA has no signature: its name is all there is to tell it by.
       {"frame.tga", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x80\x02\xc0\x03\x08\0", 18),
        "unsupported format (TGA)"},

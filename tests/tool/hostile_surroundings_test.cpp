@@ -220,7 +220,7 @@ class UnwritableDirectoryTest : public HostileSurroundingsTest {
     setup_.unprivileged = true;
   }
   ToolRun Run(const std::vector<std::string>& args) {
-    const ToolRun run = RunTool(args, setup_);
+    ToolRun run = RunTool(args, setup_);
     if (run.status == 126) {
       ADD_FAILURE() << "could not run the tool as nobody";
     }
