@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Windows stage: cross-builds bizcard.dll and bizcard_analysis.dll for x86_64 and i686 with
-# mingw-w64, checks their export and import tables, runs the test suite and the examples
+# mingw-w64 with their version resources and MSVC import libraries, checks their export and
+# import tables, the import libraries and the version resources, runs the test suite and the examples
 # (the host and the capture loop) under Wine, and compares the dumps of a fixed set of calls
 # with those of the Linux build, byte for byte.
 # Installs mingw-w64 and Wine (64- and 32-bit) when they are missing; skips, saying so, only
@@ -10,8 +11,10 @@ root=${BIZCARD_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 jobs=${BIZCARD_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cd "$root"
 
+# llvm and lld: the MSVC import libraries (llvm-dlltool), the checks of them and of the version
+# resources (llvm-readobj), and the MSVC-style consumer (clang, lld-link).
 packages=(mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
-  wine wine64 wine32:i386)
+  wine wine64 wine32:i386 llvm lld clang)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
 for p in "${packages[@]}"; do

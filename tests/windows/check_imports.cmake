@@ -1,0 +1,28 @@
+# Reads a program's import table with llvm-readobj --coff-imports and fails unless it imports
+# exactly the names IMPORTS lists (comma-separated DLL:name pairs), undecorated.
+cmake_minimum_required(VERSION 3.25)
+# cmake -DREADOBJ=... -DBINARY=... -DIMPORTS=bizcard.dll:ChkBizcardIn,... -P check_imports.cmake
+string(REPLACE "," ";" IMPORTS "${IMPORTS}")
+execute_process(COMMAND ${READOBJ} --coff-imports ${BINARY} OUTPUT_VARIABLE dump
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${READOBJ} --coff-imports failed on ${BINARY}")
+endif()
+string(REPLACE ";" "," dump "${dump}")
+string(REPLACE "\n" ";" lines "${dump}")
+set(found "")
+set(dll "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^  Name: (.+)$")
+    string(TOLOWER "${CMAKE_MATCH_1}" dll)
+  elseif(line MATCHES "^  Symbol: ([^ ]*) \\(")
+    list(APPEND found "${dll}:${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(SORT found)
+list(SORT IMPORTS)
+get_filename_component(file "${BINARY}" NAME)
+if(NOT found STREQUAL IMPORTS)
+  message(FATAL_ERROR "${file} imports\n  ${found}\nexpected\n  ${IMPORTS}")
+endif()
+message(STATUS "${file}: imports '${found}'")
