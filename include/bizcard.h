@@ -46,6 +46,11 @@
  *                       cur_change44.bmp, pre_change44.bmp
  *     ChkBizcardStill:  cur.bmp, pre.bmp, cg.cur.smth.bmp, cg.prev.smth.bmp,
  *                       cg.cur.smth.sth.bmp, cg.prev.smth.sth.bmp
+ *   To budget the disk: with w = (width + 2) / 4, a grid file holds 1078 + 235 * G bytes
+ *   and a frame file 1078 + height * F bytes, G and F being w and width made up to a
+ *   multiple of 4. ChkBizcardIn writes up to 5 grid files, ChkBizcardChange 4 frame files
+ *   and 2 grid files, ChkBizcardStill 2 frame files and 4 grid files: at 1920 x 1080 about
+ *   0.57 MB, 8.5 MB and 4.6 MB (640 x 960: 0.19 MB, 2.5 MB and 1.4 MB).
  *   A file that cannot be written never changes an answer. Nothing reads them back.
  *   A dump is written only into a regular file with a single link, owned by the calling
  *   user (on POSIX systems), opened without following a symbolic link or reparse point;
