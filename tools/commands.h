@@ -24,6 +24,10 @@ struct ToolOptions {
   std::string overlayPath;
   bool dumps = false;
   std::string dumpsDir;
+  std::string luma = "auto";  // --luma: full, limited or auto
+  bool follow = false;        // --follow: wait for more of the last source
+  std::string idle;           // --idle as given
+  double idleSeconds = 0;     // its value; 0 waits for ever
   std::vector<std::string> operands;
 };
 

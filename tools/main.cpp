@@ -1,16 +1,24 @@
-// main.cpp -- `bizcard`: argument parsing, help, and handing over to a subcommand
+// main.cpp -- `bizcard`: the tables of commands and options, parsing, and handing over to a
+// subcommand
+//
+// Everything the user can type is in kCommands and kOptions below: the parser reads them,
+// and --help, the man page and the bash completion are printed from them (help_pages.cpp).
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bizcard_analysis.h"
+#include "command_line.h"
 #include "commands.h"
 
 // The help spells the limits as the library's header names them.
@@ -19,117 +27,169 @@
 
 namespace {
 
+using bizcard_tool::CommandSpec;
 using bizcard_tool::Comparison;
+using bizcard_tool::HelpTables;
 using bizcard_tool::kExitTrouble;
 using bizcard_tool::kExitYes;
+using bizcard_tool::kForAnalyses;
+using bizcard_tool::kForChange;
+using bizcard_tool::kForEvaluate;
+using bizcard_tool::kForIn;
+using bizcard_tool::kForStill;
+using bizcard_tool::kForTool;
+using bizcard_tool::kForWatch;
+using bizcard_tool::OptionSpec;
 using bizcard_tool::ToolOptions;
+using bizcard_tool::ValueKind;
 
-const char kToolHelp[] =
-    "usage: bizcard COMMAND [OPTIONS] ARGS...\n"
-    "\n"
-    "Asks the bizcard library its three questions about greyscale camera frames.\n"
-    "\n"
-    "commands:\n"
-    "  in FILE...               is a business card lying in each image?\n"
-    "  change CURRENT PREVIOUS  has the picture changed from PREVIOUS to CURRENT?\n"
-    "  still CURRENT PREVIOUS   does the picture stand still?\n"
-    "  watch SOURCE...          all three answers for every frame of a sequence\n"
-    "\n"
-    "options (after the command):\n"
-    "  --explain         show the figures behind each answer\n"
-    "  --json            print one JSON object per answer line instead\n"
-    "  --overlay OUT.png with 'in' and one FILE: draw the band and component boxes\n"
-    "  --dumps DIR       write the diagnostic bitmaps into DIR (created when missing);\n"
-    "                    without it no bitmap is written\n"
-    "  -h, --help        help for the tool or a command\n"
-    "  --version         print the version\n"
-    "\n"
+// Longer than anyone waits for a frame, short enough that the clock arithmetic stays exact.
+constexpr double kMaxIdleSeconds = 1e6;
+
+const char kToolAbout[] =
+    "Asks the bizcard library its three questions about greyscale camera frames.";
+
+const char kToolFooter[] =
     "Images: PNG, JPEG, PGM/PPM (P5, P6), BMP (8-, 24-, 32-bit); colour becomes grey\n"
     "(Rec. 601 luma). A broken or truncated file is an error, never an answer.\n"
     "Frames need at least " BIZCARD_TOOL_FIGURE(BIZCARD_BAND_ROWS) " rows.\n"
     "Exit status: 0 yes (for every file), 1 no, 2 trouble (the other files are still answered).\n"
-    "Run 'bizcard COMMAND --help' for a command's details.\n";
+    "Run 'bizcard COMMAND --help' for a command's details.";
 
-const char kInHelp[] =
-    "usage: bizcard in [--explain|--json] [--overlay OUT.png] [--dumps DIR] FILE...\n"
-    "\n"
-    "For each image: is a business card lying in it? Prints 'FILE: 1 (card present)' or\n"
-    "'FILE: 0 (no card)'. A card is present when edge shapes of moderate size, proportion and\n"
-    "fill cover at least " BIZCARD_TOOL_FIGURE(BIZCARD_PRESENCE_PERCENT)
-    " % of the examined part of the scan band.\n"
-    "\n"
-    "  --explain         how the analysis ended, the contrast figures, the edge threshold,\n"
-    "                    components found and accepted, and their coverage against "
-    BIZCARD_TOOL_FIGURE(BIZCARD_PRESENCE_PERCENT) " %\n"
-    "  --json            one object per file: answer, outcome and all figures, boxes included\n"
-    "  --overlay OUT.png (one FILE only) the frame with the scan band (blue), the labelling\n"
-    "                    margin (yellow), rejected (red) and accepted (green) component boxes\n"
-    "  --dumps DIR       the five trivo_*.bmp bitmaps into DIR; with several files, into\n"
-    "                    DIR/000000/, DIR/000001/, ... one folder per file, in order\n"
-    "\n"
-    "Exit status: 0 when every file holds a card, 1 when one does not, 2 on any error.\n";
+const CommandSpec kCommands[] = {
+    {"in", kForIn, "FILE...", "is a business card lying in each image?",
+     "For each image: is a business card lying in it? Prints 'FILE: 1 (card present)' or\n"
+     "'FILE: 0 (no card)'. A card is present when edge shapes of moderate size, proportion and\n"
+     "fill cover at least " BIZCARD_TOOL_FIGURE(
+         BIZCARD_PRESENCE_PERCENT) " % of the examined part of the scan band.\n"
+                                   "\n"
+                                   "FILE is an image file, a directory (its image files in name "
+                                   "order; other entries are\n"
+                                   "named on standard error and skipped) or '-' for one image from "
+                                   "standard input.",
+     "Exit status: 0 when every file holds a card, 1 when one does not, 2 on any error."},
+    {"change", kForChange, "CURRENT PREVIOUS", "has the picture changed from PREVIOUS to CURRENT?",
+     "Has the picture changed from PREVIOUS to CURRENT? Answers 1 when at "
+     "least " BIZCARD_TOOL_FIGURE(
+         BIZCARD_CHANGE_PERCENT) " % of the\n"
+                                 "compared places differ in the strength of their horizontal "
+                                 "edges. Both are image files\n"
+                                 "of the same size; one of them may be '-' for standard input.",
+     "Exit status: 0 changed, 1 not changed, 2 on any error."},
+    {"still", kForStill, "CURRENT PREVIOUS", "does the picture stand still?",
+     "Does the picture stand still from PREVIOUS to CURRENT? Looks at the right half of the\n"
+     "scan band only and answers 1 when at most " BIZCARD_TOOL_FIGURE(
+         BIZCARD_STILL_PERCENT) " % of the compared places differ. Both\n"
+                                "are image files of the same size; one of them may be '-' for "
+                                "standard input.",
+     "Exit status: 0 still, 1 not still, 2 on any error."},
+    {"watch", kForWatch, "SOURCE...", "all three answers for every frame of a sequence",
+     "Runs the host's loop over a sequence of frames: for every frame whether a card is\n"
+     "present, and whether the picture changed and stands still against the frame before.\n"
+     "One line a frame ('-' where there is no frame before), then a summary of the runs.\n"
+     "\n"
+     "SOURCE is any mix of image files, directories (their image files in name order) and\n"
+     "YUV4MPEG2 streams, a file or '-' for standard input; the Y plane is used, whatever the\n"
+     "chroma layout. A SOURCE that cannot be opened is an error before any frame. For example:\n"
+     "  ffmpeg -i clip.mp4 -f yuv4mpegpipe -pix_fmt gray - | bizcard watch -\n"
+     "  bizcard watch --follow --idle 5 recording.y4m",
+     "A progress bar goes to standard error when it is a terminal and the length is known.\n"
+     "Exit status: 0 when some frame holds a card, 1 when none does, 2 on any error."},
+};
 
-const char kChangeHelp[] =
-    "usage: bizcard change [--explain|--json] [--dumps DIR] CURRENT PREVIOUS\n"
-    "\n"
-    "Has the picture changed from PREVIOUS to CURRENT? Answers 1 when at least "
-    BIZCARD_TOOL_FIGURE(BIZCARD_CHANGE_PERCENT) " % of the\n"
-    "compared places differ in the strength of their horizontal edges. Both images must\n"
-    "have the same size.\n"
-    "\n"
-    "  --explain    the comparison window and the changed places against those compared\n"
-    "  --json       one object: answer, outcome and figures\n"
-    "  --dumps DIR  the six bitmaps of the comparison into DIR\n"
-    "\n"
-    "Exit status: 0 changed, 1 not changed, 2 on any error.\n";
+// Rows of an option share its value, kind and targets; each row is one help's wording.
+const OptionSpec kOptions[] = {
+    {"--explain", nullptr, nullptr, ValueKind::kNone, nullptr, kForTool, &ToolOptions::explain,
+     nullptr, "show the figures behind each answer"},
+    {"--explain", nullptr, nullptr, ValueKind::kNone, nullptr, kForIn, &ToolOptions::explain,
+     nullptr,
+     "how the analysis ended, the contrast figures, the edge threshold,\n"
+     "components found and accepted, each box and the condition that\n"
+     "rejected it, and the coverage against " BIZCARD_TOOL_FIGURE(BIZCARD_PRESENCE_PERCENT) " %"},
+    {"--explain", nullptr, nullptr, ValueKind::kNone, nullptr, kForChange | kForStill,
+     &ToolOptions::explain, nullptr,
+     "the comparison window and the changed places against those compared"},
+    {"--explain", nullptr, nullptr, ValueKind::kNone, nullptr, kForWatch, &ToolOptions::explain,
+     nullptr, "the figures behind all three answers of every frame"},
+    {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForTool, &ToolOptions::json, nullptr,
+     "print one JSON object per answer line instead"},
+    {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForIn, &ToolOptions::json, nullptr,
+     "one object per file: answer, outcome and all figures, boxes\n"
+     "included (in grid cells relative to the band: cell (r, c) stands\n"
+     "for the 4 x 4 frame pixels from row bandTop + 4r, column 1 + 4c)"},
+    {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForChange | kForStill,
+     &ToolOptions::json, nullptr, "one object: answer, outcome and figures"},
+    {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForWatch, &ToolOptions::json, nullptr,
+     "one object a frame, then one {\"summary\": ...} object"},
+    {"--overlay", nullptr, "OUT", ValueKind::kFile, nullptr, kForTool, &ToolOptions::overlay,
+     &ToolOptions::overlayPath, "with 'in' and one image: draw the band and the component boxes"},
+    {"--overlay", nullptr, "OUT", ValueKind::kFile, nullptr, kForIn, &ToolOptions::overlay,
+     &ToolOptions::overlayPath,
+     "(one image only) the frame with the scan band (blue), the labelling\n"
+     "margin (yellow) and the component boxes, accepted (green) or in the\n"
+     "colour of the condition that rejected them, a legend and the\n"
+     "deciding figure; PNG, JPEG or BMP as OUT's extension says (.png,\n"
+     ".jpg, .jpeg, .bmp), or PNG on standard output for '-' (the answer\n"
+     "then goes to standard error)"},
+    {"--dumps", nullptr, "DIR", ValueKind::kDirectory, nullptr, kForTool, &ToolOptions::dumps,
+     &ToolOptions::dumpsDir,
+     "write the diagnostic bitmaps into DIR (created when missing);\n"
+     "without it no bitmap is written"},
+    {"--dumps", nullptr, "DIR", ValueKind::kDirectory, nullptr, kForIn, &ToolOptions::dumps,
+     &ToolOptions::dumpsDir,
+     "the five trivo_*.bmp bitmaps into DIR; with several files, into\n"
+     "DIR/000000/, DIR/000001/, ... one folder per file, in order"},
+    {"--dumps", nullptr, "DIR", ValueKind::kDirectory, nullptr, kForChange | kForStill,
+     &ToolOptions::dumps, &ToolOptions::dumpsDir, "the six bitmaps of the comparison into DIR"},
+    {"--dumps", nullptr, "DIR", ValueKind::kDirectory, nullptr, kForWatch, &ToolOptions::dumps,
+     &ToolOptions::dumpsDir, "the bitmaps of every frame into DIR/000000/, DIR/000001/, ..."},
+    {"--luma", nullptr, "RANGE", ValueKind::kChoice, "full limited auto", kForTool | kForAnalyses,
+     nullptr, &ToolOptions::luma,
+     "the frames' luma range: 'full' (0-255, taken as it is), 'limited'\n"
+     "(16-235, video's range: expanded to 0-255 before the analysis)\n"
+     "or 'auto', the default: a YUV4MPEG2 stream's XCOLORRANGE tag,\n"
+     "else full"},
+    {"--follow", nullptr, nullptr, ValueKind::kNone, nullptr, kForTool, &ToolOptions::follow,
+     nullptr, "with 'watch': keep reading a stream file that is still being written"},
+    {"--follow", nullptr, nullptr, ValueKind::kNone, nullptr, kForWatch, &ToolOptions::follow,
+     nullptr,
+     "keep reading the last SOURCE, a stream file still being written,\n"
+     "as data arrives (as tail -f does); interrupted, it prints the summary"},
+    {"--idle", nullptr, "SECONDS", ValueKind::kNumber, nullptr, kForTool | kForWatch, nullptr,
+     &ToolOptions::idle, "with --follow: stop once no data has come for SECONDS"},
+    {"--help", "-h", nullptr, ValueKind::kNone, nullptr, kForTool | kForAnalyses, nullptr, nullptr,
+     "help for the tool or a command"},
+    {"--version", nullptr, nullptr, ValueKind::kNone, nullptr, kForTool, nullptr, nullptr,
+     "print the version"},
+};
 
-const char kStillHelp[] =
-    "usage: bizcard still [--explain|--json] [--dumps DIR] CURRENT PREVIOUS\n"
-    "\n"
-    "Does the picture stand still from PREVIOUS to CURRENT? Looks at the right half of the\n"
-    "scan band only and answers 1 when at most " BIZCARD_TOOL_FIGURE(BIZCARD_STILL_PERCENT)
-    " % of the compared places differ. Both\n"
-    "images must have the same size.\n"
-    "\n"
-    "  --explain    the comparison window and the changed places against those compared\n"
-    "  --json       one object: answer, outcome and figures\n"
-    "  --dumps DIR  the six bitmaps of the comparison into DIR\n"
-    "\n"
-    "Exit status: 0 still, 1 not still, 2 on any error.\n";
+const HelpTables kTables{kCommands, kOptions, kToolAbout, kToolFooter};
 
-const char kWatchHelp[] =
-    "usage: bizcard watch [--explain|--json] [--dumps DIR] SOURCE...\n"
-    "\n"
-    "Runs the host's loop over a sequence of frames: for every frame whether a card is\n"
-    "present, and whether the picture changed and stands still against the frame before.\n"
-    "One line a frame ('-' where there is no frame before), then a summary of the runs.\n"
-    "\n"
-    "SOURCE is any mix of image files, directories (their image files in name order) and\n"
-    "YUV4MPEG2 streams, a file or '-' for standard input; the Y plane is used, whatever the\n"
-    "chroma layout. For example:\n"
-    "  ffmpeg -i clip.mp4 -f yuv4mpegpipe -pix_fmt gray - | bizcard watch -\n"
-    "\n"
-    "  --explain    the figures behind all three answers of every frame\n"
-    "  --json       one object a frame, then one {\"summary\": ...} object\n"
-    "  --dumps DIR  the bitmaps of every frame into DIR/000000/, DIR/000001/, ...\n"
-    "\n"
-    "A progress bar goes to standard error when it is a terminal and the length is known.\n"
-    "Exit status: 0 when some frame holds a card, 1 when none does, 2 on any error.\n";
-
-const char* HelpFor(const std::string& command) {
-  if (command == "in") {
-    return kInHelp;
+const CommandSpec* FindCommand(const std::string& name) {
+  for (const CommandSpec& command : kCommands) {
+    if (name == command.name) {
+      return &command;
+    }
   }
-  if (command == "change") {
-    return kChangeHelp;
+  return nullptr;
+}
+
+// The first row of an option: "--name", "--name=VALUE" or its alias. `inline` is set when
+// the value came after '='.
+const OptionSpec* FindOption(const std::string& arg, std::string* value, bool* inlineValue) {
+  *inlineValue = false;
+  for (const OptionSpec& row : kOptions) {
+    if (arg == row.name || (row.alias != nullptr && arg == row.alias)) {
+      return &row;
+    }
+    const std::string prefix = std::string(row.name) + "=";
+    if (row.value != nullptr && arg.compare(0, prefix.size(), prefix) == 0) {
+      *value = arg.substr(prefix.size());
+      *inlineValue = true;
+      return &row;
+    }
   }
-  if (command == "still") {
-    return kStillHelp;
-  }
-  if (command == "watch") {
-    return kWatchHelp;
-  }
-  return kToolHelp;
+  return nullptr;
 }
 
 int UsageError(const std::string& command, const std::string& message) {
@@ -139,29 +199,58 @@ int UsageError(const std::string& command, const std::string& message) {
   return kExitTrouble;
 }
 
-bool KnownCommand(const std::string& name) {
-  return name == "in" || name == "change" || name == "still" || name == "watch";
+// "'in' only", "'in', 'change', 'still' and 'watch'".
+std::string CommandList(unsigned commands) {
+  std::vector<std::string> names;
+  for (const CommandSpec& command : kCommands) {
+    if ((commands & command.bit) != 0) {
+      std::string quoted = "'";
+      quoted += command.name;
+      quoted += '\'';
+      names.push_back(quoted);
+    }
+  }
+  if (names.size() == 1) {
+    return names[0] + " only";
+  }
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  return list;
 }
 
-// Takes the value of an option given as "--name VALUE" or "--name=VALUE".
-bool TakeValue(int argc, char** argv, int* i, const char* name, std::string* value, bool* matched) {
-  const std::string arg = argv[*i];
-  const std::string prefix = std::string(name) + "=";
-  *matched = false;
-  if (arg == name) {
-    *matched = true;
-    if (*i + 1 >= argc) {
+// Checks the values the table cannot: a choice among its words, a number of seconds.
+bool CheckValue(const OptionSpec& row, const std::string& value, std::string* problem) {
+  if (row.kind == ValueKind::kChoice) {
+    const std::string words = std::string(" ") + row.choices + " ";
+    if (value.find(' ') == std::string::npos &&
+        words.find(" " + value + " ") != std::string::npos) {
+      return true;
+    }
+    std::string allowed = row.choices;
+    const size_t last = allowed.rfind(' ');
+    for (size_t at = allowed.find(' '); at != std::string::npos && at < last;
+         at = allowed.find(' ', at + 2)) {
+      allowed.replace(at, 1, ", ");
+    }
+    if (last != std::string::npos) {
+      allowed.replace(allowed.rfind(' '), 1, " or ");
+    }
+    *problem = std::string(row.name) + " takes " + allowed + ", not '" + value + "'";
+    return false;
+  }
+  if (row.kind == ValueKind::kNumber) {
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (end == value.c_str() || *end != '\0' || errno != 0 || !std::isfinite(seconds) ||
+        seconds <= 0 || seconds > kMaxIdleSeconds) {
+      *problem = std::string(row.name) + " takes a number of seconds above 0, not '" + value + "'";
       return false;
     }
-    *value = argv[++*i];
-    return true;
   }
-  if (arg.compare(0, prefix.size(), prefix) == 0) {
-    *matched = true;
-    *value = arg.substr(prefix.size());
-    return true;
-  }
-  return false;
+  return true;
 }
 
 // A closed standard stream would hand its number to the next file opened, and the answers
@@ -200,6 +289,12 @@ int RunCommand(const ToolOptions& options) {
   return bizcard_tool::RunWatch(options);
 }
 
+// Prints one of the pages made from the tables: what the build installs.
+int PrintPage(const std::string& page) {
+  std::fputs(page.c_str(), stdout);
+  return bizcard_tool::FinishOutput(kExitYes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +302,7 @@ int main(int argc, char** argv) {
   ToolOptions options;
   bool help = false;
   bool onlyOperands = false;
+  std::vector<const OptionSpec*> given;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -215,7 +311,7 @@ int main(int argc, char** argv) {
           help = true;
           continue;
         }
-        if (!KnownCommand(arg)) {
+        if (FindCommand(arg) == nullptr) {
           return UsageError("", "unknown command '" + arg + "'");
         }
         options.command = arg;
@@ -228,44 +324,44 @@ int main(int argc, char** argv) {
       onlyOperands = true;
       continue;
     }
-    if (arg == "-h" || arg == "--help") {
+    // Not in the tables, so in no help: what the build makes the installed pages with.
+    if (arg == "--print-man") {
+      return PrintPage(bizcard_tool::ManPage(kTables, bizcard_version()));
+    }
+    if (arg == "--print-completion") {
+      return PrintPage(bizcard_tool::BashCompletion(kTables));
+    }
+    std::string value;
+    bool inlineValue = false;
+    const OptionSpec* row = FindOption(arg, &value, &inlineValue);
+    if (row == nullptr) {
+      return UsageError(options.command, "unknown option '" + arg + "'");
+    }
+    if (std::strcmp(row->name, "--help") == 0) {
       help = true;
       continue;
     }
-    if (arg == "--version") {
+    if (std::strcmp(row->name, "--version") == 0) {
       std::printf("bizcard %s\n", bizcard_version());
       return bizcard_tool::FinishOutput(kExitYes);
     }
-    if (arg == "--explain") {
-      options.explain = true;
-      continue;
-    }
-    if (arg == "--json") {
-      options.json = true;
-      continue;
-    }
-    bool matched = false;
-    std::string value;
-    for (const char* name : {"--overlay", "--dumps"}) {
-      const bool ok = TakeValue(argc, argv, &i, name, &value, &matched);
-      if (!matched) {
-        continue;
+    if (row->value != nullptr) {
+      if (!inlineValue && i + 1 < argc) {
+        value = argv[++i];
       }
-      if (!ok || value.empty()) {
-        return UsageError(options.command, std::string(name) + " needs a value");
+      std::string problem;
+      if (value.empty()) {
+        return UsageError(options.command, std::string(row->name) + " needs a value");
       }
-      if (std::strcmp(name, "--overlay") == 0) {
-        options.overlay = true;
-        options.overlayPath = value;
-      } else {
-        options.dumps = true;
-        options.dumpsDir = value;
+      if (!CheckValue(*row, value, &problem)) {
+        return UsageError(options.command, problem);
       }
-      break;
+      options.*(row->text) = value;
     }
-    if (!matched) {
-      return UsageError(options.command, "unknown option '" + arg + "'");
+    if (row->flag != nullptr) {
+      options.*(row->flag) = true;
     }
+    given.push_back(row);
   }
 
   if (help) {
@@ -273,15 +369,26 @@ int main(int argc, char** argv) {
     if (options.command.empty() && !options.operands.empty()) {
       options.command = options.operands.front();
     }
-    std::fputs(HelpFor(options.command), stdout);
+    std::fputs(bizcard_tool::HelpText(kTables, FindCommand(options.command)).c_str(), stdout);
     return bizcard_tool::FinishOutput(kExitYes);
   }
   if (options.command.empty()) {
-    std::fputs(kToolHelp, stderr);
+    std::fputs(bizcard_tool::HelpText(kTables, nullptr).c_str(), stderr);
     return kExitTrouble;
   }
-  if (options.overlay && options.command != "in") {
-    return UsageError(options.command, "--overlay goes with 'in' only");
+  const unsigned bit = FindCommand(options.command)->bit;
+  for (const OptionSpec* row : given) {
+    const unsigned takers = bizcard_tool::CommandsTaking(kTables, row->name);
+    if ((takers & bit) == 0) {
+      return UsageError(options.command,
+                        std::string(row->name) + " goes with " + CommandList(takers));
+    }
+  }
+  if (!options.idle.empty() && !options.follow) {
+    return UsageError(options.command, "--idle goes with --follow");
+  }
+  if (!options.idle.empty()) {
+    options.idleSeconds = std::strtod(options.idle.c_str(), nullptr);
   }
   try {
     return bizcard_tool::FinishOutput(RunCommand(options));
