@@ -28,6 +28,8 @@ struct ToolOptions {
   bool follow = false;        // --follow: wait for more of the last source
   std::string idle;           // --idle as given
   double idleSeconds = 0;     // its value; 0 waits for ever
+  bool report = false;        // --report: write an HTML report to reportPath
+  std::string reportPath;
   std::vector<std::string> operands;
 };
 

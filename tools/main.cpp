@@ -20,6 +20,7 @@
 #include "bizcard_analysis.h"
 #include "command_line.h"
 #include "commands.h"
+#include "evaluate.h"
 
 // The help spells the limits as the library's header names them.
 #define BIZCARD_TOOL_SPELL(figure) #figure
@@ -95,6 +96,26 @@ const CommandSpec kCommands[] = {
      "  bizcard watch --follow --idle 5 recording.y4m",
      "A progress bar goes to standard error when it is a terminal and the length is known.\n"
      "Exit status: 0 when some frame holds a card, 1 when none does, 2 on any error."},
+    {"evaluate", kForEvaluate, "LABELS", "the answers for a labelled set against its labels",
+     "Puts every frame and pair of a labelled set to the library and compares the answers\n"
+     "with the labels: for each question a confusion table (expected yes or no against\n"
+     "answered yes, no or cannot judge), then every disagreement with the figure that\n"
+     "decided it.\n"
+     "\n"
+     "LABELS is a tab-separated text file. Empty lines and lines starting with '#' are\n"
+     "skipped; the first other line names the columns, in any order:\n"
+     "  image     the frame (required); paths are relative to the labels file's folder\n"
+     "  previous  the frame before it, for change and still ('-' or empty for none)\n"
+     "  card      is a card lying in image?                     yes, no or -\n"
+     "  change    has the picture changed from previous?        yes, no or -\n"
+     "  still     does the picture stand still from previous?   yes, no or -\n"
+     "Every further line is one frame or one pair; '-' or an empty cell asks nothing:\n"
+     "  image           previous   card   change   still\n"
+     "  desk.png        -          no     -        -\n"
+     "  card_moved.png  card.png   -      yes      no",
+     "A 'cannot judge' where an answer was expected counts as a disagreement.\n"
+     "Exit status: 0 when every answer agrees, 1 when some disagree, 2 on trouble (a labels\n"
+     "file or a frame that cannot be read; the other lines are still judged)."},
 };
 
 // Rows of an option share its value, kind and targets; each row is one help's wording.
@@ -121,6 +142,22 @@ const OptionSpec kOptions[] = {
      &ToolOptions::json, nullptr, "one object: answer, outcome and figures"},
     {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForWatch, &ToolOptions::json, nullptr,
      "one object a frame, then one {\"summary\": ...} object"},
+    {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForEvaluate, &ToolOptions::json,
+     nullptr,
+     "one JSON document: the confusion tables, every answer with its\n"
+     "figures and deciding figure, and the disagreements"},
+    {"--report", nullptr, "OUT", ValueKind::kFile, nullptr, kForTool, &ToolOptions::report,
+     &ToolOptions::reportPath, "with 'watch' or 'evaluate': write a self-contained HTML report"},
+    {"--report", nullptr, "OUT", ValueKind::kFile, nullptr, kForWatch, &ToolOptions::report,
+     &ToolOptions::reportPath,
+     "one self-contained HTML page: the shares against their limits over\n"
+     "the frames with the answers as bands under them, each frame's\n"
+     "figures on hover or click, and a thumbnail with the overlay where an\n"
+     "answer flips (at most 200)"},
+    {"--report", nullptr, "OUT", ValueKind::kFile, nullptr, kForEvaluate, &ToolOptions::report,
+     &ToolOptions::reportPath,
+     "one self-contained HTML page: the confusion tables, and every\n"
+     "disagreement with its thumbnails and the deciding figure"},
     {"--overlay", nullptr, "OUT", ValueKind::kFile, nullptr, kForTool, &ToolOptions::overlay,
      &ToolOptions::overlayPath, "with 'in' and one image: draw the band and the component boxes"},
     {"--overlay", nullptr, "OUT", ValueKind::kFile, nullptr, kForIn, &ToolOptions::overlay,
@@ -157,8 +194,8 @@ const OptionSpec kOptions[] = {
      "as data arrives (as tail -f does); interrupted, it prints the summary"},
     {"--idle", nullptr, "SECONDS", ValueKind::kNumber, nullptr, kForTool | kForWatch, nullptr,
      &ToolOptions::idle, "with --follow: stop once no data has come for SECONDS"},
-    {"--help", "-h", nullptr, ValueKind::kNone, nullptr, kForTool | kForAnalyses, nullptr, nullptr,
-     "help for the tool or a command"},
+    {"--help", "-h", nullptr, ValueKind::kNone, nullptr, kForTool | kForAnalyses | kForEvaluate,
+     nullptr, nullptr, "help for the tool or a command"},
     {"--version", nullptr, nullptr, ValueKind::kNone, nullptr, kForTool, nullptr, nullptr,
      "print the version"},
 };
@@ -267,6 +304,15 @@ void ReserveStandardStreams() {
 }
 
 int RunCommand(const ToolOptions& options) {
+  if (options.report && options.reportPath == "-") {
+    return UsageError(options.command, "--report needs a file: standard output has the answers");
+  }
+  if (options.command == "evaluate") {
+    if (options.operands.size() != 1) {
+      return UsageError("evaluate", "needs one LABELS file");
+    }
+    return bizcard_tool::RunEvaluate(options);
+  }
   if (options.command == "in") {
     if (options.operands.empty()) {
       return UsageError("in", "no FILE given");
