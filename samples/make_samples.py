@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Makes the sample frames in this directory: a business card on a desk, the bare desk,
-a pair that changed, a pair that stands still, and a short YUV4MPEG2 clip in which a card
-is put down and left.
+a pair that changed, a pair that stands still, a short YUV4MPEG2 clip in which a card
+is put down and left, three frames that hold a card the library misses, and labels.tsv,
+what a person sees in each frame, for `bizcard evaluate`.
 
 Only the standard library is used; every picture comes from a fixed seed, so running the
 script again gives the same bytes. Usage: python3 samples/make_samples.py [OUTDIR]
@@ -228,6 +229,52 @@ def shoot(frame, seed, amount=2):
     return add_noise(blur(frame), seed, amount)
 
 
+# What a person sees in each frame, for `bizcard evaluate samples/labels.tsv`: tab-separated,
+# paths relative to this folder, '-' where a question is not asked.
+LABELS = [
+    ("image", "previous", "card", "change", "still"),
+    ("desk.png", "-", "no", "-", "-"),
+    ("card.png", "-", "yes", "-", "-"),
+    ("card_again.png", "-", "yes", "-", "-"),
+    ("card_moved.png", "-", "yes", "-", "-"),
+    ("card_far.png", "-", "yes", "-", "-"),
+    ("card_back.png", "-", "yes", "-", "-"),
+    ("webcam_480.png", "-", "yes", "-", "-"),
+    ("card_moved.png", "card.png", "-", "yes", "no"),
+    ("card_again.png", "card.png", "-", "no", "yes"),
+    ("card.png", "desk.png", "-", "yes", "no"),
+]
+
+
+def write_labels(path):
+    with open(path, "w", encoding="ascii", newline="\n") as out:
+        out.write("# bizcard evaluate samples/labels.tsv: what a person sees in each sample frame.\n"
+                  "# Made by make_samples.py; see EXPECTED.md for the frames the library misses.\n")
+        for row in LABELS:
+            out.write("\t".join(row) + "\n")
+
+
+def hard_cases(out):
+    """Frames with a card that the library misses, each for a reason of its own."""
+    cw, ch = 320, 940
+    table = desk(cw, ch, seed=8)
+    # A card far below the camera: small in the view, too few strong differences.
+    far = card_face(100, 63, [("J. OKAFOR", 1, 8, 6), ("SURVEYOR", 1, 8, 24),
+                              ("+44 20 7946", 1, 8, 40)], logo=None)
+    scene = copy(table)
+    place_card(scene, far, 170, 470, 5.0, seed=60)
+    write_png(os.path.join(out, "card_far.png"), shoot(scene, seed=61))
+    # A card lying blank side up on a pale desk: only its faint outline has edges.
+    pale = [bytearray(clamp(p + 118) for p in row) for row in table]
+    scene = copy(pale)
+    place_card(scene, card_face(232, 148, [], logo=None), 165, 465, 2.0, seed=62)
+    write_png(os.path.join(out, "card_back.png"), shoot(scene, seed=63))
+    # A webcam's 640 x 480 frame: fewer rows than the scan band, so it cannot be judged.
+    webcam = desk(640, 480, seed=64)
+    place_card(webcam, small_card(), 320, 240, 2.0, seed=65)
+    write_png(os.path.join(out, "webcam_480.png"), shoot(webcam, seed=66))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(out, exist_ok=True)
@@ -260,6 +307,9 @@ def main():
     for k in range(2):
         frames.append(add_noise(settled, seed=40 + k, amount=1))
     write_y4m(os.path.join(out, "put_down.y4m"), frames)
+
+    hard_cases(out)
+    write_labels(os.path.join(out, "labels.tsv"))
 
 
 if __name__ == "__main__":
