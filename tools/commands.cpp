@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "frame_source.h"
 #include "overlay.h"
 
 namespace bizcard_tool {
@@ -196,11 +197,46 @@ std::string RefusalReason(int status, int width, int height) {
   }
 }
 
+// The files of `in`: each operand, a directory's image files in its place. A directory
+// that cannot be listed or holds no image is reported, as a file that cannot be read is.
+std::vector<std::string> InFiles(const ToolOptions& options, bool* trouble) {
+  std::vector<std::string> files;
+  for (const std::string& operand : options.operands) {
+    std::error_code ec;
+    if (operand == "-" || !std::filesystem::is_directory(operand, ec)) {
+      files.push_back(operand);
+      continue;
+    }
+    std::vector<std::string> skipped;
+    std::string reason;
+    const size_t before = files.size();
+    if (ListImageDirectory(operand, &files, &skipped, &reason)) {
+      if (!skipped.empty()) {
+        ReportError(operand, SkippedNote(skipped));
+      }
+      if (files.size() > before) {
+        continue;
+      }
+      reason = "no image files in the directory";
+    }
+    ReportError(operand, reason);
+    PrintJsonError(options, "\"command\":\"in\",\"file\":" + JsonString(operand), reason);
+    *trouble = true;
+  }
+  return files;
+}
+
 int RunIn(const ToolOptions& options) {
   bool trouble = false;
   bool anyNo = false;
+  const std::vector<std::string> files = InFiles(options, &trouble);
+  if (options.overlay && files.size() > 1) {
+    ReportError(options.operands[0],
+                "--overlay takes one image; the directory holds " + std::to_string(files.size()));
+    return kExitTrouble;
+  }
   // With several files each gets its own dump folder, so none overwrites another's.
-  const bool perFileDumps = options.operands.size() > 1;
+  const bool perFileDumps = files.size() > 1;
   if (options.dumps) {
     std::string reason;
     if (!PrepareDumpDirectory(options.dumpsDir, &reason)) {
@@ -210,8 +246,8 @@ int RunIn(const ToolOptions& options) {
   }
   DumpTally tally;
   std::vector<bizcard_box> boxes;
-  for (size_t i = 0; i < options.operands.size() && FlushOutput(); ++i) {
-    const std::string& path = options.operands[i];
+  for (size_t i = 0; i < files.size() && FlushOutput(); ++i) {
+    const std::string& path = files[i];
     const std::string input = "\"command\":\"in\",\"file\":" + JsonString(path);
     GreyFrame frame;
     std::string reason;
@@ -274,9 +310,17 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
       command + ",\"current\":" + JsonString(*paths[0]) + ",\"previous\":" + JsonString(*paths[1]);
   GreyFrame frames[2];
   std::string reasons[2];
-  // Both are read even when the first fails, so every bad file is named at once.
-  const bool loaded[] = {LoadGreyImage(*paths[0], &frames[0], &reasons[0]),
-                         LoadGreyImage(*paths[1], &frames[1], &reasons[1])};
+  // Both are read even when the first fails, so every bad file is named at once. A
+  // directory holds frames in an order, not a pair.
+  const auto load = [&](int i) {
+    std::error_code ec;
+    if (*paths[i] != "-" && std::filesystem::is_directory(*paths[i], ec)) {
+      reasons[i] = "is a directory; '" + options.command + "' compares two image files";
+      return false;
+    }
+    return LoadGreyImage(*paths[i], &frames[i], &reasons[i]);
+  };
+  const bool loaded[] = {load(0), load(1)};
   const GreyFrame& current = frames[0];
   const GreyFrame& previous = frames[1];
   // Each bad file on standard error and, with --json, as an object of its own.

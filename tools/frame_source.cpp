@@ -2,12 +2,14 @@
 #include "frame_source.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -21,30 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr char kY4mMagic[] = "YUV4MPEG2";
 constexpr size_t kY4mMagicBytes = sizeof kY4mMagic - 1;
-
-bool ListDirectory(const std::string& dir, std::vector<SourceItem>* items, std::string* reason) {
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    const std::string name = it->path().filename().string();
-    if (name.empty() || name[0] == '.' || !it->is_regular_file(typeError)) {
-      continue;
-    }
-    if (HasImageExtension(name)) {
-      names.push_back(name);
-    }
-  }
-  if (ec) {
-    *reason = "cannot list directory: " + ec.message();
-    return false;
-  }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    items->push_back({(fs::path(dir) / name).string()});
-  }
-  return true;
-}
+// A note on the entries of a directory that were passed over names this many of them.
+constexpr size_t kSkippedNamesShown = 5;
 
 // Whether the path names a regular file, told without opening it (a FIFO must not be).
 bool IsRegularFile(const std::string& path) {
@@ -75,28 +55,95 @@ void CountStreamFrames(FrameSource* source, std::FILE* file) {
 
 }  // namespace
 
+bool ListImageDirectory(const std::string& dir, std::vector<std::string>* paths,
+                        std::vector<std::string>* skipped, std::string* reason) {
+  std::error_code ec;
+  std::vector<std::string> names;
+  std::vector<std::string> passedOver;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') {
+      continue;  // hidden, as ls and the shell's * have it
+    }
+    if (it->is_regular_file(typeError) && HasImageExtension(name)) {
+      names.push_back(name);
+    } else {
+      passedOver.push_back(it->is_directory(typeError) ? name + "/" : name);
+    }
+  }
+  if (ec) {
+    *reason = "cannot list directory: " + ec.message();
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  std::sort(passedOver.begin(), passedOver.end());
+  for (const std::string& name : names) {
+    paths->push_back((fs::path(dir) / name).string());
+  }
+  skipped->insert(skipped->end(), passedOver.begin(), passedOver.end());
+  return true;
+}
+
+std::string SkippedNote(const std::vector<std::string>& skipped) {
+  const size_t count = skipped.size();
+  std::string note =
+      "skipped " + std::to_string(count) +
+      (count == 1 ? " entry that is not an image file: " : " entries that are not image files: ");
+  for (size_t i = 0; i < count && i < kSkippedNamesShown; ++i) {
+    if (i > 0) {
+      note += ", ";
+    }
+    note += Printable(skipped[i]);
+  }
+  if (count > kSkippedNamesShown) {
+    note += " and " + std::to_string(count - kSkippedNamesShown) + " more";
+  }
+  return note;
+}
+
 bool OpenFrameSource(const std::vector<std::string>& operands, FrameSource* source,
                      std::string* path, std::string* reason) {
   bool stdinTaken = false;
   for (const std::string& operand : operands) {
-    std::error_code ec;
+    *path = operand;
     if (operand == "-") {
       if (stdinTaken) {
-        *path = operand;
         *reason = "standard input given more than once";
         return false;
       }
       stdinTaken = true;
       source->items.push_back({operand});
-    } else if (fs::is_directory(operand, ec)) {
-      if (!ListDirectory(operand, &source->items, reason)) {
-        *path = operand;
-        return false;
-      }
-    } else {
+      continue;
+    }
+    // Told now, not when its turn comes: a run that cannot read one of its sources would
+    // answer for a sequence that is not the one asked about.
+    struct stat info {};
+    if (stat(operand.c_str(), &info) != 0 || access(operand.c_str(), R_OK) != 0) {
+      *reason = std::string("cannot open: ") + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
       source->items.push_back({operand});
+      continue;
+    }
+    std::vector<std::string> images;
+    std::vector<std::string> skipped;
+    if (!ListImageDirectory(operand, &images, &skipped, reason)) {
+      return false;
+    }
+    if (!skipped.empty()) {
+      source->notes.push_back({operand, SkippedNote(skipped)});
+    }
+    if (images.empty()) {
+      *reason = "no image files in the directory";
+      return false;
+    }
+    for (std::string& image : images) {
+      source->items.push_back({std::move(image)});
     }
   }
+  path->clear();
   const bool allFiles =
       std::all_of(source->items.begin(), source->items.end(),
                   [](const SourceItem& item) { return IsRegularFile(item.path); });

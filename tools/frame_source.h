@@ -22,6 +22,12 @@ struct SourceItem {
   std::string path;  // "-" for standard input
 };
 
+// Something to tell the user about an operand that is not an error: "DIR: skipped ...".
+struct SourceNote {
+  std::string path;
+  std::string note;
+};
+
 struct FrameSource {
   std::vector<SourceItem> items;
   size_t next = 0;             // the item to open next
@@ -32,11 +38,22 @@ struct FrameSource {
   // Frames in all, or -1 when that cannot be told (an item is a pipe or a device). Items
   // not opened yet count as one frame; the figure grows when a stream file is opened.
   int64_t knownLength = -1;
+  std::vector<SourceNote> notes;  // from OpenFrameSource, for the caller to print
 };
 
-// Builds the item list from the command line operands, opening none of them. Fails (with
-// `path` and `reason` of the offending operand) only when an operand is unusable as a
-// whole: a directory that cannot be listed or standard input named twice.
+// The image files of `dir` (by their extensions, hidden ones left out) into `paths`, in
+// name order, and the names of the other entries, sorted, into `skipped` (a directory's
+// with a '/'). Reads no file. False, with `reason`, when the directory cannot be listed.
+bool ListImageDirectory(const std::string& dir, std::vector<std::string>* paths,
+                        std::vector<std::string>* skipped, std::string* reason);
+
+// "skipped 2 entries that are not image files: notes.txt, raw/", the first few named.
+std::string SkippedNote(const std::vector<std::string>& skipped);
+
+// Builds the item list from the command line operands, opening none of them but making
+// sure each can be read. Fails (with `path` and `reason` of the offending operand) when an
+// operand is unusable: missing or unreadable, a directory that cannot be listed or holds
+// no image file, or standard input named twice. Directories' skipped entries go to `notes`.
 bool OpenFrameSource(const std::vector<std::string>& operands, FrameSource* source,
                      std::string* path, std::string* reason);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -312,6 +313,12 @@ int RunCommand(const ToolOptions& options) {
       return UsageError("evaluate", "needs one LABELS file");
     }
     return bizcard_tool::RunEvaluate(options);
+  }
+  if (std::count(options.operands.begin(), options.operands.end(), "-") > 1) {
+    const bool pair = options.command == "change" || options.command == "still";
+    return UsageError(options.command,
+                      pair ? "'-' (standard input) given for both CURRENT and PREVIOUS"
+                           : "'-' (standard input) given more than once");
   }
   if (options.command == "in") {
     if (options.operands.empty()) {

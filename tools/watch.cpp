@@ -176,7 +176,11 @@ int RunWatch(const ToolOptions& options) {
   std::string reason;
   if (!OpenFrameSource(options.operands, &source, &badPath, &reason)) {
     ReportError(badPath, reason);
+    PrintJsonError(options, "\"command\":\"watch\",\"source\":" + JsonString(badPath), reason);
     return kExitTrouble;
+  }
+  for (const SourceNote& note : source.notes) {
+    ReportError(note.path, note.note);
   }
   if (options.dumps && !PrepareDumpDirectory(options.dumpsDir, &reason)) {
     ReportError(options.dumpsDir, reason);

@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kCommands[] = {"in", "change", "still", "watch"};
-
 std::string ReadText(const fs::path& path) {
   const Bytes bytes = ReadFile(path);
   return std::string(bytes.begin(), bytes.end());
@@ -152,6 +150,22 @@ std::set<std::string> Complete(const std::vector<std::string>& words) {
   return offered;
 }
 
+// The commands the tool's help lists, in its order.
+std::vector<std::string> Commands() {
+  std::vector<std::string> commands;
+  bool inList = false;
+  for (const std::string& line : Lines(RunTool({"--help"}).out)) {
+    if (line == "commands:") {
+      inList = true;
+    } else if (line.empty()) {
+      inList = false;
+    } else if (inList) {
+      commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
+  }
+  return commands;
+}
+
 class CommandLineTest : public InTempDir {};
 
 TEST_F(CommandLineTest, HelpManPageAndCompletionListTheSameOptionsInTheSameWords) {
@@ -170,7 +184,9 @@ TEST_F(CommandLineTest, HelpManPageAndCompletionListTheSameOptionsInTheSameWords
   for (const auto& [section, options] : manOptions) {
     manSections.insert(section);
   }
-  for (const char* command : kCommands) {
+  const std::vector<std::string> commands = Commands();
+  ASSERT_GE(commands.size(), 4u) << toolHelp.out;
+  for (const std::string& command : commands) {
     SCOPED_TRACE(command);
     const ToolRun help = RunTool({command, "--help"});
     ASSERT_EQ(help.status, 0);
@@ -179,16 +195,16 @@ TEST_F(CommandLineTest, HelpManPageAndCompletionListTheSameOptionsInTheSameWords
     ASSERT_EQ(manSections.count(usage), 1u) << usage;
     const Options options = HelpOptions(help.out);
     EXPECT_EQ(manOptions.at(usage), options);
-    EXPECT_NE(man.out.find(".B bizcard " + std::string(command) + "\n"), std::string::npos);
+    EXPECT_NE(man.out.find(".B bizcard " + command + "\n"), std::string::npos);
     // And the completion offers exactly those options after the command.
     EXPECT_EQ(Complete({"bizcard", command, "-"}), Names(options));
-    // The tool's list of commands names it too.
-    EXPECT_NE(toolHelp.out.find("\n  " + std::string(command) + " "), std::string::npos);
   }
-  EXPECT_EQ(manSections.size(), std::size(kCommands) + 1) << "a section for a command the help "
-                                                             "does not list";
-  EXPECT_EQ(Complete({"bizcard", ""}),
-            (std::set<std::string>{"in", "change", "still", "watch", "help"}));
+  EXPECT_EQ(manSections.size(), commands.size() + 1) << "a section for a command the help "
+                                                        "does not list";
+  std::set<std::string> words(commands.begin(), commands.end());
+  EXPECT_EQ(Complete({"bizcard", "help", ""}), words);
+  words.insert("help");
+  EXPECT_EQ(Complete({"bizcard", ""}), words);
 }
 
 TEST_F(CommandLineTest, TheBuildsPagesAreTheToolsOwnAndRoffReadsThemCleanly) {
@@ -222,7 +238,6 @@ TEST_F(CommandLineTest, TheCompletionOffersCommandsOptionsValuesAndFiles) {
   };
   const Case cases[] = {
       {{"bizcard", "wa"}, {"watch"}},
-      {{"bizcard", "help", ""}, {"in", "change", "still", "watch"}},
       {{"bizcard", "in", "--ov"}, {"--overlay"}},
       {{"bizcard", "watch", "--fo"}, {"--follow"}},
       {{"bizcard", "watch", "--luma", ""}, {"full", "limited", "auto"}},

@@ -380,7 +380,7 @@ TEST_F(ToolTest, EachBadFileGetsOneLineAndStatusTwoWhileTheOthersAreAnswered) {
   };
   const Case cases[] = {
       {"missing.png", "cannot open: No such file or directory"},
-      {"folder.png", "cannot open: Is a directory"},
+      {"folder.png", "no image files in the directory"},
       {"notes.png", "not an image"},
       {"empty.png", "not an image (empty file)"},
       {"scan.tif", "unsupported format (TIFF)"},
