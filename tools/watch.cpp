@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "frame_source.h"
 #include "grey_image.h"
+#include "watch_report.h"
 
 namespace bizcard_tool {
 namespace {
@@ -199,6 +200,7 @@ int RunWatch(const ToolOptions& options) {
   std::string label;
   std::vector<bizcard_box> boxes;
   DumpTally tally;
+  WatchReport report;  // filled only with --report
   for (long long index = 0; FlushOutput(); ++index) {
     progress.total = source.knownLength;
     DrawProgress(progress, index);
@@ -236,6 +238,9 @@ int RunWatch(const ToolOptions& options) {
       PrintJsonError(options,
                      "\"frame\":" + std::to_string(index) + ",\"source\":" + JsonString(label),
                      reason);
+      if (options.report) {
+        AddReportGap(&report, label, reason);
+      }
       reason.clear();
       trouble = true;
       havePrevious = false;
@@ -269,6 +274,10 @@ int RunWatch(const ToolOptions& options) {
       }
     }
     answers.push_back(now);
+    if (options.report) {
+      AddReportFrame(&report, label, frame, presence, compared ? &change : nullptr,
+                     compared ? &still : nullptr);
+    }
 
     if (options.json) {
       std::printf(
@@ -299,6 +308,9 @@ int RunWatch(const ToolOptions& options) {
   CloseFrameSource(&source);
   PrintSummary(answers, unanswered, options.json);
   if (!ReportDumps(options, tally)) {
+    trouble = true;
+  }
+  if (options.report && !FinishWatchReport(options, report)) {
     trouble = true;
   }
   return trouble ? kExitTrouble : anyCard ? kExitYes : kExitNo;
