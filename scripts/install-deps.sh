@@ -13,6 +13,19 @@ packages=(
 )
 packages+=("$@")
 
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+# Source packages: the Windows stage cross-builds the tool's decoders from Debian's sources
+# (apt-get source), so the binary entries get deb-src twins when none is there.
+update_done=""
+if ! grep -Eqrs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/ &&
+  [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+    $SUDO tee /etc/apt/sources.list.d/bizcard-deb-src.sources >/dev/null
+  $SUDO apt-get update -q
+  update_done=1
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -21,8 +34,6 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
-  $SUDO apt-get update -q
+  [ -n "$update_done" ] || $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -3,7 +3,9 @@
 # mingw-w64 with their version resources and MSVC import libraries, checks their export and
 # import tables, the import libraries and the version resources, runs the test suite and the examples
 # (the host and the capture loop) under Wine, and compares the dumps of a fixed set of calls
-# with those of the Linux build, byte for byte.
+# with those of the Linux build, byte for byte. Cross-builds the tool's decoders from Debian's
+# source packages into build/deps-cache (once per source version) and checks that they decode
+# the same files to the same pixels as Debian's Linux libraries.
 # Installs mingw-w64 and Wine (64- and 32-bit) when they are missing; skips, saying so, only
 # when they cannot be installed.
 set -euo pipefail
@@ -14,7 +16,7 @@ cd "$root"
 # llvm and lld: the MSVC import libraries (llvm-dlltool), the checks of them and of the version
 # resources (llvm-readobj), and the MSVC-style consumer (clang, lld-link).
 packages=(mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
-  wine wine64 wine32:i386 llvm lld clang)
+  wine wine64 wine32:i386 llvm lld clang libz-mingw-w64-dev)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
 for p in "${packages[@]}"; do
@@ -59,6 +61,16 @@ rm -rf build/windows-dumps
 linux_dumps=build/windows-dumps/linux
 build/release/tests/bizcard_dump_corpus "$linux_dumps"
 
+# The decoders' check: the PNG samples and JPEGs of several encodings, made by Debian's libjpeg.
+decode_dir=build/windows-decoders
+rm -rf "$decode_dir"
+mkdir -p "$decode_dir/files"
+cc -std=c11 -O2 -Wall -Wextra -Werror tests/windows/decode_frames.c -o "$decode_dir/decode_frames" \
+  -lspng -ljpeg -lz
+"$decode_dir/decode_frames" --make-jpegs "$decode_dir/files"
+decode_files=(samples/*.png "$decode_dir"/files/*.jpg)
+"$decode_dir/decode_frames" "${decode_files[@]}" >"$decode_dir/linux.txt"
+
 declare -A triple=([win64]=x86_64 [win32]=i686)
 for name in win64 win32; do
   dir=build/$name
@@ -76,6 +88,28 @@ for name in win64 win32; do
   export WINEPREFIX="$root/$dir/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   run_wine "$name"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+
+  mingw=${triple[$name]}-w64-mingw32
+  start=$SECONDS
+  prefixes=$(tests/windows/build-decoders.sh build/deps-cache "$mingw")
+  echo "decoders for $mingw ready in $((SECONDS - start)) s"
+  IFS=';' read -r -a prefix_list <<<"$prefixes"
+  decoder_flags=(-DSPNG_STATIC)
+  decoder_libs=()
+  for p in "${prefix_list[@]}"; do
+    decoder_flags+=("-I$p/include")
+    decoder_libs+=("$p"/lib/lib*.a)
+  done
+  "$mingw-gcc-posix" -std=c11 -O2 -Wall -Wextra -Werror "${decoder_flags[@]}" \
+    tests/windows/decode_frames.c -o "$decode_dir/decode_frames-$name.exe" -static \
+    "${decoder_libs[@]}" -lz
+  run_wine "$name" "$decode_dir/decode_frames-$name.exe" "${decode_files[@]}" |
+    tr -d '\r' >"$decode_dir/$name.txt"
+  if ! diff "$decode_dir/linux.txt" "$decode_dir/$name.txt"; then
+    echo "FAILED: the $name decoders give other pixels than Debian's Linux libraries"
+    exit 1
+  fi
+  echo "decoders: $name pixels identical to Linux for ${#decode_files[@]} files"
 
   run_wine "$name" "$dir/bin/bizcard_dump_corpus.exe" "build/windows-dumps/$name"
   if ! diff -r "$linux_dumps" "build/windows-dumps/$name"; then
