@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Makes the release bundles, from a clean checkout, in one command:
+#   scripts/package.sh [OUT]      (default build/packages; builds in $BIZCARD_PACKAGE_WORK,
+#                                  default build/package-work)
+#   OUT/bizcard-<version>-win64.zip, -win32.zip: bin/ (the DLLs), lib/ (the MSVC .lib and the
+#     mingw .dll.a import libraries), include/, README, LICENSE, THIRD-PARTY-NOTICES, SHA256SUMS
+#   OUT/bizcard-<version>-linux-x86_64.tar.gz: the installed tree of a release build: lib/
+#     (shared and static libraries, CMake package, pkg-config files), include/, bin/bizcard,
+#     share/doc/bizcard/, with a SHA256SUMS
+# The Windows bundles need mingw-w64 and llvm (llvm-dlltool); they hold no bizcard.exe yet.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${BIZCARD_JOBS:-$(nproc 2>/dev/null || echo 2)}
+out=${1:-$root/build/packages}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+cd "$root"
+version=$(sed -n 's/^project(bizcard VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "no project version in CMakeLists.txt" >&2; exit 1; }
+work=${BIZCARD_PACKAGE_WORK:-$root/build/package-work}
+rm -rf "$work"
+mkdir -p "$work"
+
+checksums() {  # checksums DIR: SHA256SUMS of every file under DIR, relative names
+  local sums
+  sums=$(cd "$1" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |
+    xargs -d '\n' sha256sum)
+  printf '%s\n' "$sums" >"$1/SHA256SUMS"
+}
+
+# Linux: the release build installed into a staging tree, with the static libbizcard.a of a
+# second, static build beside the shared libraries.
+cmake -S . -B "$work/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_BUILD_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_INSTALL_LIBDIR=lib >"$work/linux.log"
+cmake --build "$work/linux" -j "$jobs" >>"$work/linux.log"
+cmake -S . -B "$work/linux-static" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+  -DBIZCARD_BUILD_TESTS=OFF -DBIZCARD_BUILD_TOOLS=OFF >>"$work/linux.log"
+cmake --build "$work/linux-static" -j "$jobs" --target bizcard >>"$work/linux.log"
+linux=bizcard-$version-linux-x86_64
+stage=$work/stage/$linux
+cmake --install "$work/linux" --prefix "$stage" >>"$work/linux.log"
+cp "$work/linux-static/libbizcard.a" "$stage/lib/"
+checksums "$stage"
+tar -C "$work/stage" --owner=0 --group=0 -czf "$out/$linux.tar.gz" "$linux"
+echo "$out/$linux.tar.gz"
+
+# Windows: the cross-built DLLs with both kinds of import library.
+declare -A triple=([win64]=x86_64 [win32]=i686)
+for name in win64 win32; do
+  build=$work/$name
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_BUILD_TESTS=OFF \
+    -DBIZCARD_BUILD_TOOLS=OFF -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-${triple[$name]}.cmake" \
+    -DCMAKE_INSTALL_LIBDIR=lib >"$work/$name.log"
+  cmake --build "$build" -j "$jobs" >>"$work/$name.log"
+  installed=$work/installed-$name
+  cmake --install "$build" --prefix "$installed" >>"$work/$name.log"
+  bundle=bizcard-$version-$name
+  dir=$work/stage/$bundle
+  mkdir -p "$dir/bin" "$dir/lib" "$dir/include"
+  cp "$installed"/bin/bizcard.dll "$installed"/bin/bizcard_analysis.dll "$dir/bin/"
+  cp "$installed"/lib/bizcard.lib "$installed"/lib/bizcard_analysis.lib \
+    "$installed"/lib/libbizcard.dll.a "$installed"/lib/libbizcard_analysis.dll.a "$dir/lib/"
+  cp "$installed"/include/*.h "$dir/include/"
+  cp README.md "$dir/README"
+  cp LICENSE "$dir/LICENSE"
+  # What is linked into the DLLs besides the project's code: the compiler's runtime (libgcc,
+  # libstdc++, winpthreads) and the mingw-w64 start-up code.
+  {
+    echo "Third-party software linked into bizcard.dll and bizcard_analysis.dll ($name)"
+    for doc in gcc-mingw-w64-base "gcc-mingw-w64-${triple[$name]/_/-}-posix-runtime" mingw-w64-common; do
+      echo
+      echo "================================================================"
+      echo "$doc (Debian package), /usr/share/doc/$doc/copyright:"
+      echo "================================================================"
+      cat "/usr/share/doc/$doc/copyright"
+    done
+  } >"$dir/THIRD-PARTY-NOTICES"
+  checksums "$dir"
+  rm -f "$out/$bundle.zip"
+  (cd "$work/stage" && cmake -E tar cf "$out/$bundle.zip" --format=zip "$bundle")
+  echo "$out/$bundle.zip"
+done
