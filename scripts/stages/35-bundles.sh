@@ -8,7 +8,7 @@ root=${BIZCARD_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 export BIZCARD_JOBS=${BIZCARD_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cd "$root"
 
-for tool in x86_64-w64-mingw32-gcc-posix i686-w64-mingw32-gcc-posix llvm-dlltool \
+for tool in x86_64-w64-mingw32-gcc-posix i686-w64-mingw32-gcc-posix llvm-dlltool llvm-readobj \
   /usr/lib/wine/wine64 /usr/lib/wine/wine; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIPPED: release bundles, $tool is missing (the Windows stage installs it)"

@@ -3,7 +3,8 @@
 #   check-bundles.sh BUNDLES WORK
 # Every bundle: its SHA256SUMS hold for every file. Linux: a consumer built through the bundled
 # CMake package and another through pkg-config, both run, and the bundled tool answers for a
-# sample. Windows (win64, win32): the bundle holds what a Windows build needs, and a consumer
+# sample. Windows (win64, win32): the bundle holds what a Windows build needs, with the version
+# resources and the MSVC import libraries as the build's tests want them, and a consumer
 # compiled with mingw against the bundled headers and .dll.a runs under Wine beside the
 # bundled DLLs.
 set -euo pipefail
@@ -58,6 +59,12 @@ echo "linux tool: $answer"
 
 # Windows.
 declare -A triple=([win64]=x86_64 [win32]=i686)
+declare -A coff=([win64]=x86_64 [win32]=i386)
+exports() {  # exports NAME: the names of NAME.def, comma-separated
+  local def=$root/src/bizcard.def
+  [ "$1" = bizcard ] || def=$root/src/api/bizcard_analysis.def
+  sed -n 's/^  \([A-Za-z_]*\)$/\1/p' "$def" | paste -sd,
+}
 declare -A wine=([win64]=/usr/lib/wine/wine64 [win32]=/usr/lib/wine/wine)
 for name in win64 win32; do
   dir=$(unpack "$bundles/bizcard-$version-$name.zip" "$name")
@@ -65,6 +72,13 @@ for name in win64 win32; do
     lib/libbizcard.dll.a lib/libbizcard_analysis.dll.a include/bizcard.h \
     include/bizcard_analysis.h README LICENSE THIRD-PARTY-NOTICES; do
     [ -s "$dir/$f" ] || fail "$name bundle has no $f"
+  done
+  for dll in bizcard bizcard_analysis; do
+    cmake -DREADOBJ="$(command -v llvm-readobj)" -DBINARY="$dir/bin/$dll.dll" -DVERSION="$version" \
+      -DTYPE=2 -P "$root/tests/windows/check_version.cmake" || fail "$name $dll.dll version"
+    cmake -DREADOBJ="$(command -v llvm-readobj)" -DLIB="$dir/lib/$dll.lib" -DDLL="$dll.dll" \
+      -DARCH="${coff[$name]}" -DEXPORTS="$(exports "$dll")" \
+      -P "$root/tests/windows/check_import_lib.cmake" || fail "$name $dll.lib"
   done
   "${triple[$name]}-w64-mingw32-gcc-posix" -std=c11 -Wall -Wextra -Werror -I"$dir/include" \
     "$consumer" -o "$dir/bin/consumer.exe" -L"$dir/lib" -lbizcard -lbizcard_analysis ||
