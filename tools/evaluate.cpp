@@ -271,8 +271,11 @@ const char* AnswerName(Answer answer) {
 }
 
 const char* AnswerWords(Question question, Answer answer) {
+  // The question is named where the answer alone would not tell change from still.
   if (answer == Answer::kCannotJudge) {
-    return "cannot judge";
+    return question == Question::kCard     ? "cannot judge"
+           : question == Question::kChange ? "cannot judge a change"
+                                           : "cannot judge stillness";
   }
   const bool yes = answer == Answer::kYes;
   switch (question) {

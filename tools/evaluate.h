@@ -55,7 +55,8 @@ const char* QuestionText(Question question);
 // "yes", "no", "cannotJudge": the answer's name in JSON.
 const char* AnswerName(Answer answer);
 
-// "card present" / "no card found" / "cannot judge", "changed" / "not changed", ...
+// "card found" / "no card found" / "cannot judge", "changed" / "not changed" / "cannot
+// judge a change", "still" / "not still" / "cannot judge stillness".
 const char* AnswerWords(Question question, Answer answer);
 
 // What a line is about, in the words of the other commands: "card.png" for a frame, "a.png

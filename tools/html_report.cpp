@@ -33,23 +33,24 @@ svg.frame-plot { width: 100%; height: auto; display: block; user-select: none; }
 .frame-plot text { font: 11px system-ui, sans-serif; fill: #444; }
 .frame-plot .grid { stroke: #e6e6e6; stroke-width: 1; }
 .frame-plot .axis { stroke: #888; stroke-width: 1; }
-.frame-plot .line { fill: none; stroke-width: 1.5; }
-.frame-plot .limit { stroke-width: 1.5; stroke-dasharray: 6 4; }
-.frame-plot .point { stroke: #fff; stroke-width: 1; }
-.frame-plot .point.stopped { fill: #fff; stroke-width: 1.5; }
+.frame-plot .line { fill: none; stroke: var(--c); stroke-width: 1.5; }
+.frame-plot .limit { stroke: var(--c); stroke-width: 1.5; stroke-dasharray: 6 4; }
+.frame-plot text.limit-label { fill: var(--c); }
+.frame-plot .point { fill: var(--c); stroke: #fff; stroke-width: 1; }
+.frame-plot .point.stopped { fill: #fff; stroke: var(--c); stroke-width: 1.5; }
 .frame-plot .hit { fill: transparent; cursor: pointer; }
 .frame-plot .frame:hover .hit, .frame-plot .frame.pinned .hit { fill: rgba(0, 0, 0, 0.06); }
 .frame-plot .band.yes { fill: var(--yes); } .frame-plot .band.no { fill: var(--no); }
 .frame-plot .band.cannot { fill: var(--cannot); } .frame-plot .band.none { fill: #fff; }
-.s-coverage { stroke: #1b7fc4; fill: #1b7fc4; --swatch: #1b7fc4; }
-.s-changed { stroke: #e0672f; fill: #e0672f; --swatch: #e0672f; }
-.s-differing { stroke: #8a55b5; fill: #8a55b5; --swatch: #8a55b5; }
+.s-coverage { --c: #1b7fc4; --swatch: #1b7fc4; }
+.s-changed { --c: #e0672f; --swatch: #e0672f; }
+.s-differing { --c: #8a55b5; --swatch: #8a55b5; }
 .b-yes { --swatch: var(--yes); } .b-no { --swatch: var(--no); }
 .b-cannot { --swatch: var(--cannot); }
 #frame-details { min-height: 5.5em; background: #f6f6f6; border-radius: 6px; padding: 8px 12px;
                  margin: 8px 0 0; white-space: pre-wrap; }
 .thumbs { display: flex; flex-wrap: wrap; gap: 14px; }
-figure.thumb { margin: 0; font-size: 12px; max-width: 260px; }
+figure.thumb { margin: 0; font-size: 12px; }
 figure.thumb .pic { position: relative; line-height: 0; border: 1px solid #ccc; }
 figure.thumb img { width: 100%; height: auto; }
 figure.thumb svg { position: absolute; inset: 0; width: 100%; height: 100%; }
@@ -74,6 +75,9 @@ table.confusion td.agree { background: #e3f4f1; } table.confusion td.disagree.so
 .verdict.ok { color: #1f7a6d; } .verdict.bad { color: #b3441a; }
 .note { color: #8a4b00; }
 )css";
+
+// Pixels of page width a thumbnail's caption gets at least.
+constexpr int32_t kCaptionMinWidth = 190;
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -337,11 +341,13 @@ void AddWindowOverlay(const bizcard_compare_result& result, Thumbnail* thumbnail
 
 std::string ThumbnailHtml(const Thumbnail& t, const std::string& captionHtml) {
   // Shown at one and a half times its size: large enough to see a card, small enough for a row.
+  // The caption keeps a readable width beside a narrow frame.
   const int32_t shownWidth = t.width * 3 / 2;
-  std::string html = "<figure class=\"thumb\" style=\"width:" + std::to_string(shownWidth) +
-                     "px\"><div class=\"pic\"><img alt=\"frame\" width=\"" +
-                     std::to_string(t.width) + "\" height=\"" + std::to_string(t.height) +
-                     "\" src=\"" + t.dataUri + "\">";
+  std::string html = "<figure class=\"thumb\" style=\"width:" +
+                     std::to_string(std::max(shownWidth, kCaptionMinWidth)) +
+                     "px\"><div class=\"pic\" style=\"width:" + std::to_string(shownWidth) +
+                     "px\"><img alt=\"frame\" width=\"" + std::to_string(t.width) + "\" height=\"" +
+                     std::to_string(t.height) + "\" src=\"" + t.dataUri + "\">";
   html += "<svg viewBox=\"0 0 " + std::to_string(t.frameWidth) + " " +
           std::to_string(t.frameHeight) + "\" preserveAspectRatio=\"none\">";
   for (const OverlayRect& r : t.rects) {

@@ -134,7 +134,7 @@ std::string FramePlotSvg(const FramePlot& plot) {
   }
   for (const auto& [y, s] : labels) {
     svg += "<text class=\"limit-label s-" + s->key + "\"" + Attr("x", kLeft + plotWidth + 6) +
-           Attr("y", y + 4) + " stroke=\"none\">" + s->limitLabel + "</text>";
+           Attr("y", y + 4) + ">" + s->limitLabel + "</text>";
   }
   svg += "</g>\n";
 
