@@ -62,8 +62,13 @@ void ReportError(const std::string& subject, const std::string& reason) {
 void PrintJsonError(const ToolOptions& options, const std::string& members,
                     const std::string& reason) {
   if (options.json) {
-    std::printf("{%s,\"error\":%s}\n", members.c_str(), JsonString(reason).c_str());
+    std::fprintf(AnswerStream(options), "{%s,\"error\":%s}\n", members.c_str(),
+                 JsonString(reason).c_str());
   }
+}
+
+std::FILE* AnswerStream(const ToolOptions& options) {
+  return options.overlay && options.overlayPath == "-" ? stderr : stdout;
 }
 
 bool FlushOutput() {
@@ -281,17 +286,19 @@ int RunIn(const ToolOptions& options) {
     }
     tally.written += result.dumps_written;
     tally.failed += result.dumps_failed;
+    std::FILE* const answers = AnswerStream(options);
     if (options.json) {
-      std::printf("{%s,%s}\n", input.c_str(), PresenceJsonMembers(result).c_str());
+      std::fprintf(answers, "{%s,%s}\n", input.c_str(), PresenceJsonMembers(result).c_str());
     } else {
-      std::printf("%s: %d (%s)\n", path.c_str(), result.answer, PresenceWord(result.answer));
+      std::fprintf(answers, "%s: %d (%s)\n", path.c_str(), result.answer,
+                   PresenceWord(result.answer));
       if (options.explain) {
-        std::fputs(ExplainPresence(result, "  ").c_str(), stdout);
+        std::fputs(ExplainPresence(result, "  ").c_str(), answers);
       }
     }
     anyNo = anyNo || result.answer == 0;
     if (options.overlay) {
-      if (!WriteOverlayPng(options.overlayPath, frame, result, &reason)) {
+      if (!WriteOverlay(options.overlayPath, frame, result, &reason)) {
         ReportError(options.overlayPath, reason);
         trouble = true;
       }

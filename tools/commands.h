@@ -2,6 +2,7 @@
 #ifndef BIZCARD_TOOL_COMMANDS_H
 #define BIZCARD_TOOL_COMMANDS_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ void ReportError(const std::string& subject, const std::string& reason);
 // command and the input, without braces) and "error": REASON. Without, nothing.
 void PrintJsonError(const ToolOptions& options, const std::string& members,
                     const std::string& reason);
+
+// Where the answers go: standard output, or standard error when the overlay picture is
+// written to standard output.
+std::FILE* AnswerStream(const ToolOptions& options);
 
 // Flushes standard output; false once any write to it has failed, so that a command can
 // stop early rather than answer into the void.

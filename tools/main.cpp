@@ -22,6 +22,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "evaluate.h"
+#include "overlay.h"
 
 // The help spells the limits as the library's header names them.
 #define BIZCARD_TOOL_SPELL(figure) #figure
@@ -437,6 +438,19 @@ int main(int argc, char** argv) {
                         std::string(row->name) + " goes with " + CommandList(takers));
     }
   }
+  bizcard_tool::OverlayFormat format{};
+  if (options.overlay && !bizcard_tool::OverlayFormatFor(options.overlayPath, &format)) {
+    std::string message = "--overlay writes .png, .jpg, .jpeg or .bmp files or '-', not '";
+    message += bizcard_tool::Printable(options.overlayPath);
+    message += "'";
+    return UsageError(options.command, message);
+  }
+#ifndef _WIN32
+  if (options.overlay && options.overlayPath == "-" && isatty(STDOUT_FILENO) != 0) {
+    return UsageError(options.command,
+                      "--overlay - writes a picture: standard output is a terminal");
+  }
+#endif
   if (!options.idle.empty() && !options.follow) {
     return UsageError(options.command, "--idle goes with --follow");
   }

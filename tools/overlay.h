@@ -2,6 +2,7 @@
 #ifndef BIZCARD_TOOL_OVERLAY_H
 #define BIZCARD_TOOL_OVERLAY_H
 
+#include <cstdint>
 #include <string>
 
 #include "bizcard_analysis.h"
@@ -9,13 +10,23 @@
 
 namespace bizcard_tool {
 
-// Writes `frame` as a colour PNG with the scanned band outlined (blue), the labelling margin
-// (yellow), rejected component boxes (red) and accepted ones (green) on top, each box mapped
-// from grid cells back to frame pixels. The file appears whole or not at all: it is written
-// under a temporary name in the same directory and renamed. On failure returns false with
-// `reason` set, and `path` is as it was.
-bool WriteOverlayPng(const std::string& path, const GreyFrame& frame,
-                     const bizcard_presence_result& result, std::string* reason);
+enum class OverlayFormat : uint8_t { kPng, kJpeg, kBmp };
+
+// The format that `path`'s extension names, in any case: .png, .jpg / .jpeg, .bmp; "-"
+// (standard output) is PNG. False for any other name, so that a picture is never written
+// in a format its name does not say.
+bool OverlayFormatFor(const std::string& path, OverlayFormat* format);
+
+// Writes `frame` in colour with the scanned band outlined (blue), the labelling margin
+// (yellow) and the component boxes, accepted ones green and each rejected one in the colour
+// of the screening condition it failed, every box mapped from grid cells back to frame
+// pixels. A legend in the corner with the fewest boxes names the colours and gives the
+// answer with the figure that decided it. The format is the one OverlayFormatFor names;
+// "-" writes to standard output. A file appears whole or not at all: it is written under a
+// temporary name in the same directory and renamed. On failure returns false with `reason`
+// set, and `path` is as it was.
+bool WriteOverlay(const std::string& path, const GreyFrame& frame,
+                  const bizcard_presence_result& result, std::string* reason);
 
 }  // namespace bizcard_tool
 

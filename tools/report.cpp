@@ -6,9 +6,19 @@
 namespace bizcard_tool {
 namespace {
 
-// Screening runs only on inner areas of at least this many cells. The header gives the
-// figure in words (BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL) but names no macro for it.
-constexpr int64_t kMinInnerArea = 400;
+// The screening conditions as the header's bizcard_screening describes them, restated only
+// to show a rejected box's figures against them: the library decides, by its own figures.
+constexpr int64_t kMinBoxSide = 3;
+constexpr int64_t kMinBoxArea = 20;
+constexpr int64_t kSpanningWidthPercent = 50;
+constexpr int64_t kSpanningHeightPercent = 80;
+constexpr int64_t kMaxBoxAreaPercent = 70;
+constexpr int64_t kMaxTallness = 2;
+constexpr int64_t kMinFillPercent = 30;
+constexpr int64_t kMaxFillPercent = 95;
+// --explain lists at most this many accepted boxes, then as many rejected ones; --json has
+// all of them.
+constexpr size_t kExplainedBoxes = 20;
 
 // Percentages are only shown, never judged on: the analyses decide by cross-multiplication.
 std::string Percent(int64_t part, int64_t whole) {
@@ -91,6 +101,86 @@ std::string CoverageText(const bizcard_presence_result& r) {
   return "accepted boxes cover " + Num(r.accepted_area) + " of " + Num(r.inner_area) +
          " inner cells = " + Percent(r.accepted_area, r.inner_area) + " % (" +
          Num(BIZCARD_PRESENCE_PERCENT) + " % needed)";
+}
+
+// Why screening rejected `b`, with the box's own figures against the condition. Width and
+// height are measured between the centres of the outermost cells: right - left and
+// bottom - top, as screening measures them.
+std::string RejectionText(const bizcard_box& b, const bizcard_geometry& g) {
+  const int64_t width = int64_t{b.right} - b.left;
+  const int64_t height = int64_t{b.bottom} - b.top;
+  const int64_t area = width * height;
+  const int64_t innerWidth = int64_t{g.grid_width} - 2 * BIZCARD_LABEL_MARGIN;
+  const int64_t innerHeight = int64_t{g.grid_height} - 2 * BIZCARD_LABEL_MARGIN;
+  const std::string name = ScreeningName(b.screening);
+  std::string words = name;
+  for (char& ch : words) {
+    ch = ch == '_' ? ' ' : ch;
+  }
+  const std::string fill = "its " + Num(b.cell_count) + " cells fill " +
+                           Percent(b.cell_count, area) + " % of its area " + Num(area);
+  switch (b.screening) {
+    case BIZCARD_SCREEN_TOO_THIN:
+      return words + " (width " + Num(width) + ", height " + Num(height) + "; both must be " +
+             Num(kMinBoxSide) + " or more)";
+    case BIZCARD_SCREEN_TOO_SMALL:
+      return words + " (area " + Num(width) + " x " + Num(height) + " = " + Num(area) +
+             ", must be " + Num(kMinBoxArea) + " or more)";
+    case BIZCARD_SCREEN_SPANS_VIEW:
+      return words + " (width " + Num(width) + " of " + Num(innerWidth) + " and height " +
+             Num(height) + " of " + Num(innerHeight) + ": more than " + Num(kSpanningWidthPercent) +
+             " % and " + Num(kSpanningHeightPercent) + " %)";
+    case BIZCARD_SCREEN_TOO_LARGE:
+      return words + " (area " + Num(area) + " = " + Percent(area, innerWidth * innerHeight) +
+             " % of the inner area, at most " + Num(kMaxBoxAreaPercent) + " %)";
+    case BIZCARD_SCREEN_TOO_TALL:
+      return words + " (height " + Num(height) + " more than " + Num(kMaxTallness) +
+             " times its width " + Num(width) + ")";
+    case BIZCARD_SCREEN_TOO_SPARSE:
+      return words + " (" + fill + ", at least " + Num(kMinFillPercent) + " % needed)";
+    case BIZCARD_SCREEN_TOO_SOLID:
+      return words + " (" + fill + ", must be below " + Num(kMaxFillPercent) + " %)";
+    case BIZCARD_SCREEN_NOT_SCREENED:
+      return words + " (screening did not run)";
+    default:
+      return words;
+  }
+}
+
+// The boxes, accepted ones first, each with its place in grid cells and its verdict.
+std::string BoxLines(const bizcard_presence_result& r, const std::string& in) {
+  if (r.boxes == nullptr || r.boxes_written == 0) {
+    return "";
+  }
+  const bizcard_geometry& g = r.geometry;
+  std::string text = in + "boxes, in grid cells relative to the band (cell (r, c) stands for the " +
+                     Num(BIZCARD_CELL_SIDE) + " x " + Num(BIZCARD_CELL_SIDE) +
+                     " frame pixels from row " + Num(g.band_top) + " + " + Num(BIZCARD_CELL_SIDE) +
+                     "r, column 1 + " + Num(BIZCARD_CELL_SIDE) + "c):\n";
+  size_t left[2] = {0, 0};  // not listed: accepted, rejected
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool accepted = pass == 0;
+    size_t shown = 0;
+    for (size_t i = 0; i < r.boxes_written; ++i) {
+      const bizcard_box& b = r.boxes[i];
+      if ((b.accepted != 0) != accepted) {
+        continue;
+      }
+      if (shown == kExplainedBoxes) {
+        ++left[pass];
+        continue;
+      }
+      ++shown;
+      text += in + "  box " + Num(static_cast<int64_t>(i)) + ": columns " + Num(b.left) + "-" +
+              Num(b.right) + ", rows " + Num(b.top) + "-" + Num(b.bottom) + ", " +
+              Num(b.cell_count) + " cells: " + (accepted ? "accepted" : RejectionText(b, g)) + "\n";
+    }
+  }
+  if (left[0] + left[1] > 0) {
+    text += in + "  ... and " + Num(static_cast<int64_t>(left[0])) + " more accepted, " +
+            Num(static_cast<int64_t>(left[1])) + " more rejected (--json lists every box)\n";
+  }
+  return text;
 }
 
 // A call refused before it started is named after its status.
@@ -212,19 +302,23 @@ std::string ExplainPresence(const bizcard_presence_result& r, const char* indent
   text += in + ThresholdLine(r) + "\n";
   switch (o) {
     case BIZCARD_PRESENCE_NO_COMPONENT_SET:
-      return text + in + "components: labelling gave no result\n";
+      return text + in +
+             "components: labelling gave no result (no_component_set): the edge map at T\n" + in +
+             "  held no candidate cell, or more shapes than labelling has room for, or its\n" + in +
+             "  memory was refused; it stops there and answers no card\n";
     case BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL:
       return text + in + "components: inner area " + Num(r.inner_area) + " cells, below " +
-             Num(kMinInnerArea) + " (frame too narrow)\n";
+             Num(BIZCARD_MIN_INNER_AREA) + " (frame too narrow)\n";
     case BIZCARD_PRESENCE_NO_COMPONENTS:
       return text + in + "components: none found\n";
     case BIZCARD_PRESENCE_NONE_ACCEPTED:
-      return text + in + "components: " + Num(r.component_count) + " found, none accepted\n";
+      return text + in + "components: " + Num(r.component_count) + " found, none accepted\n" +
+             BoxLines(r, in);
     default:
       break;
   }
   return text + in + "components: " + Num(r.component_count) + " found, " + Num(r.accepted_count) +
-         " accepted; " + CoverageText(r) + "\n";
+         " accepted; " + CoverageText(r) + "\n" + BoxLines(r, in);
 }
 
 std::string ExplainComparison(Comparison kind, const bizcard_compare_result& r,

@@ -340,6 +340,23 @@ std::string PngHeader(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t
   return data;
 }
 
+std::string SpeckledCardsPgm(const GreyFrame& card) {
+  const auto width = static_cast<size_t>(card.width);
+  std::string pixels;
+  for (size_t y = 0; y < static_cast<size_t>(card.height); ++y) {
+    std::string row(card.pixels.begin() + static_cast<ptrdiff_t>(y * width),
+                    card.pixels.begin() + static_cast<ptrdiff_t>((y + 1) * width));
+    for (size_t x = 0; x < width; ++x) {
+      if (x % 24 < 8 && y % 24 < 8) {
+        row[x] = 10;
+      }
+    }
+    pixels += row + row + row + row;
+  }
+  return "P5\n" + std::to_string(4 * width) + " " + std::to_string(card.height) + "\n255\n" +
+         pixels;
+}
+
 bool ReadRgbPng(const std::string& path, int32_t* width, int32_t* height,
                 std::vector<uint8_t>* rgb) {
   std::FILE* file = std::fopen(path.c_str(), "rb");

@@ -21,6 +21,10 @@ using bizcard_tool::GreyFrame;
 // every grey level of its `bits`-bit depth, spread over 0-255: level k is k * 255 / (2^bits - 1).
 GreyFrame TestPicture(int32_t width, int32_t height, int bits = 8);
 
+// `card` with a grid of dark specks, four times side by side (2560 x 960 from the card
+// sample), as a PGM: hundreds of components, rejected for most of the screening conditions.
+std::string SpeckledCardsPgm(const GreyFrame& card);
+
 // Binary PGM / PPM (grey samples as red = green = blue) with samples v * maxval / 255,
 // rounded, big-endian when maxval exceeds 255.
 std::string PnmFile(const GreyFrame& picture, bool colour, uint32_t maxval);

@@ -1,14 +1,22 @@
 // rough_edges_test.cpp -- what a new user runs into first: every command taking its inputs
 // the same way, sources that cannot be opened, the overlay's formats and legend, luma
 // ranges, and why each box was rejected
+#include <stb_easy_font.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grey_image.h"
+#include "image_makers.h"
 #include "mini_json.h"
 #include "test_support.h"
 #include "tool_runner.h"
@@ -30,6 +38,13 @@ std::string ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+mini_json::Value ParseLine(const std::string& text) {
+  mini_json::Value value;
+  std::string error;
+  EXPECT_TRUE(mini_json::Parse(Lines(text).at(0), &value, &error)) << error << " in: " << text;
+  return value;
 }
 
 class RoughEdgesTest : public InTempDir {};
@@ -152,6 +167,286 @@ TEST_F(RoughEdgesTest, WatchStopsBeforeAnyFrameWhenASourceCannotBeOpened) {
   EXPECT_EQ(json.out,
             "{\"command\":\"watch\",\"source\":\"/nonexistent\",\"error\":\"cannot open: No such "
             "file or directory\"}\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// Explained
+
+std::string Pgm(int32_t width, int32_t height, const Bytes& pixels) {
+  return "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" +
+         std::string(pixels.begin(), pixels.end());
+}
+
+GreyFrame Card() {
+  GreyFrame card;
+  std::string reason;
+  EXPECT_TRUE(bizcard_tool::LoadGreyImage(kCard, &card, &reason)) << reason;
+  return card;
+}
+
+TEST_F(RoughEdgesTest, ExplainSaysWhatLabellingGaveNoResultMeans) {
+  // Noise: every cell an edge, more shapes than labelling has room for.
+  WriteBytes("noise.pgm", Pgm(640, 960, RandomFrame(640, 960, 1)));
+  const ToolRun json = RunTool({"in", "--json", "noise.pgm"});
+  ASSERT_EQ(ParseLine(json.out)["outcome"].text, "no_component_set");
+  const ToolRun run = RunTool({"in", "--explain", "noise.pgm"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("  components: labelling gave no result (no_component_set): the edge "
+                         "map at T\n    held no candidate cell, or more shapes than labelling "
+                         "has room for, or its\n    memory was refused; it stops there and "
+                         "answers no card\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(RoughEdgesTest, ExplainGivesEveryBoxItsPlaceInGridCellsAndWhyItWasRejected) {
+  WriteBytes("specks.pgm", SpeckledCardsPgm(Card()));
+  const mini_json::Value figures = ParseLine(RunTool({"in", "--json", "specks.pgm"}).out);
+  const std::vector<mini_json::Value>& boxes = figures["boxes"].items;
+  const std::vector<std::string> lines = Lines(RunTool({"in", "--explain", "specks.pgm"}).out);
+  const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("  boxes, ", 0) == 0;
+  });
+  ASSERT_NE(heading, lines.end());
+  EXPECT_EQ(*heading,
+            "  boxes, in grid cells relative to the band (cell (r, c) stands for the "
+            "4 x 4 frame pixels from row " +
+                std::to_string(static_cast<int>(figures["bandTop"].number)) +
+                " + 4r, column 1 + 4c):");
+  // Twenty accepted boxes, then twenty rejected ones, then a line for the rest.
+  const std::vector<std::string> listed(heading + 1, lines.end());
+  ASSERT_EQ(listed.size(), 41u);
+  const auto accepted = static_cast<size_t>(figures["acceptedCount"].number);
+  EXPECT_EQ(listed.back(), "    ... and " + std::to_string(accepted - 20) + " more accepted, " +
+                               std::to_string(boxes.size() - accepted - 20) +
+                               " more rejected (--json lists every box)");
+  std::set<std::string> reasons;
+  bool rejectedYet = false;
+  for (size_t i = 0; i + 1 < listed.size(); ++i) {
+    SCOPED_TRACE(listed[i]);
+    size_t index = 0;
+    int left = 0, right = 0, top = 0, bottom = 0, cells = 0;
+    char verdict[200] = {};
+    ASSERT_EQ(std::sscanf(listed[i].c_str(),
+                          "    box %zu: columns %d-%d, rows %d-%d, %d cells: %199[^\n]", &index,
+                          &left, &right, &top, &bottom, &cells, verdict),
+              7);
+    ASSERT_LT(index, boxes.size());
+    const mini_json::Value& box = boxes[index];
+    EXPECT_EQ(left, static_cast<int>(box["left"].number));
+    EXPECT_EQ(right, static_cast<int>(box["right"].number));
+    EXPECT_EQ(top, static_cast<int>(box["top"].number));
+    EXPECT_EQ(bottom, static_cast<int>(box["bottom"].number));
+    EXPECT_EQ(cells, static_cast<int>(box["pixelCount"].number));
+    std::string name = box["screening"].text;
+    std::replace(name.begin(), name.end(), '_', ' ');
+    EXPECT_EQ(std::string(verdict).rfind(name, 0), 0u);
+    rejectedYet = rejectedYet || !box["accepted"].boolean;
+    EXPECT_TRUE(box["accepted"].boolean || rejectedYet);
+    EXPECT_FALSE(box["accepted"].boolean && rejectedYet) << "an accepted box after a rejected one";
+    // Screening measures a box between its outermost cells' centres.
+    const int width = right - left;
+    const int height = bottom - top;
+    if (name == "too thin") {
+      EXPECT_EQ(std::string(verdict), "too thin (width " + std::to_string(width) + ", height " +
+                                          std::to_string(height) + "; both must be 3 or more)");
+      EXPECT_TRUE(width < 3 || height < 3);
+    }
+    reasons.insert(name);
+  }
+  EXPECT_TRUE(reasons.count("accepted") == 1 && reasons.size() >= 2) << "accepted and rejected";
+}
+
+// ---------------------------------------------------------------------------------------
+// Overlay
+
+TEST_F(RoughEdgesTest, TheOverlayIsWrittenInTheFormatItsNameSays) {
+  ASSERT_EQ(RunTool({"in", "--overlay", "boxes.png", kCard}).status, 0);
+  GreyFrame png;
+  std::string reason;
+  ASSERT_TRUE(bizcard_tool::LoadGreyImage("boxes.png", &png, &reason)) << reason;
+  struct Case {
+    std::string name;
+    std::string signature;
+  };
+  const Case cases[] = {{"boxes.JPG", "\xFF\xD8\xFF"},
+                        {"boxes.jpeg", "\xFF\xD8\xFF"},
+                        {"boxes.bmp", "BM"},
+                        {"boxes.Png", "\x89PNG"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = RunTool({"in", "--overlay", c.name, kCard});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadBytes(c.name).compare(0, c.signature.size(), c.signature), 0);
+    GreyFrame picture;
+    ASSERT_TRUE(bizcard_tool::LoadGreyImage(c.name, &picture, &reason)) << reason;
+    EXPECT_EQ(picture.width, png.width);
+    EXPECT_EQ(picture.height, png.height);
+    if (c.signature != "\xFF\xD8\xFF") {
+      EXPECT_EQ(picture.pixels, png.pixels) << "a lossless format holds the same picture";
+    }
+  }
+
+  // '-' is PNG on standard output, and the answer moves to standard error.
+  for (const bool json : {false, true}) {
+    std::vector<std::string> args = {"in", "--overlay", "-", kCard};
+    if (json) {
+      args.insert(args.begin() + 1, "--json");
+    }
+    const ToolRun piped = RunTool(args);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, ReadBytes("boxes.png"));
+    EXPECT_EQ(piped.err.rfind(json ? "{\"command\":\"in\"" : kCard + ": 1 (card present)\n", 0), 0u)
+        << piped.err;
+  }
+  EXPECT_FALSE(fs::exists("-"));
+
+  // A name of no format the tool writes is refused before anything is read or written.
+  for (const std::string name : {"boxes.gif", "boxes", "boxes.png.txt", "-.png/"}) {
+    SCOPED_TRACE(name);
+    const ToolRun run = RunTool({"in", "--overlay", name, kCard});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("bizcard in: --overlay writes .png, .jpg, .jpeg or .bmp files or "
+                            "'-', not '" +
+                                name + "'",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_FALSE(fs::exists(name));
+  }
+}
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The colours the README gives the boxes, by screening name.
+Rgb BoxColour(const std::string& screening) {
+  static const std::map<std::string, Rgb> kColours = {
+      {"accepted", {0, 230, 60}},       {"too_thin", {230, 40, 40}},
+      {"too_small", {255, 140, 0}},     {"spans_view", {255, 0, 255}},
+      {"too_large", {150, 90, 40}},     {"too_tall", {0, 220, 220}},
+      {"too_sparse", {255, 150, 190}},  {"too_solid", {170, 120, 255}},
+      {"not_screened", {160, 160, 160}}};
+  return kColours.at(screening);
+}
+
+struct Picture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgb;
+  Rgb At(int32_t x, int32_t y) const {
+    const uint8_t* p =
+        &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// Whether a filled square of `side` pixels in `colour` lies anywhere in the picture: a
+// legend's swatch, since the boxes are only outlined.
+bool HasSwatch(const Picture& picture, Rgb colour, int32_t side) {
+  for (int32_t y = 0; y + side <= picture.height; ++y) {
+    for (int32_t x = 0, run = 0; x < picture.width; ++x) {
+      run = picture.At(x, y) == colour ? run + 1 : 0;
+      bool filled = run >= side;
+      for (int32_t dy = 1; filled && dy < side; ++dy) {
+        for (int32_t dx = 0; filled && dx < side; ++dx) {
+          filled = picture.At(x - dx, y + dy) == colour;
+        }
+      }
+      if (filled) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether `text` is drawn in white somewhere, as the font draws it `scale` pixels a unit:
+// the only white in an overlay is the legend's text (the frame is dimmed to 3/4).
+bool HasText(const Picture& picture, const std::string& text, int32_t scale) {
+  std::string copy = text;
+  std::vector<char> vertices((copy.size() + 1) * 300);
+  const int quads = stb_easy_font_print(0, 0, copy.data(), nullptr, vertices.data(),
+                                        static_cast<int>(vertices.size()));
+  std::vector<std::pair<int32_t, int32_t>> lit;
+  for (int q = 0; q < quads; ++q) {
+    float a[2];
+    float b[2];
+    std::memcpy(a, vertices.data() + static_cast<size_t>(q) * 64, sizeof a);
+    std::memcpy(b, vertices.data() + static_cast<size_t>(q) * 64 + 32, sizeof b);
+    for (auto y = static_cast<int32_t>(a[1]) * scale; y < static_cast<int32_t>(b[1]) * scale; ++y) {
+      for (auto x = static_cast<int32_t>(a[0]) * scale; x < static_cast<int32_t>(b[0]) * scale;
+           ++x) {
+        lit.emplace_back(x, y);
+      }
+    }
+  }
+  const Rgb white{255, 255, 255};
+  for (int32_t y = 0; y < picture.height; ++y) {
+    for (int32_t x = 0; x < picture.width; ++x) {
+      // The first lit pixel of the text placed here: then all of them.
+      const int32_t ox = x - lit[0].first;
+      const int32_t oy = y - lit[0].second;
+      if (!(picture.At(x, y) == white)) {
+        continue;
+      }
+      bool all = true;
+      for (size_t i = 1; all && i < lit.size(); ++i) {
+        const int32_t px = ox + lit[i].first;
+        const int32_t py = oy + lit[i].second;
+        all = px >= 0 && py >= 0 && px < picture.width && py < picture.height &&
+              picture.At(px, py) == white;
+      }
+      if (all) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST_F(RoughEdgesTest, TheOverlayColoursBoxesByVerdictWithALegendAndTheDecidingFigure) {
+  WriteBytes("specks.pgm", SpeckledCardsPgm(Card()));
+  struct Case {
+    std::string frame;
+    int32_t scale;      // legend pixels a font unit: one more for every 1280 columns
+    std::string shown;  // the start of the legend's first line
+  };
+  const Case cases[] = {
+      {kCard, 1, "card present: accepted boxes cover 26.4 % of 5 % needed"},
+      {kDesk, 1, "no card: stopped at the contrast test"},
+      {"specks.pgm", 3, "no card: accepted boxes cover"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    const ToolRun run = RunTool({"in", "--json", "--overlay", "boxes.png", c.frame});
+    ASSERT_LE(run.status, 1) << run.err;
+    Picture picture;
+    ASSERT_TRUE(ReadRgbPng("boxes.png", &picture.width, &picture.height, &picture.rgb));
+    EXPECT_TRUE(HasText(picture, c.shown, c.scale)) << c.shown;
+    const mini_json::Value figures = ParseLine(run.out);
+    const int bandTop = static_cast<int>(figures["bandTop"].number);
+    // Every verdict in the frame has its swatch, and some box of it is drawn in its colour
+    // (others may be drawn over).
+    std::map<std::string, bool> seen;
+    for (const mini_json::Value& box : figures["boxes"].items) {
+      const std::string& screening = box["screening"].text;
+      const Rgb corner = picture.At(1 + 4 * static_cast<int>(box["left"].number),
+                                    bandTop + 4 * static_cast<int>(box["top"].number));
+      seen[screening] = seen[screening] || corner == BoxColour(screening);
+    }
+    for (const auto& [screening, drawn] : seen) {
+      EXPECT_TRUE(drawn) << "no " << screening << " box in its colour";
+      EXPECT_TRUE(HasSwatch(picture, BoxColour(screening), 7 * c.scale)) << screening;
+    }
+    EXPECT_EQ(seen.size(), c.frame == "specks.pgm" ? 6u : c.frame == kCard ? 1u : 0u);
+    // The band and the labelling margin always have theirs.
+    EXPECT_TRUE(HasSwatch(picture, {40, 120, 255}, 7 * c.scale));
+    EXPECT_TRUE(HasSwatch(picture, {255, 210, 0}, 7 * c.scale));
+  }
 }
 
 }  // namespace

@@ -286,27 +286,8 @@ TEST_F(ToolTest, JsonLinesParseAndCarryTheFigures) {
   EXPECT_EQ(Int(figures["limitPercent"]), 2);
 }
 
-// The card sample with a grid of dark specks, four times side by side: 2560 x 960.
-std::string SpeckledCardsPgm() {
-  const GreyFrame card = LoadSample("card.png");
-  const auto width = static_cast<size_t>(card.width);
-  std::string pixels;
-  for (size_t y = 0; y < static_cast<size_t>(card.height); ++y) {
-    std::string row(card.pixels.begin() + static_cast<ptrdiff_t>(y * width),
-                    card.pixels.begin() + static_cast<ptrdiff_t>((y + 1) * width));
-    for (size_t x = 0; x < width; ++x) {
-      if (x % 24 < 8 && y % 24 < 8) {
-        row[x] = 10;
-      }
-    }
-    pixels += row + row + row + row;
-  }
-  return "P5\n" + std::to_string(4 * width) + " " + std::to_string(card.height) + "\n255\n" +
-         pixels;
-}
-
 TEST_F(ToolTest, JsonListsEveryBoxOfAFrameWithHundredsOfComponents) {
-  WriteText("specks.pgm", SpeckledCardsPgm());
+  WriteText("specks.pgm", SpeckledCardsPgm(LoadSample("card.png")));
   const ToolRun run = RunTool({"in", "--json", "specks.pgm"});
   EXPECT_EQ(run.err, "");
   const Value line = ParseJson(Lines(run.out).at(0));
