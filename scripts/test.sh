@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-scripts/install-deps.sh
+# Chromium for the reports' browser test; the main job (run-samples.sh) does without it.
+scripts/install-deps.sh chromium
 
 stage() { echo; echo "=== stage: $* ==="; }
 
