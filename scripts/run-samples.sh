@@ -32,11 +32,11 @@ echo "Answers are 1 (yes) or 0 (no). The tool exits like grep: 0 when the answer
 echo "every file), 1 when one is no, 2 on trouble."
 echo
 echo "=== a card is put down on the desk: all three answers for every frame ==="
-ask watch samples/put_down.y4m
+ask watch --report "$build/watch_report.html" samples/put_down.y4m
 
 echo
 echo "=== is a card lying there? ==="
-ask in --explain samples/*.png
+ask in --explain samples/desk.png samples/card.png samples/card_again.png samples/card_moved.png
 
 echo
 echo "=== has the picture changed? does it stand still? (current frame first) ==="
@@ -52,4 +52,12 @@ rm -rf "$build/dumps"
 echo
 echo "The library's bitmaps for samples/card.png are in $build/dumps/, the band and the"
 echo "component boxes drawn over the frame in $build/card_overlay.png."
-echo "samples/EXPECTED.md explains every answer above."
+echo "The clip's report (its figures over the frames, thumbnails where an answer flips) is"
+echo "$build/watch_report.html, the labelled set's $build/evaluate_report.html: one file"
+echo "each, for any browser, offline. samples/EXPECTED.md explains every answer."
+
+# The last question: how do the answers compare with what a person sees? labels.tsv labels
+# every sample, three of them frames with a card that the library misses.
+echo
+echo "=== the labelled set: the answers against what a person sees in each frame ==="
+ask evaluate --report "$build/evaluate_report.html" samples/labels.tsv
