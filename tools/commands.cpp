@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "frame_source.h"
+#include "luma_range.h"
 #include "overlay.h"
 
 namespace bizcard_tool {
@@ -262,6 +263,7 @@ int RunIn(const ToolOptions& options) {
       trouble = true;
       continue;
     }
+    const LumaNote luma = PrepareLuma(LumaModeOf(options.luma), &frame);
     std::string dumpDir = options.dumpsDir;
     std::vector<std::string> made;
     bool dumpsReady = true;
@@ -288,12 +290,13 @@ int RunIn(const ToolOptions& options) {
     tally.failed += result.dumps_failed;
     std::FILE* const answers = AnswerStream(options);
     if (options.json) {
-      std::fprintf(answers, "{%s,%s}\n", input.c_str(), PresenceJsonMembers(result).c_str());
+      std::fprintf(answers, "{%s%s,%s}\n", input.c_str(), LumaJsonMember(luma).c_str(),
+                   PresenceJsonMembers(result).c_str());
     } else {
       std::fprintf(answers, "%s: %d (%s)\n", path.c_str(), result.answer,
                    PresenceWord(result.answer));
       if (options.explain) {
-        std::fputs(ExplainPresence(result, "  ").c_str(), answers);
+        std::fputs((ExplainLuma(luma, "  ") + ExplainPresence(result, "  ")).c_str(), answers);
       }
     }
     anyNo = anyNo || result.answer == 0;
@@ -336,6 +339,9 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
     PrintJsonError(options, command + ",\"file\":" + JsonString(*paths[i]), reason);
   };
   if (loaded[0] && loaded[1]) {
+    // One mode for both: images declare no range, so both are expanded or neither.
+    const LumaNote luma = PrepareLuma(LumaModeOf(options.luma), &frames[0]);
+    PrepareLuma(LumaModeOf(options.luma), &frames[1]);
     std::vector<std::string> made;
     std::string dumpReason;
     const bool dumpsReady =
@@ -345,12 +351,14 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
                   dumpsReady ? DumpDirectoryFor(options, options.dumpsDir) : nullptr, &result);
     if (result.outcome != BIZCARD_COMPARE_NOT_STARTED) {
       if (options.json) {
-        std::printf("{%s,%s}\n", pair.c_str(), ComparisonJsonMembers(kind, result).c_str());
+        std::printf("{%s%s,%s}\n", pair.c_str(), LumaJsonMember(luma).c_str(),
+                    ComparisonJsonMembers(kind, result).c_str());
       } else {
         std::printf("%s vs %s: %d (%s)\n", paths[0]->c_str(), paths[1]->c_str(), result.answer,
                     ComparisonWord(kind, result));
         if (options.explain) {
-          std::fputs(ExplainComparison(kind, result, "  ").c_str(), stdout);
+          std::fputs((ExplainLuma(luma, "  ") + ExplainComparison(kind, result, "  ")).c_str(),
+                     stdout);
         }
       }
       DumpTally tally;

@@ -27,11 +27,20 @@ inline constexpr int64_t kMaxFrameBytes = int64_t{512} << 20;
 inline constexpr int64_t kMaxHeaderBytes = int64_t{1} << 20;
 inline constexpr int64_t kMaxImageFileBytes = kMaxFrameBytes + kMaxHeaderBytes;
 
+// The luma range a frame's source declares: image files say nothing, so their samples are
+// taken as they are; a YUV4MPEG2 stream may say with its XCOLORRANGE tag.
+enum class LumaRange : uint8_t {
+  kUndeclared,
+  kFull,     // 0 black, 255 white
+  kLimited,  // video's range: 16 black, 235 white
+};
+
 // One 8-bit grey frame, packed: rows top first, stride = width (bizcard_packed_frame).
 struct GreyFrame {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> pixels;
+  LumaRange range = LumaRange::kUndeclared;
 };
 
 // Reads the image file `path` ("-" for standard input), opening it once. On failure returns

@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "frame_source.h"
 #include "grey_image.h"
+#include "luma_range.h"
 #include "watch_report.h"
 
 namespace bizcard_tool {
@@ -187,6 +188,7 @@ int RunWatch(const ToolOptions& options) {
     ReportError(options.dumpsDir, reason);
     return kExitTrouble;
   }
+  const LumaMode lumaMode = LumaModeOf(options.luma);
   Progress progress;
   progress.shown = source.knownLength > 0 && isatty(fileno(stderr)) != 0;
 
@@ -221,7 +223,9 @@ int RunWatch(const ToolOptions& options) {
     }
     const char* const target = dumpsReady ? DumpDirectoryFor(options, dumpDir) : nullptr;
     bizcard_presence_result presence{};
+    LumaNote luma;
     if (step == SourceStep::kFrame) {
+      luma = PrepareLuma(lumaMode, &frame);
       AskPresence(frame, target, &boxes, &presence);
       if (presence.outcome == BIZCARD_PRESENCE_NOT_STARTED) {
         RemoveMadeDirectories(made);
@@ -281,14 +285,16 @@ int RunWatch(const ToolOptions& options) {
 
     if (options.json) {
       std::printf(
-          "{\"frame\":%lld,\"source\":%s,\"in\":{%s},\"change\":%s,\"still\":%s}\n", index,
-          JsonString(label).c_str(), PresenceJsonMembers(presence).c_str(),
+          "{\"frame\":%lld,\"source\":%s%s,\"in\":{%s},\"change\":%s,\"still\":%s}\n", index,
+          JsonString(label).c_str(), LumaJsonMember(luma).c_str(),
+          PresenceJsonMembers(presence).c_str(),
           MembersOrNull(compared, ComparisonJsonMembers(Comparison::kChange, change)).c_str(),
           MembersOrNull(compared, ComparisonJsonMembers(Comparison::kStill, still)).c_str());
     } else {
       std::printf("frame %lld  in %s  change %s  still %s  %s\n", index, AnswerText(now.in),
                   AnswerText(now.change), AnswerText(now.still), label.c_str());
       if (options.explain) {
+        std::fputs(ExplainLuma(luma, "  ").c_str(), stdout);
         std::printf("  in: %s\n%s", PresenceWord(now.in),
                     ExplainPresence(presence, "    ").c_str());
         if (compared) {

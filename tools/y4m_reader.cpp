@@ -119,6 +119,12 @@ bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std:
       if (tag == 'C') {
         stream->colourSpace = value;
       }
+      // Another value, or another X parameter, says nothing about the range.
+      if (tag == 'X' && value == "COLORRANGE=FULL") {
+        stream->range = LumaRange::kFull;
+      } else if (tag == 'X' && value == "COLORRANGE=LIMITED") {
+        stream->range = LumaRange::kLimited;
+      }
     }
     at = end;
   }
@@ -172,6 +178,7 @@ Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason) {
       static_cast<size_t>(stream->width) * static_cast<size_t>(stream->height);
   frame->width = stream->width;
   frame->height = stream->height;
+  frame->range = stream->range;
   // A stream that claims a large frame and stops short costs only what it sent.
   frame->pixels.clear();
   frame->pixels.reserve(planeBytes);

@@ -19,9 +19,10 @@ struct Y4mStream {
   std::FILE* file = nullptr;  // not owned
   int32_t width = 0;
   int32_t height = 0;
-  std::string colourSpace;  // the C parameter, "420jpeg" when absent
-  size_t chromaBytes = 0;   // bytes after the Y plane in every frame
-  size_t headerBytes = 0;   // length of the stream header line, newline included
+  std::string colourSpace;                   // the C parameter, "420jpeg" when absent
+  LumaRange range = LumaRange::kUndeclared;  // from XCOLORRANGE=FULL or =LIMITED
+  size_t chromaBytes = 0;                    // bytes after the Y plane in every frame
+  size_t headerBytes = 0;                    // length of the stream header line, newline included
   int64_t framesRead = 0;
   std::vector<uint8_t> scratch;  // where the chroma planes are dropped
 };
@@ -32,7 +33,8 @@ enum class Y4mStep : uint8_t { kFrame, kEnd, kError };
 // has already been read from `file`. On failure `reason` says why.
 bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std::string* reason);
 
-// The next frame's Y plane into `frame`; kEnd at a clean end of the stream.
+// The next frame's Y plane into `frame`, with the stream's luma range; kEnd at a clean end
+// of the stream.
 Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason);
 
 // Bytes one frame takes in the stream when its header line is the bare "FRAME\n".

@@ -258,6 +258,123 @@ TEST_F(RoughEdgesTest, ExplainGivesEveryBoxItsPlaceInGridCellsAndWhyItWasRejecte
 }
 
 // ---------------------------------------------------------------------------------------
+// Luma range
+
+// Full-range grey squeezed into video's 16-235, and stretched back as the README says:
+// (v - 16) * 255 / 219 rounded, clamped. Written out here, not taken from the tool.
+uint8_t Squeezed(uint8_t v) {
+  return static_cast<uint8_t>(16 + (v * 219 + 127) / 255);
+}
+uint8_t Stretched(uint8_t v) {
+  const int above = v < 16 ? 0 : v > 235 ? 219 : v - 16;
+  return static_cast<uint8_t>((2 * above * 255 + 219) / (2 * 219));
+}
+
+// The sample clip with every pixel mapped, and `tags` added to its header.
+std::string MappedClip(uint8_t (*map)(uint8_t), const std::string& tags) {
+  const std::string clip = ReadBytes(kSamples + "/put_down.y4m");
+  const size_t headerEnd = clip.find('\n');
+  std::string out = clip.substr(0, headerEnd) + tags + "\n";
+  const size_t plane = 320 * 940;
+  for (size_t at = headerEnd + 1; at + 6 + plane <= clip.size(); at += 6 + plane) {
+    out += "FRAME\n";
+    for (size_t i = 0; i < plane; ++i) {
+      out += static_cast<char>(map(static_cast<uint8_t>(clip[at + 6 + i])));
+    }
+  }
+  return out;
+}
+
+uint8_t SqueezedAndStretched(uint8_t v) {
+  return Stretched(Squeezed(v));
+}
+
+// The figures of a `watch --json` run that depend on the pixels, frame by frame.
+std::vector<std::string> Figures(const ToolRun& run) {
+  std::vector<std::string> figures;
+  for (const std::string& line : Lines(run.out)) {
+    mini_json::Value frame;
+    std::string error;
+    EXPECT_TRUE(mini_json::Parse(line, &frame, &error)) << error;
+    if (frame.Has("summary")) {
+      continue;
+    }
+    std::string text;
+    for (const char* name : {"contrastSpan", "contrastT", "threshold", "acceptedArea"}) {
+      text += std::to_string(static_cast<long long>(frame["in"][name].number)) + " ";
+    }
+    for (const char* question : {"change", "still"}) {
+      text += frame[question].kind == mini_json::Kind::kNull
+                  ? "- "
+                  : std::to_string(static_cast<long long>(frame[question]["changed"].number)) + " ";
+    }
+    figures.push_back(text + (frame.Has("lumaRange") ? frame["lumaRange"].text : "undeclared"));
+  }
+  return figures;
+}
+
+std::vector<std::string> WithRange(std::vector<std::string> figures, const std::string& range) {
+  for (std::string& line : figures) {
+    line = line.substr(0, line.rfind(' ') + 1) + range;
+  }
+  return figures;
+}
+
+TEST_F(RoughEdgesTest, LimitedRangeLumaIsExpandedBeforeTheLibrarySeesIt) {
+  WriteBytes("tagged.y4m", MappedClip(Squeezed, " XCOLORRANGE=LIMITED"));
+  WriteBytes("untagged.y4m", MappedClip(Squeezed, ""));
+  WriteBytes("full.y4m", MappedClip(SqueezedAndStretched, " XCOLORRANGE=FULL"));
+  const std::vector<std::string> expanded = Figures(RunTool({"watch", "--json", "full.y4m"}));
+  const std::vector<std::string> asGiven = Figures(RunTool({"watch", "--json", "untagged.y4m"}));
+  ASSERT_EQ(expanded.size(), 6u);
+  ASSERT_NE(WithRange(asGiven, ""), WithRange(expanded, "")) << "the range must matter here";
+
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> figures;
+  };
+  const Case cases[] = {
+      {{"watch", "--json", "tagged.y4m"}, WithRange(expanded, "limited")},
+      {{"watch", "--json", "--luma", "limited", "untagged.y4m"}, WithRange(expanded, "limited")},
+      {{"watch", "--json", "--luma=full", "tagged.y4m"}, asGiven},
+      {{"watch", "--json", "--luma", "auto", "untagged.y4m"}, asGiven},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 2] + " " + c.args.back());
+    EXPECT_EQ(Figures(RunTool(c.args)), c.figures);
+  }
+  const ToolRun explained = RunTool({"watch", "--explain", "tagged.y4m"});
+  EXPECT_EQ(Lines(explained.out).at(1),
+            "  luma: limited range 16-235 (the stream's "
+            "XCOLORRANGE=LIMITED), expanded to 0-255 before the "
+            "analysis");
+
+  // Images say nothing of their range: --luma limited expands them, for every command.
+  GreyFrame card = Card();
+  GreyFrame squeezed = card;
+  GreyFrame stretched = card;
+  for (size_t i = 0; i < card.pixels.size(); ++i) {
+    squeezed.pixels[i] = Squeezed(card.pixels[i]);
+    stretched.pixels[i] = Stretched(squeezed.pixels[i]);
+  }
+  const auto pgm = [](const GreyFrame& frame) {
+    return Pgm(frame.width, frame.height, Bytes(frame.pixels.begin(), frame.pixels.end()));
+  };
+  WriteBytes("squeezed.pgm", pgm(squeezed));
+  WriteBytes("stretched.pgm", pgm(stretched));
+  const ToolRun in = RunTool({"in", "--json", "--luma", "limited", "squeezed.pgm"});
+  const ToolRun inExpected = RunTool({"in", "--json", "stretched.pgm"});
+  const std::string tail = inExpected.out.substr(inExpected.out.find("\"answer\""));
+  EXPECT_EQ(in.out,
+            "{\"command\":\"in\",\"file\":\"squeezed.pgm\",\"lumaRange\":\"limited\"," + tail);
+  const ToolRun change =
+      RunTool({"change", "--explain", "--luma", "limited", "squeezed.pgm", kDesk});
+  EXPECT_EQ(Lines(change.out).at(1),
+            "  luma: limited range 16-235 (--luma limited), expanded to "
+            "0-255 before the analysis");
+}
+
+// ---------------------------------------------------------------------------------------
 // Overlay
 
 TEST_F(RoughEdgesTest, TheOverlayIsWrittenInTheFormatItsNameSays) {
