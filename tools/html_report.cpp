@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <new>
 
+#include "overlay.h"
 #include "report.h"
 
 namespace bizcard_tool {
@@ -58,12 +59,11 @@ figure.thumb rect { fill: none; stroke-width: 1.5px; vector-effect: non-scaling-
 figure.thumb rect.band { stroke: rgb(40, 120, 255); }
 figure.thumb rect.margin { stroke: rgb(255, 210, 0); }
 figure.thumb rect.window { stroke: rgb(0, 200, 220); }
-figure.thumb rect.rejected { stroke: rgb(230, 40, 40); stroke-width: 1px; }
-figure.thumb rect.accepted { stroke: rgb(0, 230, 60); stroke-width: 2px; }
+figure.thumb rect.rejected { stroke-width: 1px; }
+figure.thumb rect.accepted { stroke-width: 2px; }
 figure.thumb rect.accepted, figure.thumb rect.rejected { pointer-events: all; }
 .o-band { --swatch: rgb(40, 120, 255); } .o-margin { --swatch: rgb(255, 210, 0); }
-.o-window { --swatch: rgb(0, 200, 220); } .o-rejected { --swatch: rgb(230, 40, 40); }
-.o-accepted { --swatch: rgb(0, 230, 60); }
+.o-window { --swatch: rgb(0, 200, 220); }
 figcaption { padding-top: 4px; }
 table.confusion { border-collapse: collapse; margin: 6px 0 4px; }
 table.confusion th, table.confusion td { border: 1px solid #ccc; padding: 3px 10px; }
@@ -319,6 +319,7 @@ void AddPresenceOverlay(const bizcard_presence_result& result, Thumbnail* thumbn
     OverlayRect rect = CellRect(g, 1, box.left, box.top, box.right, box.bottom,
                                 box.accepted != 0 ? "accepted" : "rejected");
     rect.title = BoxTitle(box);
+    rect.colour = BoxColourHex(box.screening);
     thumbnail->rects.push_back(rect);
   }
 }
@@ -354,7 +355,8 @@ std::string ThumbnailHtml(const Thumbnail& t, const std::string& captionHtml) {
     html += "<rect class=\"" + std::string(r.kind) + "\" x=\"" + std::to_string(r.left) +
             "\" y=\"" + std::to_string(r.top) + "\" width=\"" +
             std::to_string(r.right - r.left + 1) + "\" height=\"" +
-            std::to_string(r.bottom - r.top + 1) + "\">";
+            std::to_string(r.bottom - r.top + 1) + "\"" +
+            (r.colour.empty() ? "" : " style=\"stroke:" + r.colour + "\"") + ">";
     if (!r.title.empty()) {
       html += "<title>" + HtmlText(r.title) + "</title>";
     }
@@ -369,11 +371,21 @@ std::string ThumbnailHtml(const Thumbnail& t, const std::string& captionHtml) {
 }
 
 std::string OverlayLegendHtml() {
-  return "<div class=\"legend\"><span class=\"o-band\">scan band</span>"
-         "<span class=\"o-margin\">labelling margin</span>"
-         "<span class=\"o-accepted\">accepted box</span>"
-         "<span class=\"o-rejected\">rejected box (its title says why)</span>"
-         "<span class=\"o-window\">places compared</span></div>";
+  // The boxes' colours are the overlay's: accepted, then each rejecting condition.
+  std::string html =
+      "<div class=\"legend\"><span class=\"o-band\">scan band</span>"
+      "<span class=\"o-margin\">labelling margin</span>"
+      "<span class=\"o-window\">places compared</span>";
+  for (const int screening :
+       {BIZCARD_SCREEN_ACCEPTED, BIZCARD_SCREEN_TOO_THIN, BIZCARD_SCREEN_TOO_SMALL,
+        BIZCARD_SCREEN_SPANS_VIEW, BIZCARD_SCREEN_TOO_LARGE, BIZCARD_SCREEN_TOO_TALL,
+        BIZCARD_SCREEN_TOO_SPARSE, BIZCARD_SCREEN_TOO_SOLID}) {
+    std::string name = ScreeningName(screening);
+    std::replace(name.begin(), name.end(), '_', ' ');
+    html += "<span style=\"--swatch:" + BoxColourHex(screening) + "\">" +
+            (screening == BIZCARD_SCREEN_ACCEPTED ? "accepted box" : name) + "</span>";
+  }
+  return html + "</div>";
 }
 
 std::string HtmlDocument(const std::string& title, const std::string& bodyHtml,

@@ -34,7 +34,8 @@ struct OverlayRect {
   int32_t right = 0;
   int32_t bottom = 0;
   const char* kind = "band";
-  std::string title;  // shown when the pointer rests on it; "" for none
+  std::string title;   // shown when the pointer rests on it; "" for none
+  std::string colour;  // "#rrggbb" for a component box, else "" (the kind's colour)
 };
 
 struct Thumbnail {

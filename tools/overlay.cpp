@@ -402,6 +402,13 @@ bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* reason)
 
 }  // namespace
 
+std::string BoxColourHex(int screening) {
+  const Rgb colour = kBoxStyles[StyleIndex(screening)].colour;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+  return hex;
+}
+
 bool OverlayFormatFor(const std::string& path, OverlayFormat* format) {
   if (path == "-") {
     *format = OverlayFormat::kPng;

@@ -28,6 +28,10 @@ bool OverlayFormatFor(const std::string& path, OverlayFormat* format);
 bool WriteOverlay(const std::string& path, const GreyFrame& frame,
                   const bizcard_presence_result& result, std::string* reason);
 
+// The colour a component box is drawn in, as "#rrggbb": accepted or the screening condition
+// it failed. The HTML reports draw their boxes in the same colours.
+std::string BoxColourHex(int screening);
+
 }  // namespace bizcard_tool
 
 #endif  // BIZCARD_TOOL_OVERLAY_H
