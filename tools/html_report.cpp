@@ -49,7 +49,7 @@ svg.frame-plot { width: 100%; height: auto; display: block; user-select: none; }
 .b-yes { --swatch: var(--yes); } .b-no { --swatch: var(--no); }
 .b-cannot { --swatch: var(--cannot); }
 #frame-details { min-height: 5.5em; background: #f6f6f6; border-radius: 6px; padding: 8px 12px;
-                 margin: 8px 0 0; white-space: pre-wrap; }
+                 margin: 8px 0 0; white-space: pre-wrap; font: 13px/1.5 ui-monospace, monospace; }
 .thumbs { display: flex; flex-wrap: wrap; gap: 14px; }
 figure.thumb { margin: 0; font-size: 12px; }
 figure.thumb .pic { position: relative; line-height: 0; border: 1px solid #ccc; }
@@ -58,12 +58,12 @@ figure.thumb svg { position: absolute; inset: 0; width: 100%; height: 100%; }
 figure.thumb rect { fill: none; stroke-width: 1.5px; vector-effect: non-scaling-stroke; }
 figure.thumb rect.band { stroke: rgb(40, 120, 255); }
 figure.thumb rect.margin { stroke: rgb(255, 210, 0); }
-figure.thumb rect.window { stroke: rgb(0, 200, 220); }
+figure.thumb rect.window { stroke: #fff; stroke-dasharray: 5 3; }
 figure.thumb rect.rejected { stroke-width: 1px; }
 figure.thumb rect.accepted { stroke-width: 2px; }
 figure.thumb rect.accepted, figure.thumb rect.rejected { pointer-events: all; }
 .o-band { --swatch: rgb(40, 120, 255); } .o-margin { --swatch: rgb(255, 210, 0); }
-.o-window { --swatch: rgb(0, 200, 220); }
+.o-window { --swatch: #fff; } .o-window::before { outline: 1px dashed #555; }
 figcaption { padding-top: 4px; }
 table.confusion { border-collapse: collapse; margin: 6px 0 4px; }
 table.confusion th, table.confusion td { border: 1px solid #ccc; padding: 3px 10px; }
