@@ -197,8 +197,7 @@ std::string FramePlotSvg(const FramePlot& plot) {
       }
       const double y = kind == PointKind::kValue ? yOf(s.values[i]) : yOf(0);
       svg += "<circle class=\"point" + std::string(kind == PointKind::kStopped ? " stopped" : "") +
-             " s-" + s.key + "\" data-series=\"" + s.key + "\"" + Attr("cx", xOf(i)) +
-             Attr("cy", y) + Attr("r", radius) + "/>";
+             " s-" + s.key + "\"" + Attr("cx", xOf(i)) + Attr("cy", y) + Attr("r", radius) + "/>";
     }
     svg += "</g>";
   }
