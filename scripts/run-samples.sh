@@ -52,9 +52,9 @@ rm -rf "$build/dumps"
 echo
 echo "The library's bitmaps for samples/card.png are in $build/dumps/, the band and the"
 echo "component boxes drawn over the frame in $build/card_overlay.png."
-echo "The clip's report (its figures over the frames, thumbnails where an answer flips) is"
-echo "$build/watch_report.html, the labelled set's $build/evaluate_report.html: one file"
-echo "each, for any browser, offline. samples/EXPECTED.md explains every answer."
+echo "The reports, one file each for any browser, offline: $build/watch_report.html"
+echo "(the clip's figures over its frames, thumbnails where an answer flips) and"
+echo "$build/evaluate_report.html (the labelled set). samples/EXPECTED.md explains every answer."
 
 # The last question: how do the answers compare with what a person sees? labels.tsv labels
 # every sample, three of them frames with a card that the library misses.
