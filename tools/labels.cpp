@@ -209,8 +209,10 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
 }
 
 bool ReadLabels(const std::string& path, LabelSet* set, std::string* reason) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             std::fclose);
+  const bool standardInput = path == "-";
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      standardInput ? stdin : std::fopen(path.c_str(), "rb"),
+      standardInput ? [](std::FILE*) { return 0; } : std::fclose);
   if (!file) {
     *reason = std::string("cannot open: ") + std::strerror(errno);
     return false;
@@ -233,7 +235,9 @@ bool ReadLabels(const std::string& path, LabelSet* set, std::string* reason) {
     *reason = std::string("cannot read: ") + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  // Names read from standard input are relative to the current folder.
+  const std::filesystem::path folder =
+      standardInput ? std::filesystem::path() : std::filesystem::path(path).parent_path();
   return ParseLabels(text, folder.empty() ? "." : folder.string(), set, reason);
 }
 

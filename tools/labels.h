@@ -42,7 +42,8 @@ struct LabelSet {
   std::vector<LabelledItem> items;
 };
 
-// Reads and checks the labels file at `path`. On failure returns false with `reason` a
+// Reads and checks the labels file at `path`, or standard input for "-" (its names are then
+// relative to the current folder). On failure returns false with `reason` a
 // printable phrase that names the line where it applies: "line 4: card must be yes, no or -".
 bool ReadLabels(const std::string& path, LabelSet* set, std::string* reason);
 

@@ -107,6 +107,7 @@ const CommandSpec kCommands[] = {
      "LABELS is a tab-separated text file. Empty lines and lines starting with '#' are\n"
      "skipped; the first other line names the columns, in any order:\n"
      "  image     the frame (required); paths are relative to the labels file's folder\n"
+     "            (to the current folder when LABELS is '-', standard input)\n"
      "  previous  the frame before it, for change and still ('-' or empty for none)\n"
      "  card      is a card lying in image?                     yes, no or -\n"
      "  change    has the picture changed from previous?        yes, no or -\n"

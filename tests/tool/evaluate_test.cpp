@@ -240,6 +240,13 @@ TEST_F(EvaluateTest, TheLabelsFileTakesColumnsInAnyOrderCommentsAndCrLf) {
   EXPECT_EQ(second["still"]["answered"].text, "yes");
   EXPECT_EQ(second["card"].kind, Kind::kNull);
   EXPECT_EQ(Int(doc["items"].items[2]["line"]), 7);
+
+  // From standard input the names are relative to the current folder, here the same one.
+  const Bytes bytes = ReadFile("labels.tsv");
+  const std::string text(bytes.begin(), bytes.end());
+  const ToolRun piped = RunTool({"evaluate", "-"}, &text);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, RunTool({"evaluate", "labels.tsv"}).out);
 }
 
 TEST_F(EvaluateTest, AMistakeInTheLabelsFileIsNamedWithItsLineAndNothingIsJudged) {
