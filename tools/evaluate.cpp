@@ -33,11 +33,7 @@ void AddThumbnails(const GreyFrame& image, const GreyFrame* previous,
                    const bizcard_presence_result* presence, const bizcard_compare_result* window,
                    JudgedItem* judged, Evaluation* evaluation) {
   const size_t wanted = previous != nullptr && window != nullptr ? 2 : 1;
-  size_t made = 0;
-  for (const JudgedItem& item : evaluation->items) {
-    made += item.thumbnails.size();
-  }
-  if (made + wanted > kMaxReportThumbnails) {
+  if (evaluation->thumbnails + wanted > kMaxReportThumbnails) {
     ++evaluation->thumbnailsLeftOut;
     return;
   }
@@ -57,6 +53,7 @@ void AddThumbnails(const GreyFrame& image, const GreyFrame* previous,
     AddWindowOverlay(*window, &thumbnail);
     judged->thumbnails.push_back(std::move(thumbnail));
   }
+  evaluation->thumbnails += judged->thumbnails.size();
 }
 
 JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOptions& options,

@@ -43,7 +43,8 @@ struct Evaluation {
   int64_t answers = 0;           // questions asked and answered, over all items
   int64_t disagreements = 0;     // of those, answers other than the one expected
   int64_t troubles = 0;          // items whose frames could not be read
-  size_t thumbnailsLeftOut = 0;  // disagreements shown without a thumbnail (the cap)
+  size_t thumbnails = 0;         // thumbnails made for the report
+  size_t thumbnailsLeftOut = 0;  // lines with a disagreement shown without them (the cap)
 };
 
 // Whether an answer agrees: yes for yes, no for no; "cannot judge" never does.

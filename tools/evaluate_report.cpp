@@ -98,7 +98,7 @@ bool WriteEvaluateReport(const std::string& path, const Evaluation& ev, std::str
     if (ev.thumbnailsLeftOut > 0) {
       body += "<p class=\"note\" id=\"thumbnails-left-out\">" +
               Count(static_cast<int64_t>(ev.thumbnailsLeftOut)) +
-              " disagreements are shown without their frames: the report keeps at most " +
+              " lines that disagree are shown without their frames: the report keeps at most " +
               Count(static_cast<int64_t>(kMaxReportThumbnails)) + " thumbnails.</p>\n";
     }
   }

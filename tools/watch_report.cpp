@@ -11,6 +11,8 @@ constexpr int kCard = 0;
 constexpr int kChange = 1;
 constexpr int kStill = 2;
 constexpr const char* kQuestionNames[] = {"card", "change", "still"};
+// Sources named in the report's title; the rest are counted.
+constexpr size_t kNamedSources = 3;
 
 // What the page's script does: the figures of the frame under the pointer, or of the one
 // clicked (pinned until it is clicked again), in the panel under the plot.
@@ -245,10 +247,14 @@ void AddReportGap(WatchReport* report, const std::string& label, const std::stri
 
 bool WriteWatchReport(const WatchReport& report, const std::vector<std::string>& sources,
                       const std::string& path, std::string* reason) {
+  // A long list of files is named by its first few.
   std::string names;
-  for (const std::string& source : sources) {
+  for (size_t i = 0; i < sources.size() && i < kNamedSources; ++i) {
     names += names.empty() ? "" : " ";
-    names += source;
+    names += sources[i];
+  }
+  if (sources.size() > kNamedSources) {
+    names += " and " + Number(sources.size() - kNamedSources) + " more";
   }
   size_t yes[3] = {};
   size_t gaps = 0;

@@ -251,6 +251,26 @@ TEST_F(ReportTest, AReportKeepsAtMost200ThumbnailsAndSaysHowManyItLeftOut) {
   EXPECT_LT(html.size(), size_t{2} << 20);
 }
 
+TEST_F(ReportTest, AnEvaluateReportKeepsAtMost200ThumbnailsAndSaysHowManyLinesGoWithout) {
+  WriteText("flat.pgm", "P5\n200 940\n255\n" + std::string(size_t{200} * 940, '\x60'));
+  std::string labels = "image\tprevious\tcard\tchange\tstill\n";
+  for (int i = 0; i < 190; ++i) {
+    labels += "flat.pgm\t-\tyes\n";  // one thumbnail each
+  }
+  for (int i = 0; i < 10; ++i) {
+    labels += "flat.pgm\tflat.pgm\t-\tyes\n";  // two each: room for five of them
+  }
+  WriteText("labels.tsv", labels);
+  const ToolRun run = RunTool({"evaluate", "--report", "many.html", "labels.tsv"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::string html = ReadText("many.html");
+  EXPECT_EQ(Occurrences(html, "<article class=\"disagreement\""), 200u);
+  EXPECT_EQ(Occurrences(html, "<img "), 190u + 2 * 5);
+  EXPECT_NE(html.find("<p class=\"note\" id=\"thumbnails-left-out\">5 lines that disagree are "
+                      "shown without their frames: the report keeps at most 200 thumbnails.</p>"),
+            std::string::npos);
+}
+
 TEST_F(ReportTest, NamesFromTheCommandLineAndTheLabelsCannotBreakThePage) {
   // A folder "a<" makes the path hold "</script>", which no file name can.
   const std::string name = "a</script><b onclick='x'>&amp;\xff.png";
