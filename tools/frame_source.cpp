@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -155,7 +156,7 @@ SourceStep StartItem(FrameSource* source, std::FILE* file, bool owned, const std
                      GreyFrame* frame, std::string* label, std::string* reason) {
   *label = name;
   std::string prefix(kY4mMagicBytes, '\0');
-  prefix.resize(std::fread(prefix.data(), 1, kY4mMagicBytes, file));
+  prefix.resize(ReadFollowing(file, prefix.data(), kY4mMagicBytes, source->itemFollow));
   if (prefix != kY4mMagic) {
     const bool read = ReadGreyImage(file, prefix, name, frame, reason);
     if (owned) {
@@ -165,6 +166,7 @@ SourceStep StartItem(FrameSource* source, std::FILE* file, bool owned, const std
   }
   source->owned = owned ? file : nullptr;
   source->y4m = Y4mStream{};
+  source->y4m.follow = source->itemFollow;
   source->streamPath = name;
   if (!OpenY4m(file, prefix, &source->y4m, reason)) {
     CloseOwned(source);
@@ -217,6 +219,15 @@ SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
       *reason = std::string("cannot open: ") + std::strerror(errno);
       return SourceStep::kTrouble;
     }
+  }
+  // Only the last item can still be growing: the frames of any after it would wait.
+  struct stat info {};
+  source->itemFollow = source->follow != nullptr && source->next == source->items.size() &&
+                               fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)
+                           ? source->follow
+                           : nullptr;
+  if (source->itemFollow != nullptr) {
+    source->itemFollow->lastData = std::chrono::steady_clock::now();
   }
   return StartItem(source, file, file != stdin, name, frame, label, reason);
 }

@@ -39,6 +39,10 @@ struct FrameSource {
   // not opened yet count as one frame; the figure grows when a stream file is opened.
   int64_t knownLength = -1;
   std::vector<SourceNote> notes;  // from OpenFrameSource, for the caller to print
+  // With --follow: how the last item is waited on when it is a regular file, which may
+  // still be growing. Not owned.
+  Follow* follow = nullptr;
+  Follow* itemFollow = nullptr;  // `follow` while the last item is open, else nullptr
 };
 
 // The image files of `dir` (by their extensions, hidden ones left out) into `paths`, in

@@ -3,8 +3,10 @@
 // For every frame: presence on the frame, change and stillness against the frame before.
 // A frame that cannot be read has no answers, and the frame after it none for the
 // comparisons, since there is no frame before it to compare with.
+#include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -19,6 +21,29 @@
 
 namespace bizcard_tool {
 namespace {
+
+// Set by SIGINT or SIGTERM while following: the run ends at the next chance, with its
+// summary. The handler is taken back at once, so a second signal ends the tool outright.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void RequestStop(int /*signal*/) {
+  stopRequested = 1;
+}
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // An ignored signal stays ignored: a shell starts background jobs so, for Ctrl-C to
+    // leave them alone.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
 
 constexpr int32_t kNoAnswer = -1;
 
@@ -189,6 +214,14 @@ int RunWatch(const ToolOptions& options) {
     return kExitTrouble;
   }
   const LumaMode lumaMode = LumaModeOf(options.luma);
+  Follow follow;
+  if (options.follow) {
+    follow.idleSeconds = options.idleSeconds;
+    follow.interrupted = &stopRequested;
+    source.follow = &follow;
+    source.knownLength = -1;  // a growing file has no length to show progress against
+    CatchStopSignals();
+  }
   Progress progress;
   progress.shown = source.knownLength > 0 && isatty(fileno(stderr)) != 0;
 
@@ -207,6 +240,9 @@ int RunWatch(const ToolOptions& options) {
     progress.total = source.knownLength;
     DrawProgress(progress, index);
     reason.clear();
+    if (stopRequested != 0) {
+      break;
+    }
     const SourceStep step = NextFrame(&source, &frame, &label, &reason);
     if (step == SourceStep::kEnd) {
       break;

@@ -1,6 +1,8 @@
 // y4m_reader.cpp -- YUV4MPEG2 header and frame parsing
 #include "y4m_reader.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -15,14 +17,23 @@ constexpr size_t kMaxLineLength = 4096;
 // chroma planes are dropped piece by piece.
 constexpr size_t kPieceBytes = size_t{1} << 16;
 
+// How long a follower sleeps before it looks at the file again.
+constexpr auto kFollowPoll = std::chrono::milliseconds(50);
+
 enum class LineStep : uint8_t { kLine, kEnd, kTooLong, kCut };
+
+// One character, waiting for it when following; EOF when there is none (to come).
+int ReadChar(Y4mStream* stream) {
+  unsigned char ch = 0;
+  return ReadFollowing(stream->file, &ch, 1, stream->follow) == 1 ? ch : EOF;
+}
 
 // Reads up to and including '\n', after the `start` already read; kEnd when the stream
 // ends before any byte.
-LineStep ReadLine(std::FILE* file, const std::string& start, std::string* line) {
+LineStep ReadLine(Y4mStream* stream, const std::string& start, std::string* line) {
   *line = start;
   for (;;) {
-    const int ch = std::fgetc(file);
+    const int ch = ReadChar(stream);
     if (ch == EOF) {
       return line->empty() ? LineStep::kEnd : LineStep::kCut;
     }
@@ -76,10 +87,41 @@ bool ChromaBytes(const std::string& space, int64_t width, int64_t height, int64_
 
 }  // namespace
 
+size_t ReadFollowing(std::FILE* file, void* data, size_t size, Follow* follow) {
+  auto* bytes = static_cast<uint8_t*>(data);
+  size_t got = std::fread(bytes, 1, size, file);
+  if (got > 0 && follow != nullptr) {
+    follow->lastData = std::chrono::steady_clock::now();
+  }
+  while (got < size && follow != nullptr && !std::ferror(file)) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool idle =
+        follow->idleSeconds > 0 &&
+        std::chrono::duration<double>(now - follow->lastData).count() >= follow->idleSeconds;
+    if (idle || FollowInterrupted(follow)) {
+      break;
+    }
+    // The end of a file being written is only where the writer has got to.
+    std::clearerr(file);
+    timespec pause{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kFollowPoll).count()};
+    nanosleep(&pause, nullptr);  // a signal cuts it short, which is what it is for
+    const size_t more = std::fread(bytes + got, 1, size - got, file);
+    if (more > 0) {
+      follow->lastData = std::chrono::steady_clock::now();
+    }
+    got += more;
+  }
+  return got;
+}
+
+bool FollowInterrupted(const Follow* follow) {
+  return follow != nullptr && follow->interrupted != nullptr && *follow->interrupted != 0;
+}
+
 bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std::string* reason) {
   stream->file = file;
   std::string line;
-  const LineStep step = ReadLine(file, prefix, &line);
+  const LineStep step = ReadLine(stream, prefix, &line);
   if (step == LineStep::kEnd) {
     *reason = "not an image or stream (empty)";
     return false;
@@ -155,8 +197,8 @@ bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std:
 Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason) {
   const int64_t index = stream->framesRead;
   std::string line;
-  const LineStep step = ReadLine(stream->file, "", &line);
-  if (step == LineStep::kEnd) {
+  const LineStep step = ReadLine(stream, "", &line);
+  if (step == LineStep::kEnd || (step == LineStep::kCut && FollowInterrupted(stream->follow))) {
     if (std::ferror(stream->file)) {
       *reason = std::string("cannot read: ") + std::strerror(errno);
       return Y4mStep::kError;
@@ -186,7 +228,8 @@ Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason) {
   while (got < planeBytes) {
     const size_t piece = std::min(kPieceBytes, planeBytes - got);
     frame->pixels.resize(got + piece);
-    const size_t read = std::fread(frame->pixels.data() + got, 1, piece, stream->file);
+    const size_t read =
+        ReadFollowing(stream->file, frame->pixels.data() + got, piece, stream->follow);
     got += read;
     if (read < piece) {
       break;
@@ -196,7 +239,8 @@ Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason) {
     stream->scratch.resize(std::min(kPieceBytes, stream->chromaBytes));
     for (size_t left = stream->chromaBytes; left > 0;) {
       const size_t piece = std::min(left, kPieceBytes);
-      const size_t dropped = std::fread(stream->scratch.data(), 1, piece, stream->file);
+      const size_t dropped =
+          ReadFollowing(stream->file, stream->scratch.data(), piece, stream->follow);
       got += dropped;
       left -= dropped;
       if (dropped < piece) {
@@ -206,6 +250,9 @@ Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason) {
   }
   const size_t wanted = planeBytes + stream->chromaBytes;
   if (got < wanted) {
+    if (FollowInterrupted(stream->follow)) {
+      return Y4mStep::kEnd;  // stopped by the user while the writer was in mid-frame
+    }
     if (std::ferror(stream->file)) {
       *reason = std::string("cannot read: ") + std::strerror(errno);
       return Y4mStep::kError;

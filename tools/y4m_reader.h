@@ -6,6 +6,8 @@
 #ifndef BIZCARD_TOOL_Y4M_READER_H
 #define BIZCARD_TOOL_Y4M_READER_H
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,6 +16,23 @@
 #include "grey_image.h"
 
 namespace bizcard_tool {
+
+// Reading a stream file that is still being written (`watch --follow`): at its end the
+// reader waits for more, as tail -f does, rather than take it for the stream's end.
+struct Follow {
+  double idleSeconds = 0;  // give up once no byte has come for this long; 0: never
+  const volatile std::sig_atomic_t* interrupted = nullptr;  // set by a signal: stop waiting
+  std::chrono::steady_clock::time_point lastData;           // when the last byte came
+};
+
+// std::fread that, with `follow`, waits at the end of the file until all `size` bytes have
+// come, none has for idleSeconds, or the run is interrupted. Returns the bytes read; the
+// file's error flag is left as fread left it, its end-of-file flag set only when it stops
+// short.
+size_t ReadFollowing(std::FILE* file, void* data, size_t size, Follow* follow);
+
+// Whether the wait of `follow` ended by an interruption, as against idleness.
+bool FollowInterrupted(const Follow* follow);
 
 struct Y4mStream {
   std::FILE* file = nullptr;  // not owned
@@ -25,6 +44,7 @@ struct Y4mStream {
   size_t headerBytes = 0;                    // length of the stream header line, newline included
   int64_t framesRead = 0;
   std::vector<uint8_t> scratch;  // where the chroma planes are dropped
+  Follow* follow = nullptr;      // not owned; set to wait for a file still being written
 };
 
 enum class Y4mStep : uint8_t { kFrame, kEnd, kError };
@@ -34,7 +54,8 @@ enum class Y4mStep : uint8_t { kFrame, kEnd, kError };
 bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std::string* reason);
 
 // The next frame's Y plane into `frame`, with the stream's luma range; kEnd at a clean end
-// of the stream.
+// of the stream. Following a file, an interruption while a frame is still coming is a
+// clean end too (the partial frame is dropped), and a file idle in mid-frame is truncated.
 Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason);
 
 // Bytes one frame takes in the stream when its header line is the bare "FRAME\n".
