@@ -17,6 +17,9 @@
 
 namespace {
 
+// The exports dump into the current directory: each test gets a temporary one.
+class CompareLimits : public bizcard_test::InTempDir {};
+
 using bizcard_test::Bytes;
 using bizcard_test::Change;
 using bizcard_test::MakeBlocks;
@@ -27,7 +30,7 @@ using bizcard_test::Still;
 // rows 10..224 and columns 10..89, the still window columns 60..89. One block's changed places
 // (block_pairs.h) put the nearest of them on the window's outermost row or column, or on the
 // first one outside it.
-TEST(CompareLimits, WindowMarginOfTenCells) {
+TEST_F(CompareLimits, WindowMarginOfTenCells) {
   const struct {
     bool still;
     int g, c;
@@ -64,7 +67,7 @@ TEST(CompareLimits, WindowMarginOfTenCells) {
 // 49 and 51 and 100 + (d >> 2) in column 50, so the gradients of places 49 and 52 are 3d >> 3
 // (10 for d = 27..29, 11 for d = 30) and those of places 50 and 51 are 4 for these d. In all
 // 215 rows of the window.
-TEST(CompareLimits, GradientToleranceOfTen) {
+TEST_F(CompareLimits, GradientToleranceOfTen) {
   const struct {
     uint8_t current, previous;  // the value of block column 50 in each frame
     int changed;
@@ -98,7 +101,7 @@ TEST(CompareLimits, GradientToleranceOfTen) {
 
 // The same limit in every build of the count, on 40 places (a whole vector and the masked
 // last one for the AVX2 build): one place with the given gradients, every other place flat.
-TEST(CompareLimits, GradientToleranceOfTenInEveryCountBuild) {
+TEST_F(CompareLimits, GradientToleranceOfTenInEveryCountBuild) {
   std::vector<bizcard::CountGradientChanges> builds = {bizcard::CountGradientChangesPortable};
 #if BIZCARD_AVX2_KERNELS
   if (bizcard::CpuHasAvx2()) {
@@ -141,7 +144,7 @@ TEST(CompareLimits, GradientToleranceOfTenInEveryCountBuild) {
 
 // Changed when at least 7 % of the places changed. W = 158: w = 40, 215 x 20 = 4300 places,
 // and 7 % of them is 301.
-TEST(CompareLimits, ChangeAtSevenPercent) {
+TEST_F(CompareLimits, ChangeAtSevenPercent) {
   auto blocks = Spread(37, 12, 11, 27);  // 296 places
   blocks.push_back({225, 15});           // 2
   blocks.push_back({225, 21});           // 2
@@ -166,7 +169,7 @@ TEST(CompareLimits, ChangeAtSevenPercent) {
 
 // Still when at most 2 % of the places changed. W = 238: w = 60, columns 40..49, 215 x 10 =
 // 2150 places, and 2 % of them is 43.
-TEST(CompareLimits, StillAtTwoPercent) {
+TEST_F(CompareLimits, StillAtTwoPercent) {
   auto blocks = Spread(5, 12, 41, 46);  // 40 places
   blocks.push_back({225, 43});          // 2
   blocks.push_back({9, 38});            // the corner of the still window at column 40: 1

@@ -8,12 +8,15 @@
 
 namespace {
 
+// The exports dump into the current directory: each test gets a temporary one.
+class CompareVerdict : public bizcard_test::InTempDir {};
+
 using bizcard_test::Bytes;
 using bizcard_test::Change;
 using bizcard_test::MakeBlocks;
 using bizcard_test::Still;
 
-TEST(CompareVerdict, WindowSizes) {
+TEST_F(CompareVerdict, WindowSizes) {
   const struct {
     int32_t width;
     int32_t changeCompared, stillCompared;
@@ -42,7 +45,7 @@ TEST(CompareVerdict, WindowSizes) {
   }
 }
 
-TEST(CompareVerdict, EmptyWindowGivesNoAnswer) {
+TEST_F(CompareVerdict, EmptyWindowGivesNoAnswer) {
   // A changed pair of 81 columns would be 1 for both if an empty window counted.
   Bytes a = bizcard_test::RandomFrame(81, 940, 3);
   Bytes b = bizcard_test::RandomFrame(81, 940, 4);
@@ -52,7 +55,7 @@ TEST(CompareVerdict, EmptyWindowGivesNoAnswer) {
   EXPECT_EQ(ChkBizcardStill(wide.data(), wide.data(), 161, 940), 0);
 }
 
-TEST(CompareVerdict, BrightnessShiftAndSwap) {
+TEST_F(CompareVerdict, BrightnessShiftAndSwap) {
   const int32_t W = 640;
   const int32_t H = 960;
   // A textured frame within 0..200 and a moved copy of it.
@@ -89,7 +92,7 @@ TEST(CompareVerdict, BrightnessShiftAndSwap) {
   }
 }
 
-TEST(CompareVerdict, UnreadRowsChangeNothing) {
+TEST_F(CompareVerdict, UnreadRowsChangeNothing) {
   // Band rows 0..35 and 904..937 feed no smoothed cell of the window.
   const int32_t W = 400;
   const int32_t H = 940;  // B = 1
