@@ -216,7 +216,11 @@ std::vector<std::string> Wrapped(const std::string& text, int32_t width, int32_t
       end = text.size();
     }
     const std::string word = text.substr(at, end - at);
-    const std::string longer = line.empty() ? word : line + " " + word;
+    std::string longer = line;
+    if (!longer.empty()) {
+      longer += ' ';
+    }
+    longer += word;
     if (!line.empty() && TextWidth(longer, scale) > width) {
       lines.push_back(line);
       line = word;

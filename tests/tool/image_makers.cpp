@@ -351,7 +351,9 @@ std::string SpeckledCardsPgm(const GreyFrame& card) {
         row[x] = 10;
       }
     }
-    pixels += row + row + row + row;
+    for (int copy = 0; copy < 4; ++copy) {
+      pixels += row;
+    }
   }
   return "P5\n" + std::to_string(4 * width) + " " + std::to_string(card.height) + "\n255\n" +
          pixels;

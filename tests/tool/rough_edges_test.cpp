@@ -315,7 +315,8 @@ std::vector<std::string> Figures(const ToolRun& run) {
 
 std::vector<std::string> WithRange(std::vector<std::string> figures, const std::string& range) {
   for (std::string& line : figures) {
-    line = line.substr(0, line.rfind(' ') + 1) + range;
+    line.resize(line.rfind(' ') + 1);
+    line += range;
   }
   return figures;
 }
