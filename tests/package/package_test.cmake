@@ -215,6 +215,9 @@ foreach(library bizcard bizcard_analysis)
   endif()
 endforeach()
 if(TOOL)
+  # The tool's man page and bash completion, as the build printed them.
+  expect_file("${rel}/share/man/man1/bizcard.1")
+  expect_file("${rel}/share/bash-completion/completions/bizcard")
   execute_process(COMMAND "${rel}/bin/bizcard" in "${SAMPLES}/card.png" "${SAMPLES}/desk.png"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT rc EQUAL 1 OR NOT out MATCHES "card.png: 1 " OR NOT out MATCHES "desk.png: 0 ")
