@@ -228,6 +228,32 @@ TEST_F(CommandLineTest, TheBuildsPagesAreTheToolsOwnAndRoffReadsThemCleanly) {
   EXPECT_EQ(ReadText("groff.out"), "");
 }
 
+TEST_F(CommandLineTest, OptionsAreRefusedWithTheWrongCommandOrValue) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"in", "--follow", "a.png"}, "bizcard in: --follow goes with 'watch' only"},
+      {{"watch", "--idle", "5", "a.y4m"}, "bizcard watch: --idle goes with --follow"},
+      {{"watch", "--follow", "--idle", "0", "a.y4m"},
+       "bizcard watch: --idle takes a number of seconds above 0, not '0'"},
+      {{"watch", "--follow", "--idle=soon", "a.y4m"},
+       "bizcard watch: --idle takes a number of seconds above 0, not 'soon'"},
+      {{"still", "--luma", "video", "a.png", "b.png"},
+       "bizcard still: --luma takes full, limited or auto, not 'video'"},
+      {{"change", "--luma=", "a.png", "b.png"}, "bizcard change: --luma needs a value"},
+      {{"watch", "--overlay", "o.png", "a.y4m"}, "bizcard watch: --overlay goes with 'in' only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(c.err + " (see '", 0), 0u) << run.err;
+  }
+}
+
 TEST_F(CommandLineTest, TheCompletionOffersCommandsOptionsValuesAndFiles) {
   fs::create_directory("frames");
   std::ofstream("card.png") << "x";
