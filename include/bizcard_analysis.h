@@ -169,7 +169,18 @@ extern "C" {
 #define BIZCARD_MIN_CONTRAST_SPAN 60    /* the contrast test wants a wider span than this */
 #define BIZCARD_PRESENCE_PERCENT 5      /* card: accepted boxes cover at least this share */
 #define BIZCARD_MIN_INNER_AREA 400      /* cells: smaller inner areas cannot be judged */
-#define BIZCARD_TURNING_POINTS 256      /* room for the threshold's turning points */
+/* Screening: a component is accepted when its box passes all of these, tried in this order
+ * (bizcard_screening names the first one failed). Width = right - left, height = bottom -
+ * top, area = width * height, all in grid cells; shares of the inner area, less the margin. */
+#define BIZCARD_MIN_BOX_SIDE 3             /* width and height at least this */
+#define BIZCARD_MIN_BOX_AREA 20            /* area at least this */
+#define BIZCARD_SPANNING_WIDTH_PERCENT 50  /* not both wider than this share of the inner */
+#define BIZCARD_SPANNING_HEIGHT_PERCENT 80 /* width and taller than this share of its height */
+#define BIZCARD_MAX_BOX_AREA_PERCENT 70    /* area at most this share of the inner area */
+#define BIZCARD_MAX_TALLNESS 2             /* height at most this times the width */
+#define BIZCARD_MIN_FILL_PERCENT 30        /* its cells at least this share of the area */
+#define BIZCARD_MAX_FILL_PERCENT 95        /* its cells below this share of the area */
+#define BIZCARD_TURNING_POINTS 256         /* room for the threshold's turning points */
 
 /* ---------------------------------------------------------------------------------------
  * STATUS */

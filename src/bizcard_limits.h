@@ -61,16 +61,20 @@ inline constexpr int64_t kMinInnerArea = BIZCARD_MIN_INNER_AREA;
 
 // Screening: a component is accepted when its box (width and height as right - left and
 // bottom - top, area their product) passes every one of these.
-inline constexpr int64_t kMinBoxSide = 3;   // box width and height at least this
-inline constexpr int64_t kMinBoxArea = 20;  // box area at least this
+inline constexpr int64_t kMinBoxSide = BIZCARD_MIN_BOX_SIDE;  // box width and height at least this
+inline constexpr int64_t kMinBoxArea = BIZCARD_MIN_BOX_AREA;  // box area at least this
 // A box both wider than the first share of the inner width and taller than the second share
 // of the inner height spans the view (a frame, an edge of the desk), not a card.
-inline constexpr int64_t kSpanningWidthPercent = 50;
-inline constexpr int64_t kSpanningHeightPercent = 80;
-inline constexpr int64_t kMaxBoxAreaPercent = 70;  // box area at most this share of the inner area
-inline constexpr int64_t kMaxTallness = 2;         // box height at most this times its width
-inline constexpr int64_t kMinFillPercent = 30;     // cells at least this share of the box area
-inline constexpr int64_t kMaxFillPercent = 95;     // cells below this share of the box area
+inline constexpr int64_t kSpanningWidthPercent = BIZCARD_SPANNING_WIDTH_PERCENT;
+inline constexpr int64_t kSpanningHeightPercent = BIZCARD_SPANNING_HEIGHT_PERCENT;
+inline constexpr int64_t kMaxBoxAreaPercent =
+    BIZCARD_MAX_BOX_AREA_PERCENT;  // box area at most this share of the inner area
+inline constexpr int64_t kMaxTallness =
+    BIZCARD_MAX_TALLNESS;  // box height at most this times its width
+inline constexpr int64_t kMinFillPercent =
+    BIZCARD_MIN_FILL_PERCENT;  // cells at least this share of the box area
+inline constexpr int64_t kMaxFillPercent =
+    BIZCARD_MAX_FILL_PERCENT;  // cells below this share of the box area
 
 // A card is present when the accepted boxes cover at least this share of the inner area.
 inline constexpr int64_t kPresencePercent = BIZCARD_PRESENCE_PERCENT;
