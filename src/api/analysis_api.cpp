@@ -151,28 +151,39 @@ bizcard_status RefuseComparison(bizcard_compare_result* result, bizcard_status s
   return status;
 }
 
-void FillPresence(const PresenceFigures& f, const DumpTally& tally,
-                  bizcard_presence_result* result) {
-  result->answer = f.verdict;
-  result->outcome = PublicOutcome(f.outcome);
-  result->geometry = PublicGeometry(f.geometry);
-  const EdgeContrast& c = f.contrast;
+void FillContrast(const EdgeContrast& c, bizcard_presence_result* result) {
   result->histogram_total = c.total;
   result->contrast_first = c.first;
   result->contrast_last = c.last;
   result->contrast_tail = c.t;
   result->contrast_span = c.span;
   result->contrast_needed = c.needed;
-  const EdgeThreshold& t = f.threshold;
+}
+
+void FillThreshold(const EdgeThreshold& t, bizcard_presence_result* result) {
   result->selected_bin = t.selected;
   result->threshold = t.threshold;
   result->turning_point_count = t.pointCount;
   std::memcpy(result->turning_points, t.points, sizeof result->turning_points);
+}
+
+void FillComponents(const PresenceFigures& f, bizcard_presence_result* result) {
   result->component_count = f.componentCount;
   result->boxes_written = f.boxesWritten;
   result->accepted_count = f.acceptedCount;
   result->accepted_area = f.acceptedArea;
   result->inner_area = f.innerArea;
+}
+
+// The figures of a call that got past the checks, section by section of the record.
+void FillPresence(const PresenceFigures& f, const DumpTally& tally,
+                  bizcard_presence_result* result) {
+  result->answer = f.verdict;
+  result->outcome = PublicOutcome(f.outcome);
+  result->geometry = PublicGeometry(f.geometry);
+  FillContrast(f.contrast, result);
+  FillThreshold(f.threshold, result);
+  FillComponents(f, result);
   result->dumps_written = tally.written;
   result->dumps_failed = tally.failed;
 }
