@@ -14,6 +14,7 @@
 
 #include "overlay.h"
 #include "report.h"
+#include "whole_file.h"
 
 namespace bizcard_tool {
 namespace {
@@ -149,21 +150,6 @@ std::string BoxTitle(const bizcard_box& box) {
 
 int64_t BoxArea(const bizcard_box& box) {
   return int64_t{box.right - box.left + 1} * int64_t{box.bottom - box.top + 1};
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put <= 0) {
-      return false;
-    }
-    done += static_cast<size_t>(put);
-  }
-  return true;
 }
 
 }  // namespace
@@ -404,35 +390,7 @@ std::string HtmlDocument(const std::string& title, const std::string& bodyHtml,
 }
 
 bool WriteReportFile(const std::string& path, const std::string& html, std::string* reason) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  std::string name = ".";
-  name += target.filename().string();
-  name += ".XXXXXX";
-  std::string temporary = (dir / name).string();
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    *reason = std::string("cannot write report: ") + std::strerror(errno);
-    return false;
-  }
-  // mkstemp makes the file private; the report gets the modes any new file would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, html) && fsync(fd) == 0;
-  int error = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    unlink(temporary.c_str());
-    *reason = std::string("cannot write report: ") + std::strerror(error);
-  }
-  return ok;
+  return WriteWholeFile(path, html.data(), html.size(), "report", reason);
 }
 
 std::string ByteSize(size_t bytes) {

@@ -19,6 +19,7 @@
 
 #include "deciding_figure.h"
 #include "report.h"
+#include "whole_file.h"
 
 namespace bizcard_tool {
 namespace {
@@ -340,56 +341,6 @@ void AppendBytes(void* context, void* data, int size) {
   }
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put <= 0) {
-      return false;
-    }
-    done += static_cast<size_t>(put);
-  }
-  return true;
-}
-
-// Writes a temporary file beside `path`, then renames it into place: `path` is either the
-// old file or the whole new one, never a picture cut short by a full disk.
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                    std::string* reason) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  std::string name = target.filename().string();
-  name.insert(0, 1, '.');
-  name.append(".XXXXXX");
-  std::string temporary = (dir / name).string();
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    *reason = std::string("cannot write overlay: ") + std::strerror(errno);
-    return false;
-  }
-  // mkstemp makes the file private; the picture gets the modes any new file would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  int error = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    unlink(temporary.c_str());
-    *reason = std::string("cannot write overlay: ") + std::strerror(error);
-  }
-  return ok;
-}
-
 // The picture on standard output, whose failure is told here, once, and not again at the
 // end of the run.
 bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* reason) {
@@ -503,7 +454,7 @@ bool WriteOverlay(const std::string& path, const GreyFrame& frame,
   if (path == "-") {
     return WriteStandardOutput(encoded.bytes, reason);
   }
-  return WriteWholeFile(path, encoded.bytes, reason);
+  return WriteWholeFile(path, encoded.bytes.data(), encoded.bytes.size(), "overlay", reason);
 }
 
 }  // namespace bizcard_tool
