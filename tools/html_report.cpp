@@ -186,20 +186,7 @@ std::string HtmlText(const std::string& text) {
       out += static_cast<char>(ch);
       continue;
     }
-    size_t length = ch >= 0xF0 && ch <= 0xF4 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC2 ? 2 : 0;
-    if (ch > 0xF4) {
-      length = 0;
-    }
-    bool valid = length > 0 && i + length <= n;
-    for (size_t k = 1; valid && k < length; ++k) {
-      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    }
-    if (valid) {
-      out.append(text, i, length);
-      i += length - 1;
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
+    i += CopyUtf8Sequence(text, i, "\xEF\xBF\xBD", &out) - 1;
   }
   return out;
 }

@@ -344,6 +344,22 @@ std::string ExplainComparison(Comparison kind, const bizcard_compare_result& r,
          Num(r.compared) + " compared = " + Percent(r.changed, r.compared) + " % (" + limit + ")\n";
 }
 
+size_t CopyUtf8Sequence(const std::string& text, size_t i, const char* replacement,
+                        std::string* out) {
+  const auto ch = static_cast<unsigned char>(text[i]);
+  const size_t length = ch > 0xF4 ? 0 : ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC2 ? 2 : 0;
+  bool valid = length > 0 && i + length <= text.size();
+  for (size_t k = 1; valid && k < length; ++k) {
+    valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+  }
+  if (!valid) {
+    *out += replacement;
+    return 1;
+  }
+  out->append(text, i, length);
+  return length;
+}
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   const size_t n = text.size();
@@ -361,20 +377,7 @@ std::string JsonString(const std::string& text) {
     } else {
       // Copy a well-formed UTF-8 sequence; a stray byte (file names need not be UTF-8)
       // becomes U+FFFD so the line still parses.
-      size_t length = ch >= 0xF0 && ch <= 0xF4 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC2 ? 2 : 0;
-      if (ch > 0xF4) {
-        length = 0;
-      }
-      bool valid = length > 0 && i + length <= n;
-      for (size_t k = 1; valid && k < length; ++k) {
-        valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-      }
-      if (valid) {
-        out.append(text, i, length);
-        i += length - 1;
-      } else {
-        out += "\\ufffd";
-      }
+      i += CopyUtf8Sequence(text, i, "\\ufffd", &out) - 1;
     }
   }
   return out + "\"";

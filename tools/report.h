@@ -2,6 +2,7 @@
 #ifndef BIZCARD_TOOL_REPORT_H
 #define BIZCARD_TOOL_REPORT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,12 @@ std::string ExplainComparison(Comparison kind, const bizcard_compare_result& res
 // JSON: a quoted, escaped string; and the members (without braces) of the object that holds
 // an answer with its figures. Figures an analysis did not reach are null.
 std::string JsonString(const std::string& text);
+
+// Appends the well-formed UTF-8 sequence that starts at text[i] (a byte of 0x80 or above) to
+// `out`, or `replacement` for a stray byte or a sequence cut short: file names need not be
+// UTF-8. Returns how many bytes of `text` it took.
+size_t CopyUtf8Sequence(const std::string& text, size_t i, const char* replacement,
+                        std::string* out);
 std::string PresenceJsonMembers(const bizcard_presence_result& result);
 std::string ComparisonJsonMembers(Comparison kind, const bizcard_compare_result& result);
 
