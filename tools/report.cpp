@@ -6,16 +6,6 @@
 namespace bizcard_tool {
 namespace {
 
-// The screening conditions as the header's bizcard_screening describes them, restated only
-// to show a rejected box's figures against them: the library decides, by its own figures.
-constexpr int64_t kMinBoxSide = 3;
-constexpr int64_t kMinBoxArea = 20;
-constexpr int64_t kSpanningWidthPercent = 50;
-constexpr int64_t kSpanningHeightPercent = 80;
-constexpr int64_t kMaxBoxAreaPercent = 70;
-constexpr int64_t kMaxTallness = 2;
-constexpr int64_t kMinFillPercent = 30;
-constexpr int64_t kMaxFillPercent = 95;
 // --explain lists at most this many accepted boxes, then as many rejected ones; --json has
 // all of them.
 constexpr size_t kExplainedBoxes = 20;
@@ -122,24 +112,25 @@ std::string RejectionText(const bizcard_box& b, const bizcard_geometry& g) {
   switch (b.screening) {
     case BIZCARD_SCREEN_TOO_THIN:
       return words + " (width " + Num(width) + ", height " + Num(height) + "; both must be " +
-             Num(kMinBoxSide) + " or more)";
+             Num(BIZCARD_MIN_BOX_SIDE) + " or more)";
     case BIZCARD_SCREEN_TOO_SMALL:
       return words + " (area " + Num(width) + " x " + Num(height) + " = " + Num(area) +
-             ", must be " + Num(kMinBoxArea) + " or more)";
+             ", must be " + Num(BIZCARD_MIN_BOX_AREA) + " or more)";
     case BIZCARD_SCREEN_SPANS_VIEW:
       return words + " (width " + Num(width) + " of " + Num(innerWidth) + " and height " +
-             Num(height) + " of " + Num(innerHeight) + ": more than " + Num(kSpanningWidthPercent) +
-             " % and " + Num(kSpanningHeightPercent) + " %)";
+             Num(height) + " of " + Num(innerHeight) + ": more than " +
+             Num(BIZCARD_SPANNING_WIDTH_PERCENT) + " % and " +
+             Num(BIZCARD_SPANNING_HEIGHT_PERCENT) + " %)";
     case BIZCARD_SCREEN_TOO_LARGE:
       return words + " (area " + Num(area) + " = " + Percent(area, innerWidth * innerHeight) +
-             " % of the inner area, at most " + Num(kMaxBoxAreaPercent) + " %)";
+             " % of the inner area, at most " + Num(BIZCARD_MAX_BOX_AREA_PERCENT) + " %)";
     case BIZCARD_SCREEN_TOO_TALL:
-      return words + " (height " + Num(height) + " more than " + Num(kMaxTallness) +
+      return words + " (height " + Num(height) + " more than " + Num(BIZCARD_MAX_TALLNESS) +
              " times its width " + Num(width) + ")";
     case BIZCARD_SCREEN_TOO_SPARSE:
-      return words + " (" + fill + ", at least " + Num(kMinFillPercent) + " % needed)";
+      return words + " (" + fill + ", at least " + Num(BIZCARD_MIN_FILL_PERCENT) + " % needed)";
     case BIZCARD_SCREEN_TOO_SOLID:
-      return words + " (" + fill + ", must be below " + Num(kMaxFillPercent) + " %)";
+      return words + " (" + fill + ", must be below " + Num(BIZCARD_MAX_FILL_PERCENT) + " %)";
     case BIZCARD_SCREEN_NOT_SCREENED:
       return words + " (screening did not run)";
     default:
