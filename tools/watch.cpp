@@ -94,44 +94,33 @@ std::string MembersOrNull(bool present, const std::string& members) {
   return present ? "{" + members + "}" : "null";
 }
 
-// Runs of frames with a card, each with the frame from which the picture stays still to
-// the run's end.
-std::vector<Run> CardRuns(const std::vector<FrameAnswers>& frames) {
+// Runs of consecutive frames whose `answer` is yes, none yet marked still.
+std::vector<Run> YesRuns(const std::vector<FrameAnswers>& frames, int32_t FrameAnswers::*answer) {
   std::vector<Run> runs;
   const auto count = static_cast<long long>(frames.size());
   for (long long i = 0; i < count;) {
-    if (frames[i].in != 1) {
+    if (frames[i].*answer != 1) {
       ++i;
       continue;
     }
     long long end = i;
-    while (end + 1 < count && frames[end + 1].in == 1) {
+    while (end + 1 < count && frames[end + 1].*answer == 1) {
       ++end;
     }
-    long long stillFrom = -1;
-    for (long long k = end; k >= i && frames[k].still == 1; --k) {
-      stillFrom = k;
-    }
-    runs.push_back({i, end, stillFrom});
+    runs.push_back({i, end, -1});
     i = end + 1;
   }
   return runs;
 }
 
-std::vector<Run> ChangeRuns(const std::vector<FrameAnswers>& frames) {
-  std::vector<Run> runs;
-  const auto count = static_cast<long long>(frames.size());
-  for (long long i = 0; i < count;) {
-    if (frames[i].change != 1) {
-      ++i;
-      continue;
+// Runs of frames with a card, each with the frame from which the picture stays still to
+// the run's end.
+std::vector<Run> CardRuns(const std::vector<FrameAnswers>& frames) {
+  std::vector<Run> runs = YesRuns(frames, &FrameAnswers::in);
+  for (Run& run : runs) {
+    for (long long k = run.to; k >= run.from && frames[k].still == 1; --k) {
+      run.stillFrom = k;
     }
-    long long end = i;
-    while (end + 1 < count && frames[end + 1].change == 1) {
-      ++end;
-    }
-    runs.push_back({i, end, -1});
-    i = end + 1;
   }
   return runs;
 }
@@ -143,7 +132,7 @@ std::string FrameSpan(const Run& run) {
 
 void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered, bool json) {
   const std::vector<Run> cards = CardRuns(frames);
-  const std::vector<Run> changes = ChangeRuns(frames);
+  const std::vector<Run> changes = YesRuns(frames, &FrameAnswers::change);
   if (json) {
     std::string out = "{\"summary\":{\"frames\":" + std::to_string(frames.size()) +
                       ",\"unanswered\":" + std::to_string(unanswered) + ",\"cardRuns\":[";
