@@ -24,6 +24,7 @@
 #include "bizcard.h"
 #include "bizcard_analysis.h"
 #include "fuzz_support.h"
+#include "reference/public_outcome.h"
 #include "test_hooks.h"
 
 namespace {
@@ -173,32 +174,6 @@ void LayOut(Frame* f, uint8_t noise) {
     }
   }
   f->frame.pixels = block + (f->bottomUp ? (H - 1) * pitch : 0);
-}
-
-int PublicOutcome(bizcard::PresenceOutcome outcome) {
-  using bizcard::PresenceOutcome;
-  switch (outcome) {
-    case PresenceOutcome::kNullFrame:
-    case PresenceOutcome::kRefusedSize:
-      return BIZCARD_PRESENCE_NOT_STARTED;
-    case PresenceOutcome::kStoreRefused:
-      return BIZCARD_PRESENCE_NO_MEMORY;
-    case PresenceOutcome::kContrastFailed:
-      return BIZCARD_PRESENCE_CONTRAST_FAILED;
-    case PresenceOutcome::kNoComponentSet:
-      return BIZCARD_PRESENCE_NO_COMPONENT_SET;
-    case PresenceOutcome::kInnerAreaTooSmall:
-      return BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL;
-    case PresenceOutcome::kNoComponents:
-      return BIZCARD_PRESENCE_NO_COMPONENTS;
-    case PresenceOutcome::kNoneAccepted:
-      return BIZCARD_PRESENCE_NONE_ACCEPTED;
-    case PresenceOutcome::kMapRefused:
-      return BIZCARD_PRESENCE_MAP_REFUSED;
-    case PresenceOutcome::kFullCourse:
-      return BIZCARD_PRESENCE_FULL_COURSE;
-  }
-  return -1;
 }
 
 int PresenceFiles(int outcome) {
@@ -479,7 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     bizcard::HeapRefuseNth(refuse);
     bizcard::AnalyzePresence(current.packed.data(), W, H, bizcard::kDumpsNowhere, &f);
     bizcard::HeapRefuseNth(0);
-    const int outcome = PublicOutcome(f.outcome);
+    const int outcome = bizcard_test::ReferencePublicOutcome(f.outcome);
     const bizcard_status expected = refused && outcome != BIZCARD_PRESENCE_MAP_REFUSED
                                         ? BIZCARD_NO_MEMORY
                                     : W < BIZCARD_MIN_PRESENCE_WIDTH ? BIZCARD_TOO_NARROW

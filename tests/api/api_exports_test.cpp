@@ -8,6 +8,7 @@
 
 #include "api/api_support.h"
 #include "bizcard.h"
+#include "reference/public_outcome.h"
 #include "reference/reference_compare.h"
 #include "reference/reference_presence.h"
 #include "test_support.h"
@@ -33,32 +34,6 @@ auto InDirectory(const fs::path& dir, Call call) {
   return result;
 }
 
-int PublicOutcome(bizcard::PresenceOutcome outcome) {
-  using bizcard::PresenceOutcome;
-  switch (outcome) {
-    case PresenceOutcome::kNullFrame:
-    case PresenceOutcome::kRefusedSize:
-      return BIZCARD_PRESENCE_NOT_STARTED;
-    case PresenceOutcome::kStoreRefused:
-      return BIZCARD_PRESENCE_NO_MEMORY;
-    case PresenceOutcome::kContrastFailed:
-      return BIZCARD_PRESENCE_CONTRAST_FAILED;
-    case PresenceOutcome::kNoComponentSet:
-      return BIZCARD_PRESENCE_NO_COMPONENT_SET;
-    case PresenceOutcome::kInnerAreaTooSmall:
-      return BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL;
-    case PresenceOutcome::kNoComponents:
-      return BIZCARD_PRESENCE_NO_COMPONENTS;
-    case PresenceOutcome::kNoneAccepted:
-      return BIZCARD_PRESENCE_NONE_ACCEPTED;
-    case PresenceOutcome::kMapRefused:
-      return BIZCARD_PRESENCE_MAP_REFUSED;
-    case PresenceOutcome::kFullCourse:
-      return BIZCARD_PRESENCE_FULL_COURSE;
-  }
-  return -1;
-}
-
 void ExpectGeometry(const bizcard_geometry& g, int32_t W, int32_t H) {
   EXPECT_EQ(g.frame_width, W);
   EXPECT_EQ(g.frame_height, H);
@@ -73,7 +48,7 @@ void ExpectPresenceModel(const Grey& frame, const PresenceRun& run) {
   const bizcard_test::ReferencePresenceResult model =
       bizcard_test::ReferencePresence(frame.pixels.data(), frame.width, frame.height);
   const bizcard_presence_result& r = run.result;
-  EXPECT_EQ(r.outcome, PublicOutcome(model.outcome));
+  EXPECT_EQ(r.outcome, bizcard_test::ReferencePublicOutcome(model.outcome));
   EXPECT_EQ(r.answer, model.verdict);
   ExpectGeometry(r.geometry, frame.width, frame.height);
   EXPECT_EQ(r.contrast_first, model.first);
