@@ -142,8 +142,9 @@ CompareRun RunCompare(Comparison comparison, const bizcard_frame& current,
 #define BIZCARD_EXPECT_SAME(field) \
   EXPECT_EQ(actual.result.field, expected.result.field) << what << ": " #field
 
-void ExpectSamePresence(const PresenceRun& actual, const PresenceRun& expected, bool dumpCounts,
-                        const std::string& what) {
+// What both kinds of result record hold: the status, the answer, the outcome and the geometry.
+template <class Run>
+void ExpectSameCommon(const Run& actual, const Run& expected, const std::string& what) {
   EXPECT_EQ(actual.status, expected.status) << what;
   BIZCARD_EXPECT_SAME(status);
   BIZCARD_EXPECT_SAME(answer);
@@ -154,6 +155,17 @@ void ExpectSamePresence(const PresenceRun& actual, const PresenceRun& expected, 
   BIZCARD_EXPECT_SAME(geometry.band_rows);
   BIZCARD_EXPECT_SAME(geometry.grid_width);
   BIZCARD_EXPECT_SAME(geometry.grid_height);
+}
+
+template <class Run>
+void ExpectSameDumpCounts(const Run& actual, const Run& expected, const std::string& what) {
+  BIZCARD_EXPECT_SAME(dumps_written);
+  BIZCARD_EXPECT_SAME(dumps_failed);
+}
+
+void ExpectSamePresence(const PresenceRun& actual, const PresenceRun& expected, bool dumpCounts,
+                        const std::string& what) {
+  ExpectSameCommon(actual, expected, what);
   BIZCARD_EXPECT_SAME(histogram_total);
   BIZCARD_EXPECT_SAME(contrast_first);
   BIZCARD_EXPECT_SAME(contrast_last);
@@ -172,8 +184,7 @@ void ExpectSamePresence(const PresenceRun& actual, const PresenceRun& expected, 
   BIZCARD_EXPECT_SAME(accepted_area);
   BIZCARD_EXPECT_SAME(inner_area);
   if (dumpCounts) {
-    BIZCARD_EXPECT_SAME(dumps_written);
-    BIZCARD_EXPECT_SAME(dumps_failed);
+    ExpectSameDumpCounts(actual, expected, what);
   }
   ASSERT_EQ(actual.boxes.size(), expected.boxes.size()) << what;
   for (size_t i = 0; i < actual.boxes.size(); ++i) {
@@ -188,16 +199,7 @@ void ExpectSamePresence(const PresenceRun& actual, const PresenceRun& expected, 
 
 void ExpectSameCompare(const CompareRun& actual, const CompareRun& expected, bool dumpCounts,
                        const std::string& what) {
-  EXPECT_EQ(actual.status, expected.status) << what;
-  BIZCARD_EXPECT_SAME(status);
-  BIZCARD_EXPECT_SAME(answer);
-  BIZCARD_EXPECT_SAME(outcome);
-  BIZCARD_EXPECT_SAME(geometry.frame_width);
-  BIZCARD_EXPECT_SAME(geometry.frame_height);
-  BIZCARD_EXPECT_SAME(geometry.band_top);
-  BIZCARD_EXPECT_SAME(geometry.band_rows);
-  BIZCARD_EXPECT_SAME(geometry.grid_width);
-  BIZCARD_EXPECT_SAME(geometry.grid_height);
+  ExpectSameCommon(actual, expected, what);
   BIZCARD_EXPECT_SAME(first_row);
   BIZCARD_EXPECT_SAME(last_row);
   BIZCARD_EXPECT_SAME(first_column);
@@ -205,8 +207,7 @@ void ExpectSameCompare(const CompareRun& actual, const CompareRun& expected, boo
   BIZCARD_EXPECT_SAME(changed);
   BIZCARD_EXPECT_SAME(compared);
   if (dumpCounts) {
-    BIZCARD_EXPECT_SAME(dumps_written);
-    BIZCARD_EXPECT_SAME(dumps_failed);
+    ExpectSameDumpCounts(actual, expected, what);
   }
 }
 
