@@ -19,20 +19,10 @@ using bizcard_api_test::CompareRun;
 using bizcard_api_test::Comparison;
 using bizcard_api_test::Files;
 using bizcard_api_test::Grey;
+using bizcard_api_test::InDirectory;
 using bizcard_api_test::PresenceRun;
 using bizcard_api_test::ReadFiles;
 namespace fs = std::filesystem;
-
-// Runs `call` with `dir` (made here) as the current directory: where the exports dump.
-template <class Call>
-auto InDirectory(const fs::path& dir, Call call) {
-  const fs::path here = fs::current_path();
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  const auto result = call();
-  fs::current_path(here);
-  return result;
-}
 
 void ExpectGeometry(const bizcard_geometry& g, int32_t W, int32_t H) {
   EXPECT_EQ(g.frame_width, W);

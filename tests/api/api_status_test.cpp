@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bizcard_api_test::Grey;
+using bizcard_api_test::InDirectory;
 
 enum class Call { kPresence, kChange, kStill };
 
@@ -315,17 +316,6 @@ TEST_F(ApiStatus, ABadResultRecordIsNeitherReadPastItsSizeNorWritten) {
   }
   EXPECT_EQ(bizcard::HeapGetStats().obtainedBlocks, 0);
   EXPECT_TRUE(fs::is_empty("out"));
-}
-
-// Runs `call` from `dir` (made here) as the current directory, where the exports dump.
-template <class Fn>
-auto InDirectory(const fs::path& dir, Fn call) {
-  const fs::path here = fs::current_path();
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  const auto result = call();
-  fs::current_path(here);
-  return result;
 }
 
 TEST_F(ApiStatus, PresenceWithEachHeapRequestRefused) {

@@ -129,6 +129,17 @@ struct PairCase {
 // random pairs of a card that moved.
 std::vector<PairCase> PairCases();
 
+// Runs `call` with `dir` (made here) as the current directory, where the exports dump.
+template <class Call>
+auto InDirectory(const fs::path& dir, Call call) {
+  const fs::path here = fs::current_path();
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  const auto result = call();
+  fs::current_path(here);
+  return result;
+}
+
 }  // namespace bizcard_api_test
 
 #endif  // BIZCARD_API_SUPPORT_H
