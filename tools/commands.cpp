@@ -8,6 +8,7 @@
 
 #include "frame_source.h"
 #include "luma_range.h"
+#include "native_files.h"
 #include "overlay.h"
 
 namespace bizcard_tool {
@@ -122,14 +123,16 @@ bool PrepareDumpDirectory(const std::string& dir, std::string* reason,
   namespace fs = std::filesystem;
   std::error_code ec;
   std::vector<std::string> missing;
-  for (fs::path p = dir; made != nullptr && !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
-    missing.push_back(p.string());
+  const fs::path target = PathFromUtf8(dir);
+  for (fs::path p = target; made != nullptr && !p.empty() && !fs::exists(p, ec);
+       p = p.parent_path()) {
+    missing.push_back(Utf8FromPath(p));
     if (p.parent_path() == p) {
       break;
     }
   }
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir)) {
+  fs::create_directories(target, ec);
+  if (!fs::is_directory(target)) {
     *reason = "cannot create dump directory" + (ec ? ": " + ec.message() : std::string());
     return false;
   }
@@ -142,7 +145,8 @@ bool PrepareDumpDirectory(const std::string& dir, std::string* reason,
 void RemoveMadeDirectories(const std::vector<std::string>& made) {
   for (const std::string& dir : made) {
     std::error_code ec;
-    std::filesystem::remove(dir, ec);  // fails, harmlessly, on a directory that is not empty
+    std::filesystem::remove(PathFromUtf8(dir),
+                            ec);  // fails, harmlessly, on a directory that is not empty
   }
 }
 
@@ -153,7 +157,7 @@ const char* DumpDirectoryFor(const ToolOptions& options, const std::string& dir)
 std::string IndexedDumpDirectory(const std::string& root, long long index) {
   char name[32];
   std::snprintf(name, sizeof name, "%06lld", index);
-  return (std::filesystem::path(root) / name).string();
+  return Utf8FromPath(PathFromUtf8(root) / name);
 }
 
 bizcard_status AskPresence(const GreyFrame& frame, const char* dumpDirectory,
@@ -209,7 +213,7 @@ std::vector<std::string> InFiles(const ToolOptions& options, bool* trouble) {
   std::vector<std::string> files;
   for (const std::string& operand : options.operands) {
     std::error_code ec;
-    if (operand == "-" || !std::filesystem::is_directory(operand, ec)) {
+    if (operand == "-" || !std::filesystem::is_directory(PathFromUtf8(operand), ec)) {
       files.push_back(operand);
       continue;
     }
@@ -324,7 +328,7 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
   // directory holds frames in an order, not a pair.
   const auto load = [&](int i) {
     std::error_code ec;
-    if (*paths[i] != "-" && std::filesystem::is_directory(*paths[i], ec)) {
+    if (*paths[i] != "-" && std::filesystem::is_directory(PathFromUtf8(*paths[i]), ec)) {
       reasons[i] = "is a directory; '" + options.command + "' compares two image files";
       return false;
     }

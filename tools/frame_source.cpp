@@ -1,9 +1,6 @@
 // frame_source.cpp -- expanding the operands of `watch` and reading their frames in turn
 #include "frame_source.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -12,10 +9,7 @@
 #include <new>
 #include <utility>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "native_files.h"
 
 namespace bizcard_tool {
 namespace {
@@ -29,8 +23,8 @@ constexpr size_t kSkippedNamesShown = 5;
 
 // Whether the path names a regular file, told without opening it (a FIFO must not be).
 bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return path != "-" && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  FileFacts facts;
+  return path != "-" && StatName(path, &facts) && facts.regular;
 }
 
 void CloseOwned(FrameSource* source) {
@@ -43,13 +37,12 @@ void CloseOwned(FrameSource* source) {
 
 // A stream file's frames from its size, now that it is open: the figure counted it as one.
 void CountStreamFrames(FrameSource* source, std::FILE* file) {
-  struct stat info {};
-  if (source->knownLength < 0 || fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+  FileFacts facts;
+  if (source->knownLength < 0 || !StatOpenFile(file, &facts) || !facts.regular) {
     source->knownLength = -1;
     return;
   }
-  const int64_t body =
-      static_cast<int64_t>(info.st_size) - static_cast<int64_t>(source->y4m.headerBytes);
+  const int64_t body = facts.size - static_cast<int64_t>(source->y4m.headerBytes);
   const int64_t frames = body > 0 ? body / Y4mFrameBytes(source->y4m) : 0;
   source->knownLength += frames - 1;
 }
@@ -61,9 +54,9 @@ bool ListImageDirectory(const std::string& dir, std::vector<std::string>* paths,
   std::error_code ec;
   std::vector<std::string> names;
   std::vector<std::string> passedOver;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(PathFromUtf8(dir), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    const std::string name = it->path().filename().string();
+    const std::string name = Utf8FromPath(it->path().filename());
     if (name.empty() || name[0] == '.') {
       continue;  // hidden, as ls and the shell's * have it
     }
@@ -80,7 +73,7 @@ bool ListImageDirectory(const std::string& dir, std::vector<std::string>* paths,
   std::sort(names.begin(), names.end());
   std::sort(passedOver.begin(), passedOver.end());
   for (const std::string& name : names) {
-    paths->push_back((fs::path(dir) / name).string());
+    paths->push_back(Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(name)));
   }
   skipped->insert(skipped->end(), passedOver.begin(), passedOver.end());
   return true;
@@ -119,12 +112,12 @@ bool OpenFrameSource(const std::vector<std::string>& operands, FrameSource* sour
     }
     // Told now, not when its turn comes: a run that cannot read one of its sources would
     // answer for a sequence that is not the one asked about.
-    struct stat info {};
-    if (stat(operand.c_str(), &info) != 0 || access(operand.c_str(), R_OK) != 0) {
+    FileFacts facts;
+    if (!StatName(operand, &facts) || !CanRead(operand)) {
       *reason = std::string("cannot open: ") + std::strerror(errno);
       return false;
     }
-    if (!S_ISDIR(info.st_mode)) {
+    if (!facts.directory) {
       source->items.push_back({operand});
       continue;
     }
@@ -210,20 +203,18 @@ SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
   *label = name;
   std::FILE* file = stdin;
   if (item.path == "-") {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
+    MakeBinary(stdin);
   } else {
-    file = std::fopen(item.path.c_str(), "rb");
+    file = OpenFile(item.path, "rb");
     if (file == nullptr) {
       *reason = std::string("cannot open: ") + std::strerror(errno);
       return SourceStep::kTrouble;
     }
   }
   // Only the last item can still be growing: the frames of any after it would wait.
-  struct stat info {};
+  FileFacts facts;
   source->itemFollow = source->follow != nullptr && source->next == source->items.size() &&
-                               fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)
+                               StatOpenFile(file, &facts) && facts.regular
                            ? source->follow
                            : nullptr;
   if (source->itemFollow != nullptr) {

@@ -2,8 +2,6 @@
 // signature, then that format's decoder (image_formats.h)
 #include "grey_image.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,11 +11,7 @@
 #include <new>
 
 #include "image_formats.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "native_files.h"
 
 namespace bizcard_tool {
 namespace {
@@ -77,7 +71,7 @@ const char* UnsupportedFormatName(const uint8_t* bytes, size_t length) {
 }
 
 std::string LowerExtension(const std::string& name) {
-  std::string extension = std::filesystem::path(name).extension().string();
+  std::string extension = Utf8FromPath(PathFromUtf8(name).extension());
   for (char& ch : extension) {
     ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   }
@@ -116,21 +110,20 @@ bool ReadRest(std::FILE* file, std::vector<uint8_t>* bytes, std::string* reason)
 
 bool ReadAndDecode(std::FILE* file, const std::string& prefix, const std::string& name,
                    GreyFrame* frame, std::string* reason) {
-  struct stat info {};
-  if (fstat(fileno(file), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
+  FileFacts facts;
+  if (StatOpenFile(file, &facts)) {
+    if (facts.directory) {
       *reason = "cannot open: Is a directory";
       return false;
     }
-    if (S_ISREG(info.st_mode) &&
-        static_cast<uint64_t>(info.st_size) > static_cast<uint64_t>(kMaxImageFileBytes)) {
-      *reason = TooLarge(static_cast<uint64_t>(info.st_size));
+    if (facts.regular && facts.size > kMaxImageFileBytes) {
+      *reason = TooLarge(static_cast<uint64_t>(facts.size));
       return false;
     }
   }
   std::vector<uint8_t> bytes(prefix.begin(), prefix.end());
-  if (S_ISREG(info.st_mode)) {
-    bytes.reserve(static_cast<size_t>(info.st_size) + 1);
+  if (facts.regular) {
+    bytes.reserve(static_cast<size_t>(facts.size) + 1);
   }
   // The signature first: a stream of anything else (/dev/zero, a video) is left unread.
   if (bytes.size() < kSignatureBytes) {
@@ -236,13 +229,10 @@ bool ReadGreyImage(std::FILE* file, const std::string& prefix, const std::string
 
 bool LoadGreyImage(const std::string& path, GreyFrame* frame, std::string* reason) {
   if (path == "-") {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
+    MakeBinary(stdin);
     return ReadGreyImage(stdin, "", path, frame, reason);
   }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                       &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"), &std::fclose);
   if (!file) {
     *reason = std::string("cannot open: ") + std::strerror(errno);
     return false;

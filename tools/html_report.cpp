@@ -2,8 +2,6 @@
 #include "html_report.h"
 
 #include <stb_image_write.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>

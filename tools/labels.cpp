@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "grey_image.h"
+#include "native_files.h"
 
 namespace bizcard_tool {
 namespace {
@@ -211,7 +212,7 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
 bool ReadLabels(const std::string& path, LabelSet* set, std::string* reason) {
   const bool standardInput = path == "-";
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-      standardInput ? stdin : std::fopen(path.c_str(), "rb"),
+      standardInput ? stdin : OpenFile(path, "rb"),
       standardInput ? [](std::FILE*) { return 0; } : std::fclose);
   if (!file) {
     *reason = std::string("cannot open: ") + std::strerror(errno);
@@ -237,16 +238,16 @@ bool ReadLabels(const std::string& path, LabelSet* set, std::string* reason) {
   }
   // Names read from standard input are relative to the current folder.
   const std::filesystem::path folder =
-      standardInput ? std::filesystem::path() : std::filesystem::path(path).parent_path();
-  return ParseLabels(text, folder.empty() ? "." : folder.string(), set, reason);
+      standardInput ? std::filesystem::path() : PathFromUtf8(path).parent_path();
+  return ParseLabels(text, folder.empty() ? "." : Utf8FromPath(folder), set, reason);
 }
 
 std::string LabelledPath(const LabelSet& set, const std::string& name) {
-  const std::filesystem::path entry(name);
+  const std::filesystem::path entry = PathFromUtf8(name);
   if (entry.is_absolute()) {
     return name;
   }
-  return (std::filesystem::path(set.folder) / entry).lexically_normal().string();
+  return Utf8FromPath((PathFromUtf8(set.folder) / entry).lexically_normal());
 }
 
 }  // namespace bizcard_tool

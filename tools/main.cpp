@@ -22,6 +22,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "evaluate.h"
+#include "native_files.h"
 #include "overlay.h"
 
 // The help spells the limits as the library's header names them.
@@ -350,16 +351,13 @@ int PrintPage(const std::string& page) {
   return bizcard_tool::FinishOutput(kExitYes);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  ReserveStandardStreams();
+int RunCommandLine(const std::vector<std::string>& args) {
   ToolOptions options;
   bool help = false;
   bool onlyOperands = false;
   std::vector<const OptionSpec*> given;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (onlyOperands || arg == "-" || arg.empty() || arg[0] != '-') {
       if (options.command.empty()) {
         if (arg == "help") {
@@ -401,8 +399,8 @@ int main(int argc, char** argv) {
       return bizcard_tool::FinishOutput(kExitYes);
     }
     if (row->value != nullptr) {
-      if (!inlineValue && i + 1 < argc) {
-        value = argv[++i];
+      if (!inlineValue && i + 1 < args.size()) {
+        value = args[++i];
       }
       std::string problem;
       if (value.empty()) {
@@ -446,12 +444,10 @@ int main(int argc, char** argv) {
     message += "'";
     return UsageError(options.command, message);
   }
-#ifndef _WIN32
-  if (options.overlay && options.overlayPath == "-" && isatty(STDOUT_FILENO) != 0) {
+  if (options.overlay && options.overlayPath == "-" && bizcard_tool::IsTerminal(stdout)) {
     return UsageError(options.command,
                       "--overlay - writes a picture: standard output is a terminal");
   }
-#endif
   if (!options.idle.empty() && !options.follow) {
     return UsageError(options.command, "--idle goes with --follow");
   }
@@ -465,4 +461,17 @@ int main(int argc, char** argv) {
     std::fputs("bizcard: out of memory\n", stderr);
     return kExitTrouble;
   }
+}
+
+}  // namespace
+
+// Windows hands over the command line in UTF-16 only through wmain; the tool takes it as
+// UTF-8, which is how the POSIX systems give it.
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+#else
+int main(int argc, char** argv) {
+#endif
+  ReserveStandardStreams();
+  return RunCommandLine(bizcard_tool::Utf8Arguments(argc, argv));
 }

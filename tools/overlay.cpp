@@ -3,8 +3,6 @@
 
 #include <stb_easy_font.h>
 #include <stb_image_write.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "deciding_figure.h"
+#include "native_files.h"
 #include "report.h"
 #include "whole_file.h"
 
@@ -344,6 +343,7 @@ void AppendBytes(void* context, void* data, int size) {
 // The picture on standard output, whose failure is told here, once, and not again at the
 // end of the run.
 bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* reason) {
+  MakeBinary(stdout);  // nothing else goes to standard output in this run
   errno = 0;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
                   std::fflush(stdout) == 0;
@@ -369,7 +369,7 @@ bool OverlayFormatFor(const std::string& path, OverlayFormat* format) {
     *format = OverlayFormat::kPng;
     return true;
   }
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = Utf8FromPath(PathFromUtf8(path).extension());
   for (char& ch : extension) {
     ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   }

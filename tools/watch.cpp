@@ -3,9 +3,6 @@
 // For every frame: presence on the frame, change and stillness against the frame before.
 // A frame that cannot be read has no answers, and the frame after it none for the
 // comparisons, since there is no frame before it to compare with.
-#include <signal.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -17,6 +14,7 @@
 #include "frame_source.h"
 #include "grey_image.h"
 #include "luma_range.h"
+#include "native_files.h"
 #include "watch_report.h"
 
 namespace bizcard_tool {
@@ -30,6 +28,15 @@ extern "C" void RequestStop(int /*signal*/) {
   stopRequested = 1;
 }
 
+#ifdef _WIN32
+// Ctrl-C and Ctrl-Break in a console arrive as SIGINT and SIGBREAK; the C library resets the
+// handler before it calls it, as SA_RESETHAND does.
+void CatchStopSignals() {
+  for (const int signal : {SIGINT, SIGBREAK}) {
+    std::signal(signal, RequestStop);
+  }
+}
+#else
 void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = RequestStop;
@@ -44,6 +51,7 @@ void CatchStopSignals() {
     }
   }
 }
+#endif
 
 constexpr int32_t kNoAnswer = -1;
 
@@ -212,7 +220,7 @@ int RunWatch(const ToolOptions& options) {
     CatchStopSignals();
   }
   Progress progress;
-  progress.shown = source.knownLength > 0 && isatty(fileno(stderr)) != 0;
+  progress.shown = source.knownLength > 0 && IsTerminal(stderr);
 
   bool trouble = false;
   bool anyCard = false;

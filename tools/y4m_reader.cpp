@@ -1,12 +1,16 @@
 // y4m_reader.cpp -- YUV4MPEG2 header and frame parsing
 #include "y4m_reader.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef _WIN32
+#include <thread>
+#else
+#include <time.h>
+#endif
 
 namespace bizcard_tool {
 namespace {
@@ -103,8 +107,12 @@ size_t ReadFollowing(std::FILE* file, void* data, size_t size, Follow* follow) {
     }
     // The end of a file being written is only where the writer has got to.
     std::clearerr(file);
+#ifdef _WIN32
+    std::this_thread::sleep_for(kFollowPoll);  // a Ctrl-C is seen at the next look
+#else
     timespec pause{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kFollowPoll).count()};
     nanosleep(&pause, nullptr);  // a signal cuts it short, which is what it is for
+#endif
     const size_t more = std::fread(bytes + got, 1, size - got, file);
     if (more > 0) {
       follow->lastData = std::chrono::steady_clock::now();
