@@ -211,6 +211,11 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
 
 bool ReadLabels(const std::string& path, LabelSet* set, std::string* reason) {
   const bool standardInput = path == "-";
+  FileFacts facts;
+  if (!standardInput && StatName(path, &facts) && facts.directory) {
+    *reason = "cannot read: Is a directory";  // told before Windows refuses to open it
+    return false;
+  }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
       standardInput ? stdin : OpenFile(path, "rb"),
       standardInput ? [](std::FILE*) { return 0; } : std::fclose);

@@ -79,7 +79,13 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
 
 std::FILE* OpenFile(const std::string& name, const char* mode) {
 #ifdef _WIN32
-  return _wfopen(WideFromUtf8(name).c_str(), WideFromUtf8(mode).c_str());
+  std::FILE* file = _wfopen(WideFromUtf8(name).c_str(), WideFromUtf8(mode).c_str());
+  if (file == nullptr && errno == EACCES) {
+    // What POSIX says of a directory, where Windows says "access denied".
+    FileFacts facts;
+    errno = StatName(name, &facts) && facts.directory ? EISDIR : EACCES;
+  }
+  return file;
 #else
   return std::fopen(name.c_str(), mode);
 #endif

@@ -105,9 +105,11 @@ size_t ReadFollowing(std::FILE* file, void* data, size_t size, Follow* follow) {
     if (idle || FollowInterrupted(follow)) {
       break;
     }
-    // The end of a file being written is only where the writer has got to.
+    // The end of a file being written is only where the writer has got to. Windows' C
+    // library also marks the end on the descriptor, which only a seek clears.
     std::clearerr(file);
 #ifdef _WIN32
+    _fseeki64(file, 0, SEEK_CUR);
     std::this_thread::sleep_for(kFollowPoll);  // a Ctrl-C is seen at the next look
 #else
     timespec pause{0, std::chrono::duration_cast<std::chrono::nanoseconds>(kFollowPoll).count()};

@@ -98,6 +98,7 @@ TEST_F(HostileSurroundingsTest, HugeHeadersAndEndlessInputsEndInExitTwoWithLittl
 }
 
 TEST_F(HostileSurroundingsTest, RunningOutOfMemoryIsAnErrorNotAnAbort) {
+  BIZCARD_SKIP_ON_WINDOWS("an address-space limit, which Wine itself cannot start under");
 #ifdef BIZCARD_TEST_SANITIZED
   GTEST_SKIP() << "a sanitizer's runtime cannot start under an address-space limit";
 #else
@@ -120,16 +121,14 @@ TEST_F(HostileSurroundingsTest, RunningOutOfMemoryIsAnErrorNotAnAbort) {
 // ---------------------------------------------------------------------------------------
 // Sources opened once
 
-TEST_F(HostileSurroundingsTest, PipesFifosAndStandardInputReadLikeFiles) {
+TEST_F(HostileSurroundingsTest, StandardInputReadsLikeAFile) {
   const std::string clip = ReadBytes(kClip);
   const std::string card = ReadBytes(kCard);
   const ToolRun file = RunTool({"watch", kClip});
   ASSERT_EQ(file.status, 0);
-  const std::string answers = file.out.substr(file.out.find("summary"));
-
-  const ToolRun devStdin = RunTool({"watch", "/dev/stdin"}, &clip);
-  EXPECT_EQ(devStdin.status, 0) << devStdin.err;
-  EXPECT_EQ(devStdin.out.substr(devStdin.out.find("summary")), answers);
+  const ToolRun piped = RunTool({"watch", "-"}, &clip);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out.substr(piped.out.find("summary")), file.out.substr(file.out.find("summary")));
 
   // An image through a pipe is one frame, told apart from a stream by its first bytes.
   const ToolRun image = RunTool({"watch", "-"}, &card);
@@ -138,6 +137,18 @@ TEST_F(HostileSurroundingsTest, PipesFifosAndStandardInputReadLikeFiles) {
   const ToolRun in = RunTool({"in", "-"}, &card);
   EXPECT_EQ(in.status, 0) << in.err;
   EXPECT_EQ(in.out, "-: 1 (card present)\n");
+}
+
+TEST_F(HostileSurroundingsTest, DevStdinAndFifosAreOpenedOnce) {
+  BIZCARD_SKIP_ON_WINDOWS("/dev/stdin and FIFOs");
+  const std::string clip = ReadBytes(kClip);
+  const ToolRun file = RunTool({"watch", kClip});
+  ASSERT_EQ(file.status, 0);
+  const std::string answers = file.out.substr(file.out.find("summary"));
+
+  const ToolRun devStdin = RunTool({"watch", "/dev/stdin"}, &clip);
+  EXPECT_EQ(devStdin.status, 0) << devStdin.err;
+  EXPECT_EQ(devStdin.out.substr(devStdin.out.find("summary")), answers);
 
   // A FIFO has its data once: opened twice, the second open would wait for a writer that
   // is gone. Several rounds, since such a race need not show every time.
@@ -172,6 +183,7 @@ TEST_F(HostileSurroundingsTest, PipesFifosAndStandardInputReadLikeFiles) {
 // Every write checked
 
 TEST_F(HostileSurroundingsTest, AStandardOutputThatCannotBeWrittenIsExitTwo) {
+  BIZCARD_SKIP_ON_WINDOWS("/dev/full and a closed standard output");
   const std::string clip = ReadBytes(kClip);
   const std::vector<std::vector<std::string>> commands = {
       {"in", kCard}, {"in", "--json", kCard, kCard}, {"change", kCard, kCard}, {"watch", kClip},
@@ -213,6 +225,7 @@ class UnwritableDirectoryTest : public HostileSurroundingsTest {
  protected:
   void SetUp() override {
     HostileSurroundingsTest::SetUp();
+    BIZCARD_SKIP_ON_WINDOWS("another user: Wine runs only as the owner of its prefix");
     fs::create_directory("ro");
     fs::permissions("ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read |

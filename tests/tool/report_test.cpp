@@ -272,6 +272,7 @@ TEST_F(ReportTest, AnEvaluateReportKeepsAtMost200ThumbnailsAndSaysHowManyLinesGo
 }
 
 TEST_F(ReportTest, NamesFromTheCommandLineAndTheLabelsCannotBreakThePage) {
+  BIZCARD_SKIP_ON_WINDOWS("file names holding < > and bytes that are not UTF-8");
   // A folder "a<" makes the path hold "</script>", which no file name can.
   const std::string name = "a</script><b onclick='x'>&amp;\xff.png";
   fs::create_directory("a<");

@@ -63,11 +63,13 @@ TEST_F(RoughEdgesTest, InAndWatchTakeDirectoriesAndStandardInputAlike) {
 
   const ToolRun in = RunTool({"in", "frames"});
   EXPECT_EQ(in.status, 1);
-  EXPECT_EQ(in.out, "frames/a.png: 1 (card present)\nframes/b.png: 0 (no card)\n");
+  EXPECT_EQ(in.out, DirectoryEntry("frames", "a.png") + ": 1 (card present)\n" +
+                        DirectoryEntry("frames", "b.png") + ": 0 (no card)\n");
   EXPECT_EQ(in.err, skipped);
   const ToolRun watch = RunTool({"watch", "frames"});
   EXPECT_EQ(watch.status, 0);
-  EXPECT_EQ(Lines(watch.out).at(1), "frame 1  in 0  change 1  still 0  frames/b.png");
+  EXPECT_EQ(Lines(watch.out).at(1),
+            "frame 1  in 0  change 1  still 0  " + DirectoryEntry("frames", "b.png"));
   EXPECT_EQ(watch.err, skipped);
 
   // The files of a directory are files like any other: one dump folder each.
@@ -154,6 +156,9 @@ TEST_F(RoughEdgesTest, WatchStopsBeforeAnyFrameWhenASourceCannotBeOpened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
+    if (c.unprivileged && ToolIsWindows()) {
+      continue;  // Wine runs only as the owner of its prefix
+    }
     RunSetup setup;
     setup.unprivileged = c.unprivileged;
     const ToolRun run = RunTool(c.args, setup);
@@ -390,7 +395,7 @@ TEST_F(RoughEdgesTest, TheOverlayIsWrittenInTheFormatItsNameSays) {
   const Case cases[] = {{"boxes.JPG", "\xFF\xD8\xFF"},
                         {"boxes.jpeg", "\xFF\xD8\xFF"},
                         {"boxes.bmp", "BM"},
-                        {"boxes.Png", "\x89PNG"}};
+                        {"mixed.Png", "\x89PNG"}};  // not boxes.Png: Windows would take boxes.png
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolRun run = RunTool({"in", "--overlay", c.name, kCard});
@@ -413,7 +418,7 @@ TEST_F(RoughEdgesTest, TheOverlayIsWrittenInTheFormatItsNameSays) {
     }
     const ToolRun piped = RunTool(args);
     EXPECT_EQ(piped.status, 0);
-    EXPECT_EQ(piped.out, ReadBytes("boxes.png"));
+    EXPECT_EQ(piped.rawOut, ReadBytes("boxes.png"));
     EXPECT_EQ(piped.err.rfind(json ? "{\"command\":\"in\"" : kCard + ": 1 (card present)\n", 0), 0u)
         << piped.err;
   }

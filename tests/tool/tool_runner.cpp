@@ -53,7 +53,23 @@ void Arrange(const RunSetup& setup, int outFd) {
   }
 }
 
+// The text bizcard.exe wrote, with CR LF as LF.
+std::string FromWindowsText(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') {
+      plain.push_back(text[i]);
+    }
+  }
+  return plain;
+}
+
 }  // namespace
+
+bool ToolIsWindows() {
+  return std::getenv("BIZCARD_TOOL_EXE") != nullptr && std::getenv("BIZCARD_TOOL_WINE") != nullptr;
+}
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::string* input) {
   RunSetup setup;
@@ -78,9 +94,17 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
   std::string launcher = BIZCARD_PEAK_MEMORY_PATH;
   std::string reportFd = std::to_string(kReportFd);
   std::string tool = BIZCARD_TOOL_PATH;
+  std::string exe;
   argv.push_back(launcher.data());
   argv.push_back(reportFd.data());
-  argv.push_back(tool.data());
+  if (ToolIsWindows()) {
+    tool = std::getenv("BIZCARD_TOOL_WINE");
+    exe = std::getenv("BIZCARD_TOOL_EXE");
+    argv.push_back(tool.data());
+    argv.push_back(exe.data());
+  } else {
+    argv.push_back(tool.data());
+  }
   std::vector<std::string> copies = args;
   for (std::string& arg : copies) {
     argv.push_back(arg.data());
@@ -169,7 +193,17 @@ ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup) {
     run.maxRssKiB = std::atol(figure);
   }
   close(reportPipe[0]);
+  run.rawOut = run.out;
+  run.rawErr = run.err;
+  if (ToolIsWindows()) {
+    run.out = FromWindowsText(run.rawOut);
+    run.err = FromWindowsText(run.rawErr);
+  }
   return run;
+}
+
+std::string DirectoryEntry(const std::string& dir, const std::string& name) {
+  return dir + (ToolIsWindows() ? "\\" : "/") + name;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -9,9 +9,11 @@
 namespace bizcard_test {
 
 struct ToolRun {
-  int status = -1;  // exit status; 128 + signal when killed
-  std::string out;
-  std::string err;
+  int status = -1;     // exit status; 128 + signal when killed
+  std::string out;     // standard output, with bizcard.exe's CR LF line ends read as LF
+  std::string err;     // standard error, the same
+  std::string rawOut;  // the bytes as they came
+  std::string rawErr;
   long maxRssKiB = 0;  // the tool's peak resident memory, from getrusage of its own parent
 };
 
@@ -30,6 +32,22 @@ struct RunSetup {
 // child still running after a minute is killed (status 128 + SIGKILL).
 ToolRun RunTool(const std::vector<std::string>& args, const std::string* input = nullptr);
 ToolRun RunTool(const std::vector<std::string>& args, const RunSetup& setup);
+
+// Whether the tool under test is bizcard.exe under Wine: tests/windows/run-tool-tests.sh sets
+// BIZCARD_TOOL_EXE and BIZCARD_TOOL_WINE, and the same tests drive the Windows build.
+bool ToolIsWindows();
+
+// Skips a case that only POSIX systems can make (a FIFO, /dev/full, a closed standard output,
+// another user) when the tool under test is bizcard.exe.
+#define BIZCARD_SKIP_ON_WINDOWS(why)                            \
+  do {                                                          \
+    if (bizcard_test::ToolIsWindows()) {                        \
+      GTEST_SKIP() << "POSIX only, not bizcard.exe: " << (why); \
+    }                                                           \
+  } while (false)
+
+// A directory's entry as the tool names it: joined with the system's separator.
+std::string DirectoryEntry(const std::string& dir, const std::string& name);
 
 // The lines of a text, without their newlines.
 std::vector<std::string> Lines(const std::string& text);

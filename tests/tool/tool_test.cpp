@@ -243,8 +243,8 @@ TEST_F(ToolTest, WatchTakesImagesAndDirectoriesInNameOrder) {
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "frame 0  in 1  change -  still -  frames/a.png");
-  EXPECT_EQ(lines[1], "frame 1  in 0  change 1  still 0  frames/b.png");
+  EXPECT_EQ(lines[0], "frame 0  in 1  change -  still -  " + DirectoryEntry("frames", "a.png"));
+  EXPECT_EQ(lines[1], "frame 1  in 0  change 1  still 0  " + DirectoryEntry("frames", "b.png"));
 }
 
 // ---------------------------------------------------------------------------------------
