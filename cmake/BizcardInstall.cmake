@@ -27,7 +27,10 @@ install(TARGETS bizcard ${BIZCARD_ANALYSIS_TARGETS} EXPORT bizcardTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET bizcard_tool)
   install(TARGETS bizcard_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Its man page and bash completion, printed by the tool at build time (tools/).
+endif()
+if(BIZCARD_TOOL_MAN_PAGE)
+  # Its man page and bash completion, printed by the tool at build time (tools/); not in a
+  # Windows build.
   install(FILES ${BIZCARD_TOOL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${BIZCARD_TOOL_COMPLETION}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME bizcard)

@@ -2,12 +2,15 @@
 # Makes the release bundles, from a clean checkout, in one command:
 #   scripts/package.sh [OUT]      (default build/packages; builds in $BIZCARD_PACKAGE_WORK,
 #                                  default build/package-work)
-#   OUT/bizcard-<version>-win64.zip, -win32.zip: bin/ (the DLLs), lib/ (the MSVC .lib and the
-#     mingw .dll.a import libraries), include/, README, LICENSE, THIRD-PARTY-NOTICES, SHA256SUMS
+#   OUT/bizcard-<version>-win64.zip, -win32.zip: bin/ (the DLLs and bizcard.exe), lib/ (the
+#     MSVC .lib and the mingw .dll.a import libraries), include/, README, LICENSE,
+#     THIRD-PARTY-NOTICES, SHA256SUMS
 #   OUT/bizcard-<version>-linux-x86_64.tar.gz: the installed tree of a release build: lib/
 #     (shared and static libraries, CMake package, pkg-config files), include/, bin/bizcard,
 #     share/doc/bizcard/, with a SHA256SUMS
-# The Windows bundles need mingw-w64 and llvm (llvm-dlltool); they hold no bizcard.exe yet.
+# The Windows bundles need mingw-w64, llvm (llvm-dlltool) and libz-mingw-w64-dev, and the
+# tool's decoders cross-built from Debian's source packages (tests/windows/build-decoders.sh,
+# cached in $BIZCARD_DEPS_CACHE, default build/deps-cache).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${BIZCARD_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -44,35 +47,55 @@ checksums "$stage"
 tar -C "$work/stage" --owner=0 --group=0 -czf "$out/$linux.tar.gz" "$linux"
 echo "$out/$linux.tar.gz"
 
-# Windows: the cross-built DLLs with both kinds of import library.
+# Windows: the cross-built DLLs with both kinds of import library, and bizcard.exe.
 declare -A triple=([win64]=x86_64 [win32]=i686)
+cache=${BIZCARD_DEPS_CACHE:-$root/build/deps-cache}
 for name in win64 win32; do
   build=$work/$name
+  mingw=${triple[$name]}-w64-mingw32
+  prefixes=$(tests/windows/build-decoders.sh "$cache" "$mingw")
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_BUILD_TESTS=OFF \
-    -DBIZCARD_BUILD_TOOLS=OFF -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-${triple[$name]}.cmake" \
-    -DCMAKE_INSTALL_LIBDIR=lib >"$work/$name.log"
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-${triple[$name]}.cmake" \
+    -DBIZCARD_DECODER_PREFIXES="$prefixes" -DCMAKE_INSTALL_LIBDIR=lib >"$work/$name.log"
   cmake --build "$build" -j "$jobs" >>"$work/$name.log"
   installed=$work/installed-$name
   cmake --install "$build" --prefix "$installed" >>"$work/$name.log"
   bundle=bizcard-$version-$name
   dir=$work/stage/$bundle
   mkdir -p "$dir/bin" "$dir/lib" "$dir/include"
-  cp "$installed"/bin/bizcard.dll "$installed"/bin/bizcard_analysis.dll "$dir/bin/"
+  cp "$installed"/bin/bizcard.dll "$installed"/bin/bizcard_analysis.dll "$installed"/bin/bizcard.exe \
+    "$dir/bin/"
   cp "$installed"/lib/bizcard.lib "$installed"/lib/bizcard_analysis.lib \
     "$installed"/lib/libbizcard.dll.a "$installed"/lib/libbizcard_analysis.dll.a "$dir/lib/"
   cp "$installed"/include/*.h "$dir/include/"
   cp README.md "$dir/README"
   cp LICENSE "$dir/LICENSE"
-  # What is linked into the DLLs besides the project's code: the compiler's runtime (libgcc,
-  # libstdc++, winpthreads) and the mingw-w64 start-up code.
+  # What is linked in besides the project's code: in every binary the compiler's runtime
+  # (libgcc, libstdc++, winpthreads) and the mingw-w64 start-up code; in bizcard.exe also the
+  # decoders, zlib and stb_image_write.
+  notice() {  # notice TITLE COPYRIGHT-FILE
+    echo
+    echo "================================================================"
+    echo "$1:"
+    echo "================================================================"
+    cat "$2"
+  }
   {
-    echo "Third-party software linked into bizcard.dll and bizcard_analysis.dll ($name)"
-    for doc in gcc-mingw-w64-base "gcc-mingw-w64-${triple[$name]/_/-}-posix-runtime" mingw-w64-common; do
-      echo
-      echo "================================================================"
-      echo "$doc (Debian package), /usr/share/doc/$doc/copyright:"
-      echo "================================================================"
-      cat "/usr/share/doc/$doc/copyright"
+    echo "Third-party software linked into the binaries of this bundle ($name)"
+    echo "bizcard.dll, bizcard_analysis.dll and bizcard.exe: the mingw-w64 runtime."
+    echo "bizcard.exe only: libspng, libjpeg-turbo, zlib, stb_image_write."
+    for doc in gcc-mingw-w64-base "gcc-mingw-w64-${triple[$name]/_/-}-posix-runtime" \
+      mingw-w64-common; do
+      notice "$doc (Debian package), /usr/share/doc/$doc/copyright" "/usr/share/doc/$doc/copyright"
+    done
+    IFS=';' read -r -a prefix_list <<<"$prefixes"
+    for p in "${prefix_list[@]}"; do
+      package=$(basename "$(dirname "$(find "$p/share/doc" -name copyright | head -n 1)")")
+      notice "$package $(cat "$p/.complete") (Debian source package, debian/copyright)" \
+        "$p/share/doc/$package/copyright"
+    done
+    for doc in libz-mingw-w64 libstb-dev; do
+      notice "$doc (Debian package), /usr/share/doc/$doc/copyright" "/usr/share/doc/$doc/copyright"
     done
   } >"$dir/THIRD-PARTY-NOTICES"
   checksums "$dir"

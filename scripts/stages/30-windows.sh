@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Windows stage: cross-builds bizcard.dll and bizcard_analysis.dll for x86_64 and i686 with
-# mingw-w64 with their version resources and MSVC import libraries, checks their export and
-# import tables, the import libraries and the version resources, runs the test suite and the examples
-# (the host and the capture loop) under Wine, and compares the dumps of a fixed set of calls
-# with those of the Linux build, byte for byte. Cross-builds the tool's decoders from Debian's
-# source packages into build/deps-cache (once per source version) and checks that they decode
-# the same files to the same pixels as Debian's Linux libraries.
+# Windows stage: cross-builds bizcard.dll, bizcard_analysis.dll and bizcard.exe for x86_64
+# and i686 with mingw-w64 with their version resources and MSVC import libraries, checks their
+# export and import tables, the import libraries and the version resources, runs the test
+# suite and the examples (the host and the capture loop) under Wine, runs the tool's test
+# suite against bizcard.exe, and compares the dumps of a fixed set of calls with those of the
+# Linux build, byte for byte. Cross-builds the tool's decoders from Debian's source packages
+# into build/deps-cache (once per source version), checks that they decode the same files to
+# the same pixels as Debian's Linux libraries, and that bizcard.exe gives the same answers and
+# overlays on them as the Linux tool.
 # Installs mingw-w64 and Wine (64- and 32-bit) when they are missing; skips, saying so, only
 # when they cannot be installed.
 set -euo pipefail
@@ -56,7 +58,7 @@ trap stop_wine EXIT
 if [ ! -f build/release/CMakeCache.txt ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_WERROR=ON
 fi
-cmake --build build/release -j "$jobs" --target bizcard_dump_corpus
+cmake --build build/release -j "$jobs" --target bizcard_dump_corpus bizcard_tool_tests
 rm -rf build/windows-dumps
 linux_dumps=build/windows-dumps/linux
 build/release/tests/bizcard_dump_corpus "$linux_dumps"
@@ -71,16 +73,32 @@ cc -std=c11 -O2 -Wall -Wextra -Werror tests/windows/decode_frames.c -o "$decode_
 decode_files=(samples/*.png "$decode_dir"/files/*.jpg)
 "$decode_dir/decode_frames" "${decode_files[@]}" >"$decode_dir/linux.txt"
 
+# The answers and overlays of the Linux tool on the same files, from inside their folder.
+answers() {  # answers TOOL... : one JSON line and one overlay for each of the files
+  local file base
+  for file in "${decode_files[@]}"; do
+    base=$(basename "$file")
+    "$@" in --json --overlay "$base.bmp" "$root/$file" | sed "s|$root/||g"
+  done
+}
+mkdir -p "$decode_dir/tool-linux"
+(cd "$decode_dir/tool-linux" && answers "$root/build/release/tools/bizcard" >answers.json) || true
+
 declare -A triple=([win64]=x86_64 [win32]=i686)
 for name in win64 win32; do
   dir=build/$name
   echo "--- $name (${triple[$name]}) ---"
+  mingw=${triple[$name]}-w64-mingw32
+  start=$SECONDS
+  prefixes=$(tests/windows/build-decoders.sh build/deps-cache "$mingw")
+  echo "decoders for $mingw ready in $((SECONDS - start)) s"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-${triple[$name]}.cmake"
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-${triple[$name]}.cmake" \
+    -DBIZCARD_DECODER_PREFIXES="$prefixes"
   cmake --build "$dir" -j "$jobs"
-  for dll in bizcard bizcard_analysis; do
-    echo "$dll.dll:"
-    "${triple[$name]}-w64-mingw32-objdump" -p "$dir/bin/$dll.dll" |
+  for binary in bizcard.dll bizcard_analysis.dll bizcard.exe; do
+    echo "$binary:"
+    "$mingw-objdump" -p "$dir/bin/$binary" |
       sed -n -e '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' -e '/DLL Name:/p'
   done
 
@@ -88,11 +106,9 @@ for name in win64 win32; do
   export WINEPREFIX="$root/$dir/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   run_wine "$name"
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+  tests/windows/run-tool-tests.sh build/release/tests/tool/bizcard_tool_tests \
+    "$dir/bin/bizcard.exe" "$(wine_for "$name")" "$WINEPREFIX" "$jobs"
 
-  mingw=${triple[$name]}-w64-mingw32
-  start=$SECONDS
-  prefixes=$(tests/windows/build-decoders.sh build/deps-cache "$mingw")
-  echo "decoders for $mingw ready in $((SECONDS - start)) s"
   IFS=';' read -r -a prefix_list <<<"$prefixes"
   decoder_flags=(-DSPNG_STATIC)
   decoder_libs=()
@@ -110,6 +126,15 @@ for name in win64 win32; do
     exit 1
   fi
   echo "decoders: $name pixels identical to Linux for ${#decode_files[@]} files"
+  mkdir -p "$decode_dir/tool-$name"
+  (cd "$decode_dir/tool-$name" &&
+    answers "$root/tests/windows/wine-run.sh" "$WINEPREFIX" "$name" "$(wine_for "$name")" \
+      "$root/$dir/bin/bizcard.exe" | tr -d '\r' >answers.json) || true
+  if ! diff -r "$decode_dir/tool-linux" "$decode_dir/tool-$name"; then
+    echo "FAILED: bizcard.exe ($name) answers or draws otherwise than the Linux tool"
+    exit 1
+  fi
+  echo "bizcard.exe ($name): answers and overlays identical to Linux for ${#decode_files[@]} files"
 
   run_wine "$name" "$dir/bin/bizcard_dump_corpus.exe" "build/windows-dumps/$name"
   if ! diff -r "$linux_dumps" "build/windows-dumps/$name"; then

@@ -4,9 +4,10 @@
 # Every bundle: its SHA256SUMS hold for every file. Linux: a consumer built through the bundled
 # CMake package and another through pkg-config, both run, and the bundled tool answers for a
 # sample. Windows (win64, win32): the bundle holds what a Windows build needs, with the version
-# resources and the MSVC import libraries as the build's tests want them, and a consumer
-# compiled with mingw against the bundled headers and .dll.a runs under Wine beside the
-# bundled DLLs.
+# resources and the MSVC import libraries as the build's tests want them, the licences of what
+# is linked in, a consumer compiled with mingw against the bundled headers and .dll.a runs
+# under Wine beside the bundled DLLs, and the bundled bizcard.exe, which needs only system
+# DLLs, answers for a sample under Wine.
 set -euo pipefail
 bundles=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -68,7 +69,7 @@ exports() {  # exports NAME: the names of NAME.def, comma-separated
 declare -A wine=([win64]=/usr/lib/wine/wine64 [win32]=/usr/lib/wine/wine)
 for name in win64 win32; do
   dir=$(unpack "$bundles/bizcard-$version-$name.zip" "$name")
-  for f in bin/bizcard.dll bin/bizcard_analysis.dll lib/bizcard.lib lib/bizcard_analysis.lib \
+  for f in bin/bizcard.dll bin/bizcard_analysis.dll bin/bizcard.exe lib/bizcard.lib lib/bizcard_analysis.lib \
     lib/libbizcard.dll.a lib/libbizcard_analysis.dll.a include/bizcard.h \
     include/bizcard_analysis.h README LICENSE THIRD-PARTY-NOTICES; do
     [ -s "$dir/$f" ] || fail "$name bundle has no $f"
@@ -80,10 +81,21 @@ for name in win64 win32; do
       -DARCH="${coff[$name]}" -DEXPORTS="$(exports "$dll")" \
       -P "$root/tests/windows/check_import_lib.cmake" || fail "$name $dll.lib"
   done
+  cmake -DREADOBJ="$(command -v llvm-readobj)" -DBINARY="$dir/bin/bizcard.exe" -DVERSION="$version" \
+    -DTYPE=1 -P "$root/tests/windows/check_version.cmake" || fail "$name bizcard.exe version"
+  cmake -DBINARY="$dir/bin/bizcard.exe" -DOBJDUMP="${triple[$name]}-w64-mingw32-objdump" -DEXPORTS= \
+    -P "$root/tests/windows/check_pe.cmake" || fail "$name bizcard.exe imports"
+  for linked in libspng libjpeg-turbo libz-mingw-w64 libstb-dev mingw-w64-common; do
+    grep -q "^$linked " "$dir/THIRD-PARTY-NOTICES" || fail "$name notices do not cover $linked"
+  done
   "${triple[$name]}-w64-mingw32-gcc-posix" -std=c11 -Wall -Wextra -Werror -I"$dir/include" \
     "$consumer" -o "$dir/bin/consumer.exe" -L"$dir/lib" -lbizcard -lbizcard_analysis ||
     fail "$name consumer build"
   "$root/tests/windows/wine-run.sh" "$work/wine-prefix-$name" "$name" "${wine[$name]}" \
     "$dir/bin/consumer.exe" "$version" || fail "$name consumer run under Wine"
+  answer=$(cd "$root/samples" && "$root/tests/windows/wine-run.sh" "$work/wine-prefix-$name" \
+    "$name" "${wine[$name]}" "$dir/bin/bizcard.exe" in card.png) || fail "$name bizcard.exe"
+  echo "$name bizcard.exe: $answer"
+  [ "$answer" = $'card.png: 1 (card present)\r' ] || fail "$name bizcard.exe's answer"
 done
 echo "bundles usable: linux-x86_64, win64, win32 ($version)"

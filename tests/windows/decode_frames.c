@@ -117,7 +117,9 @@ static int decode_jpeg(unsigned char* data, size_t size) {
   return 0;
 }
 
-enum { kSceneWidth = 333, kSceneHeight = 247, kChannels = 3 };
+/* Sizes that are no multiple of a JPEG block, with rows enough for the tool to answer on
+ * the file (it asks for 938), so that bizcard.exe's answers can be compared too. */
+enum { kSceneWidth = 333, kSceneHeight = 947, kChannels = 3 };
 
 /* A scene with gradients, hard edges and noise-like texture, so that every DCT path and the
  * chroma upsampling matter. */
