@@ -159,6 +159,7 @@ Stopped StopAfterTwoFrames(const std::string& path, int signal) {
 }
 
 TEST_F(FollowTest, InterruptedItEndsWithTheSummaryAndDropsTheFrameInProgress) {
+  BIZCARD_SKIP_ON_WINDOWS("SIGINT and SIGTERM sent to the process");
   const std::vector<std::string> pieces = ClipPieces(3);
   // Two frames and a third begun: the tool waits in mid-frame for the rest.
   std::ofstream("recording.y4m") << pieces[0] + pieces[1] + pieces[2] + pieces[3] + pieces[4] +
