@@ -65,6 +65,9 @@ for name in win64 win32; do
   mkdir -p "$dir/bin" "$dir/lib" "$dir/include"
   cp "$installed"/bin/bizcard.dll "$installed"/bin/bizcard_analysis.dll "$installed"/bin/bizcard.exe \
     "$dir/bin/"
+  # The symbol tables are for debugging the build (4.1 MB of the 4.5 MB); the export tables
+  # and the version resources stay.
+  "$mingw-strip" "$dir"/bin/*.dll "$dir"/bin/*.exe
   cp "$installed"/lib/bizcard.lib "$installed"/lib/bizcard_analysis.lib \
     "$installed"/lib/libbizcard.dll.a "$installed"/lib/libbizcard_analysis.dll.a "$dir/lib/"
   cp "$installed"/include/*.h "$dir/include/"
