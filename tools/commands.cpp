@@ -145,8 +145,8 @@ bool PrepareDumpDirectory(const std::string& dir, std::string* reason,
 void RemoveMadeDirectories(const std::vector<std::string>& made) {
   for (const std::string& dir : made) {
     std::error_code ec;
-    std::filesystem::remove(PathFromUtf8(dir),
-                            ec);  // fails, harmlessly, on a directory that is not empty
+    // Fails, harmlessly, on a directory that is not empty.
+    std::filesystem::remove(PathFromUtf8(dir), ec);
   }
 }
 

@@ -3,6 +3,10 @@
 // For every frame: presence on the frame, change and stillness against the frame before.
 // A frame that cannot be read has no answers, and the frame after it none for the
 // comparisons, since there is no frame before it to compare with.
+#ifndef _WIN32
+#include <signal.h>  // sigaction
+#endif
+
 #include <csignal>
 #include <cstdio>
 #include <string>
