@@ -12,47 +12,59 @@ import bizcard
 from conftest import desk, lay_card
 
 
-def test_threads_run_their_calls_at_the_same_time(samples):
+def test_threads_get_the_answers_of_serial_calls(samples):
     frames = [samples[n] for n in ("card", "card_again", "card_moved", "desk")]
     serial = [bizcard.presence(f).to_dict() for f in frames]
     serial_change = [bizcard.change(f, frames[0]).to_dict() for f in frames]
-    windows = []  # (thread, start, end) of every call
     results = {}
     barrier = threading.Barrier(4)
 
     def work(thread):
         barrier.wait()
-        mine = []
-        for f in frames:
-            start = time.perf_counter()
-            presence = bizcard.presence(f)
-            change = bizcard.change(f, frames[0])
-            windows.append((thread, start, time.perf_counter()))
-            mine.append((presence.to_dict(), change.to_dict()))
-        results[thread] = mine
+        results[thread] = [
+            (bizcard.presence(f).to_dict(), bizcard.change(f, frames[0]).to_dict())
+            for f in frames
+        ]
 
-    # Without forced switches a thread gives up the GIL only where it releases it, so calls
-    # that held it would run one after another and their windows could not overlap.
-    interval = sys.getswitchinterval()
-    sys.setswitchinterval(1000.0)
-    try:
-        threads = [threading.Thread(target=work, args=(t,)) for t in range(4)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-    finally:
-        sys.setswitchinterval(interval)
-
-    overlapping = [
-        (a, b)
-        for a in windows
-        for b in windows
-        if a[0] < b[0] and a[1] < b[2] and b[1] < a[2]
-    ]
-    assert overlapping, "no two threads were ever inside a call at the same time"
+    threads = [threading.Thread(target=work, args=(t,)) for t in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
     for thread in range(4):
         assert results[thread] == list(zip(serial, serial_change))
+
+
+def test_python_runs_while_a_call_is_inside_the_library(samples):
+    # A large frame, so that each call lasts some milliseconds.
+    frame = np.ascontiguousarray(np.tile(samples["card"], (2, 3)))
+    window = []
+
+    def work():
+        start = time.perf_counter()
+        for _ in range(10):
+            bizcard.presence(frame)
+            bizcard.change(frame, frame)
+        window.extend((start, time.perf_counter()))
+
+    # Without forced switches the worker gives the interpreter up only where a call
+    # releases it: were the GIL held, this thread could not run until the worker is done.
+    # That holds on one core as on many, whatever else the machine is doing.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    stamps = []
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        while worker.is_alive():
+            time.sleep(0)  # hands the interpreter to the worker, and waits to get it back
+            stamps.append(time.perf_counter())
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    start, end = window
+    inside = [s for s in stamps if start < s < end]
+    assert inside, "this thread never ran while the worker's calls were in progress"
 
 
 def resident_bytes():
