@@ -48,6 +48,13 @@ tar -C "$work/stage" --owner=0 --group=0 -czf "$out/$linux.tar.gz" "$linux"
 echo "$out/$linux.tar.gz"
 
 # Windows: the cross-built DLLs with both kinds of import library, and bizcard.exe.
+notice() {  # notice TITLE COPYRIGHT-FILE: one licence of THIRD-PARTY-NOTICES
+  echo
+  echo "================================================================"
+  echo "$1:"
+  echo "================================================================"
+  cat "$2"
+}
 declare -A triple=([win64]=x86_64 [win32]=i686)
 cache=${BIZCARD_DEPS_CACHE:-$root/build/deps-cache}
 for name in win64 win32; do
@@ -76,13 +83,6 @@ for name in win64 win32; do
   # What is linked in besides the project's code: in every binary the compiler's runtime
   # (libgcc, libstdc++, winpthreads) and the mingw-w64 start-up code; in bizcard.exe also the
   # decoders, zlib and stb_image_write.
-  notice() {  # notice TITLE COPYRIGHT-FILE
-    echo
-    echo "================================================================"
-    echo "$1:"
-    echo "================================================================"
-    cat "$2"
-  }
   {
     echo "Third-party software linked into the binaries of this bundle ($name)"
     echo "bizcard.dll, bizcard_analysis.dll and bizcard.exe: the mingw-w64 runtime."

@@ -31,6 +31,10 @@ class InTempDir : public ::testing::Test {
 
 // Whole content of a file; empty when it does not exist.
 Bytes ReadFile(const std::filesystem::path& path);
+// The same as a string, and a string written as it is: the tool's tests compare its files
+// and outputs as strings.
+std::string ReadString(const std::filesystem::path& path);
+void WriteString(const std::filesystem::path& path, const std::string& bytes);
 bool FileExists(const std::filesystem::path& path);
 // Writes `content` as a marker into `name`, so a test can see whether a call touched it.
 void WriteMarker(const std::filesystem::path& path, const std::string& content = "marker");

@@ -3,10 +3,8 @@
 #include "grey_image.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -68,14 +66,6 @@ const char* UnsupportedFormatName(const uint8_t* bytes, size_t length) {
     return "plain-text or bitmap PNM/PAM; only binary PGM (P5) and PPM (P6) are read";
   }
   return nullptr;
-}
-
-std::string LowerExtension(const std::string& name) {
-  std::string extension = Utf8FromPath(PathFromUtf8(name).extension());
-  for (char& ch : extension) {
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  }
-  return extension;
 }
 
 std::string TooLarge(uint64_t bytes) {

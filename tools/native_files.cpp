@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 
 #ifdef _WIN32
@@ -75,6 +76,14 @@ std::filesystem::path PathFromUtf8(const std::string& name) {
 std::string Utf8FromPath(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return {text.begin(), text.end()};
+}
+
+std::string LowerExtension(const std::string& name) {
+  std::string extension = Utf8FromPath(PathFromUtf8(name).extension());
+  for (char& ch : extension) {
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  }
+  return extension;
 }
 
 std::FILE* OpenFile(const std::string& name, const char* mode) {

@@ -26,6 +26,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 std::filesystem::path PathFromUtf8(const std::string& name);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// The name's extension with its dot, in lower case: ".png" for "Card.PNG".
+std::string LowerExtension(const std::string& name);
+
 // std::fopen by a UTF-8 name.
 std::FILE* OpenFile(const std::string& name, const char* mode);
 

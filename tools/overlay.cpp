@@ -5,13 +5,11 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -369,10 +367,7 @@ bool OverlayFormatFor(const std::string& path, OverlayFormat* format) {
     *format = OverlayFormat::kPng;
     return true;
   }
-  std::string extension = Utf8FromPath(PathFromUtf8(path).extension());
-  for (char& ch : extension) {
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  }
+  const std::string extension = LowerExtension(path);
   const struct {
     const char* extension;
     OverlayFormat format;

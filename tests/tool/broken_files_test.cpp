@@ -18,10 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 GreyFrame Decode(const std::string& bytes, std::string* reason) {
   GreyFrame frame;
   if (!bizcard_tool::DecodeGreyImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
@@ -155,14 +151,14 @@ TEST(ImageFormatsTest, JpegFilesGiveTheirLumaPlane) {
 TEST_F(BrokenFilesTest, TheCardInEveryFormatGetsTheAnswerOfItsGreyPng) {
   const GreyFrame card = CardPicture();
   const std::string grey = BIZCARD_SAMPLES_DIR "/card.png";
-  WriteBytes("card16.png", PngFile(card, 2, 16));
-  WriteBytes("card-alpha.png", PngFile(card, 6, 8));
-  WriteBytes("card.pgm", PnmFile(card, false, 255));
-  WriteBytes("card16.ppm", PnmFile(card, true, 65535));
+  WriteString("card16.png", PngFile(card, 2, 16));
+  WriteString("card-alpha.png", PngFile(card, 6, 8));
+  WriteString("card.pgm", PnmFile(card, false, 255));
+  WriteString("card16.ppm", PnmFile(card, true, 65535));
   // 1001 levels hold every grey of 256 once scaled back, but only if they are scaled.
-  WriteBytes("card-1000.pgm", PnmFile(card, false, 1000));
-  WriteBytes("card8.bmp", BmpFile(card, BmpKind::kShuffled8, true));
-  WriteBytes("card32.bmp", BmpFile(card, BmpKind::kBitFields32V5, false));
+  WriteString("card-1000.pgm", PnmFile(card, false, 1000));
+  WriteString("card8.bmp", BmpFile(card, BmpKind::kShuffled8, true));
+  WriteString("card32.bmp", BmpFile(card, BmpKind::kBitFields32V5, false));
   const std::vector<std::string> lossless = {"card16.png", "card-alpha.png", "card.pgm",
                                              "card16.ppm", "card-1000.pgm",  "card8.bmp",
                                              "card32.bmp"};
@@ -178,8 +174,8 @@ TEST_F(BrokenFilesTest, TheCardInEveryFormatGetsTheAnswerOfItsGreyPng) {
     EXPECT_EQ(lines[1 + i].substr(lines[1 + i].find("\"answer\"")), figures) << lossless[i];
   }
   // JPEG is lossy: the answer, not every figure.
-  WriteBytes("card.jpg", JpegFile(card, false, false, 95));
-  WriteBytes("card-colour.jpg", JpegFile(card, true, true, 95));
+  WriteString("card.jpg", JpegFile(card, false, false, 95));
+  WriteString("card-colour.jpg", JpegFile(card, true, true, 95));
   const ToolRun jpeg = RunTool({"in", "card.jpg", "card-colour.jpg"});
   EXPECT_EQ(jpeg.status, 0) << jpeg.err;
   EXPECT_EQ(jpeg.out, "card.jpg: 1 (card present)\ncard-colour.jpg: 1 (card present)\n");
@@ -355,7 +351,7 @@ TEST_F(BrokenFilesTest, EveryBrokenFileIsAnErrorWithItsReasonNeverAnAnswer) {
   }
   for (const Broken& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(c.name, c.bytes);
+    WriteString(c.name, c.bytes);
     const ToolRun run = RunTool({"in", "--json", c.name});
     EXPECT_EQ(run.status, 2);
     const std::vector<std::string> errors = Lines(run.err);
@@ -373,7 +369,7 @@ TEST_F(BrokenFilesTest, EveryBrokenFileIsAnErrorWithItsReasonNeverAnAnswer) {
 }
 
 TEST_F(BrokenFilesTest, ComparisonsAndWatchGiveEveryInputAJsonObject) {
-  WriteBytes("cut.pgm", "P5\n640 960\n255\n");
+  WriteString("cut.pgm", "P5\n640 960\n255\n");
   const ToolRun change = RunTool({"change", "--json", "cut.pgm", BIZCARD_SAMPLES_DIR "/card.png"});
   EXPECT_EQ(change.status, 2);
   EXPECT_EQ(change.out,

@@ -21,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 bool StartsWith(const std::string& text, const std::string& start) {
   return text.compare(0, start.size(), start) == 0;
 }
@@ -211,8 +206,8 @@ TEST_F(CommandLineTest, TheBuildsPagesAreTheToolsOwnAndRoffReadsThemCleanly) {
   // The build prints both with the tool; a stale page would disagree with --help.
   const ToolRun man = RunTool({"--print-man"});
   const ToolRun completion = RunTool({"--print-completion"});
-  EXPECT_EQ(ReadText(BIZCARD_MAN_PAGE_PATH), man.out);
-  EXPECT_EQ(ReadText(BIZCARD_COMPLETION_PATH), completion.out);
+  EXPECT_EQ(ReadString(BIZCARD_MAN_PAGE_PATH), man.out);
+  EXPECT_EQ(ReadString(BIZCARD_COMPLETION_PATH), completion.out);
   EXPECT_EQ(man.out.rfind(".\\\"", 0), 0u);
   EXPECT_NE(man.out.find(".TH BIZCARD 1 \"\" \"bizcard " BIZCARD_EXPECTED_VERSION "\""),
             std::string::npos);
@@ -225,7 +220,7 @@ TEST_F(CommandLineTest, TheBuildsPagesAreTheToolsOwnAndRoffReadsThemCleanly) {
   // groff warns on stderr about every request or escape it does not understand.
   const std::string command = "groff -man -ww -z '" BIZCARD_MAN_PAGE_PATH "' > groff.out 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadText("groff.out"), "");
+  EXPECT_EQ(ReadString("groff.out"), "");
 }
 
 TEST_F(CommandLineTest, OptionsAreRefusedWithTheWrongCommandOrValue) {

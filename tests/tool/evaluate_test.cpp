@@ -24,7 +24,7 @@ const std::string kSamples = BIZCARD_SAMPLES_DIR;
 
 void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path().empty() ? "." : path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
+  WriteString(path, text);
 }
 
 std::string Pgm(int32_t width, int32_t height, const Bytes& pixels) {

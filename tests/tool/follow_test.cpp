@@ -23,15 +23,10 @@ namespace fs = std::filesystem;
 
 const std::string kClipPath = BIZCARD_SAMPLES_DIR "/put_down.y4m";
 
-std::string ReadBytes(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // The sample clip cut into its header and each frame in two pieces, so that the writer
 // stops in mid-frame as often as between frames.
 std::vector<std::string> ClipPieces(size_t frames) {
-  const std::string clip = ReadBytes(kClipPath);
+  const std::string clip = ReadString(kClipPath);
   const size_t header = clip.find('\n') + 1;
   const size_t frameBytes = 6 + 320 * 940;
   std::vector<std::string> pieces = {clip.substr(0, header)};
@@ -118,7 +113,7 @@ TEST_F(FollowTest, OnlyTheLastSourceIsFollowedAndAPipeEndsAsItEnds) {
   EXPECT_EQ(Lines(first.out).at(1),
             "frame 2  in 1  change -  still -  " BIZCARD_SAMPLES_DIR "/card.png");
 
-  const std::string clip = ReadBytes(kClipPath);
+  const std::string clip = ReadString(kClipPath);
   const ToolRun piped = RunTool({"watch", "--follow", "-"}, &clip);
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.out, ClipAnswers("stdin"));
@@ -146,15 +141,15 @@ Stopped StopAfterTwoFrames(const std::string& path, int signal) {
   }
   Stopped stopped;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (Lines(ReadBytes("out.txt")).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+  while (Lines(ReadString("out.txt")).size() < 2 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   kill(tool, signal);
   int status = 0;
   waitpid(tool, &status, 0);
   stopped.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  stopped.out = ReadBytes("out.txt");
-  stopped.err = ReadBytes("err.txt");
+  stopped.out = ReadString("out.txt");
+  stopped.err = ReadString("err.txt");
   return stopped;
 }
 

@@ -42,15 +42,6 @@ const std::string kClip = BIZCARD_SAMPLES_DIR "/put_down.y4m";
 // and to refuse a header, with or without a sanitizer's own memory.
 constexpr long kSmallRssKiB = 96 * 1024;
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -64,16 +55,16 @@ class HostileSurroundingsTest : public InTempDir {};
 TEST_F(HostileSurroundingsTest, HugeHeadersAndEndlessInputsEndInExitTwoWithLittleMemory) {
   const std::string jpeg = JpegFile(TestPicture(37, 23), false, false, 90);
   const std::string atCapIhdr = PngHeader(16384, 16384, 8, 0);
-  WriteBytes("huge.png", PngFromChunks({{"IHDR", PngHeader(100000, 100000, 8, 0)}}));
-  WriteBytes("huge.pgm", "P5\n100000 100000\n255\n");
-  WriteBytes("huge.bmp", BmpHeader(100000, 100000, 8, 0, 1078, 54));
-  WriteBytes("huge.jpg", JpegOfSize(jpeg, 65500, 65500));
+  WriteString("huge.png", PngFromChunks({{"IHDR", PngHeader(100000, 100000, 8, 0)}}));
+  WriteString("huge.pgm", "P5\n100000 100000\n255\n");
+  WriteString("huge.bmp", BmpHeader(100000, 100000, 8, 0, 1078, 54));
+  WriteString("huge.jpg", JpegOfSize(jpeg, 65500, 65500));
   // At the cap the header is taken, and the frame's memory is still never touched for
   // pixels that are not there.
-  WriteBytes("at-cap.png", PngFromChunks({{"IHDR", atCapIhdr}}));
-  WriteBytes("at-cap.pgm", "P5\n16384 16384\n255\n");
-  WriteBytes("at-cap.bmp", BmpHeader(16384, 16384, 8, 0, 1078, 54));
-  WriteBytes("at-cap.jpg", JpegOfSize(jpeg, 16384, 16384).substr(0, JpegHeadersEnd(jpeg)));
+  WriteString("at-cap.png", PngFromChunks({{"IHDR", atCapIhdr}}));
+  WriteString("at-cap.pgm", "P5\n16384 16384\n255\n");
+  WriteString("at-cap.bmp", BmpHeader(16384, 16384, 8, 0, 1078, 54));
+  WriteString("at-cap.jpg", JpegOfSize(jpeg, 16384, 16384).substr(0, JpegHeadersEnd(jpeg)));
   const std::string hugeStream = "YUV4MPEG2 W100000 H100000\n";
   const std::string atCapStream = "YUV4MPEG2 W16384 H16384 Cmono\nFRAME\n" + std::string(4096, 'x');
   struct Case {
@@ -104,7 +95,7 @@ TEST_F(HostileSurroundingsTest, RunningOutOfMemoryIsAnErrorNotAnAbort) {
 #else
   // Within the caps, beyond what the child may have: every frame needs 256 MiB.
   const std::string rows(16384, '\x80');
-  WriteBytes("at-cap.png", PngFromChunks({{"IHDR", PngHeader(16384, 16384, 8, 0)}}));
+  WriteString("at-cap.png", PngFromChunks({{"IHDR", PngHeader(16384, 16384, 8, 0)}}));
   const std::string stream = "YUV4MPEG2 W16384 H16384 Cmono\nFRAME\n" + rows;
   RunSetup setup;
   setup.addressSpaceBytes = uint64_t{200} << 20;
@@ -122,8 +113,8 @@ TEST_F(HostileSurroundingsTest, RunningOutOfMemoryIsAnErrorNotAnAbort) {
 // Sources opened once
 
 TEST_F(HostileSurroundingsTest, StandardInputReadsLikeAFile) {
-  const std::string clip = ReadBytes(kClip);
-  const std::string card = ReadBytes(kCard);
+  const std::string clip = ReadString(kClip);
+  const std::string card = ReadString(kCard);
   const ToolRun file = RunTool({"watch", kClip});
   ASSERT_EQ(file.status, 0);
   const ToolRun piped = RunTool({"watch", "-"}, &clip);
@@ -141,7 +132,7 @@ TEST_F(HostileSurroundingsTest, StandardInputReadsLikeAFile) {
 
 TEST_F(HostileSurroundingsTest, DevStdinAndFifosAreOpenedOnce) {
   BIZCARD_SKIP_ON_WINDOWS("/dev/stdin and FIFOs");
-  const std::string clip = ReadBytes(kClip);
+  const std::string clip = ReadString(kClip);
   const ToolRun file = RunTool({"watch", kClip});
   ASSERT_EQ(file.status, 0);
   const std::string answers = file.out.substr(file.out.find("summary"));
@@ -184,7 +175,7 @@ TEST_F(HostileSurroundingsTest, DevStdinAndFifosAreOpenedOnce) {
 
 TEST_F(HostileSurroundingsTest, AStandardOutputThatCannotBeWrittenIsExitTwo) {
   BIZCARD_SKIP_ON_WINDOWS("/dev/full and a closed standard output");
-  const std::string clip = ReadBytes(kClip);
+  const std::string clip = ReadString(kClip);
   const std::vector<std::vector<std::string>> commands = {
       {"in", kCard}, {"in", "--json", kCard, kCard}, {"change", kCard, kCard}, {"watch", kClip},
       {"--version"},
@@ -317,13 +308,13 @@ TEST_F(FullFileSystemTest, DumpsCutShortAreCountedOnceAndAnOverlayIsWholeOrAbsen
   for (const auto& entry : fs::directory_iterator("full")) {
     fs::remove_all(entry.path());
   }
-  WriteBytes("full/boxes.png", "the picture from before");
+  WriteString("full/boxes.png", "the picture from before");
   Fill();
   const ToolRun overlay = RunTool({"in", "--overlay", "full/boxes.png", kCard});
   EXPECT_EQ(overlay.status, 2);
   EXPECT_EQ(overlay.err,
             "bizcard: full/boxes.png: cannot write overlay: No space left on device\n");
-  EXPECT_EQ(ReadBytes("full/boxes.png"), "the picture from before");
+  EXPECT_EQ(ReadString("full/boxes.png"), "the picture from before");
   EXPECT_EQ(ListFiles("full"), (std::vector<std::string>{"boxes.png", "filler"}));
 }
 

@@ -2,10 +2,10 @@
 // ends them, and bytes that stay bytes: run against the Linux tool and against bizcard.exe
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "native_files.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -13,6 +13,7 @@ namespace bizcard_test {
 namespace {
 
 namespace fs = std::filesystem;
+using bizcard_tool::PathFromUtf8;
 
 const std::string kCard = BIZCARD_SAMPLES_DIR "/card.png";
 const std::string kDesk = BIZCARD_SAMPLES_DIR "/desk.png";
@@ -21,15 +22,6 @@ const std::string kDesk = BIZCARD_SAMPLES_DIR "/desk.png";
 // a Western Windows, so only the wide-character calls open them; the last one is inside it.
 const std::vector<std::string> kNames = {"визитная карточка.png", "名刺 カード.png",
                                          "café crème.png"};
-
-fs::path PathOf(const std::string& utf8) {
-  return {std::u8string(utf8.begin(), utf8.end())};
-}
-
-std::string ReadBytes(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  return {bytes.begin(), bytes.end()};
-}
 
 // The current folder as Windows names it under Wine: drive Z: is the root of the file system.
 std::string WindowsCurrentFolder() {
@@ -42,7 +34,7 @@ class NativeTextTest : public InTempDir {};
 
 TEST_F(NativeTextTest, NamesOutsideAsciiAndWithSpacesAreOpenedWrittenAndEchoed) {
   for (const std::string& name : kNames) {
-    fs::copy_file(kCard, PathOf(name));
+    fs::copy_file(kCard, PathFromUtf8(name));
   }
   std::vector<std::string> args = {"in"};
   args.insert(args.end(), kNames.begin(), kNames.end());
@@ -59,18 +51,18 @@ TEST_F(NativeTextTest, NamesOutsideAsciiAndWithSpacesAreOpenedWrittenAndEchoed) 
   const std::string dumps = "日誌 dumps";
   const ToolRun written = RunTool({"in", "--overlay", overlay, "--dumps", dumps, kNames[0]});
   EXPECT_EQ(written.status, 0) << written.err;
-  EXPECT_EQ(ReadBytes(PathOf(overlay)).rfind("\x89PNG", 0), 0u);
-  EXPECT_TRUE(fs::is_directory(PathOf(dumps)));
+  EXPECT_EQ(ReadString(PathFromUtf8(overlay)).rfind("\x89PNG", 0), 0u);
+  EXPECT_TRUE(fs::is_directory(PathFromUtf8(dumps)));
 
   // A folder of them, and a labels file naming them.
-  fs::create_directory(PathOf("карточки"));
-  fs::copy_file(kDesk, PathOf("карточки/" + kNames[1]));
+  fs::create_directory(PathFromUtf8("карточки"));
+  fs::copy_file(kDesk, PathFromUtf8("карточки/" + kNames[1]));
   const ToolRun watch = RunTool({"watch", "--report", "отчёт.html", "карточки"});
   EXPECT_EQ(watch.status, 1) << watch.err;  // the last frame holds no card
   EXPECT_NE(watch.out.find(DirectoryEntry("карточки", kNames[1])), std::string::npos) << watch.out;
-  EXPECT_NE(ReadBytes(PathOf("отчёт.html")).find(kNames[1]), std::string::npos);
-  std::ofstream(PathOf("метки.tsv"), std::ios::binary)
-      << "image\tcard\n" + kNames[1] + "\tyes\n" + kNames[2] + "\tyes\n";
+  EXPECT_NE(ReadString(PathFromUtf8("отчёт.html")).find(kNames[1]), std::string::npos);
+  WriteString(PathFromUtf8("метки.tsv"),
+              "image\tcard\n" + kNames[1] + "\tyes\n" + kNames[2] + "\tyes\n");
   const ToolRun evaluate = RunTool({"evaluate", "метки.tsv"});
   EXPECT_EQ(evaluate.status, 0) << evaluate.err;
 }
@@ -80,7 +72,7 @@ TEST_F(NativeTextTest, WindowsNamesWithDriveLettersAndBackslashesAreOpened) {
     GTEST_SKIP() << "names of Windows' own form, for bizcard.exe";
   }
   fs::create_directory("sub folder");
-  fs::copy_file(kCard, PathOf("sub folder/" + kNames[1]));
+  fs::copy_file(kCard, PathFromUtf8("sub folder/" + kNames[1]));
   const std::string relative = "sub folder\\" + kNames[1];
   const std::string absolute = WindowsCurrentFolder() + "\\" + relative;
   const ToolRun run = RunTool({"in", relative, absolute});
@@ -91,7 +83,7 @@ TEST_F(NativeTextTest, WindowsNamesWithDriveLettersAndBackslashesAreOpened) {
 }
 
 TEST_F(NativeTextTest, TextLinesEndAsTheSystemEndsThemAndPicturesStayBytes) {
-  std::ofstream("labels.tsv", std::ios::binary) << "image\tcard\n" + kCard + "\tyes\n";
+  WriteString("labels.tsv", "image\tcard\n" + kCard + "\tyes\n");
   const std::vector<std::vector<std::string>> commands = {{"in", kCard},
                                                           {"in", "--json", kCard},
                                                           {"watch", kCard, kDesk},
@@ -115,7 +107,7 @@ TEST_F(NativeTextTest, TextLinesEndAsTheSystemEndsThemAndPicturesStayBytes) {
     }
     if (picture) {
       RunTool({"in", "--overlay", "boxes.png", kCard});
-      EXPECT_EQ(run.rawOut, ReadBytes("boxes.png")) << "a picture keeps every byte";
+      EXPECT_EQ(run.rawOut, ReadString("boxes.png")) << "a picture keeps every byte";
     }
   }
 }
@@ -135,7 +127,7 @@ TEST_F(NativeTextTest, AStreamOnStandardInputIsReadAsBytes) {
     }
     stream += "FRAME\n" + plane;
   }
-  std::ofstream("awkward.y4m", std::ios::binary) << stream;
+  WriteString("awkward.y4m", stream);
   const ToolRun file = RunTool({"watch", "awkward.y4m"});
   const ToolRun piped = RunTool({"watch", "-"}, &stream);
   EXPECT_EQ(piped.status, file.status) << piped.err;

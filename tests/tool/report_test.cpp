@@ -23,15 +23,6 @@ using mini_json::Value;
 
 const std::string kSamples = BIZCARD_SAMPLES_DIR;
 
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 size_t Occurrences(const std::string& text, const std::string& what) {
   size_t count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -122,7 +113,7 @@ TEST_F(ReportTest, EvaluateReportHoldsTheTablesAndEachDisagreementWithItsFrame) 
   const ToolRun run = RunTool({"evaluate", "--report", "evaluate.html", kSamples + "/labels.tsv"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.err, "");
-  const std::string html = ReadText("evaluate.html");
+  const std::string html = ReadString("evaluate.html");
   ExpectSelfContained(html);
   ExpectPicturesDecode(html);
   for (const char* question : {"card", "change", "still"}) {
@@ -152,7 +143,7 @@ TEST_F(ReportTest, WatchReportPlotsEveryFrameAgainstTheLimitsAndShowsEachFlip) {
   const ToolRun run = RunTool({"watch", "--report", "watch.html", kSamples + "/put_down.y4m"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Lines(run.out).size(), 9u);  // the answers are printed as without --report
-  const std::string html = ReadText("watch.html");
+  const std::string html = ReadString("watch.html");
   ExpectSelfContained(html);
   ExpectPicturesDecode(html);
   EXPECT_EQ(Occurrences(html, "<g class=\"frame\" data-frame="), 6u);
@@ -206,8 +197,8 @@ TEST_F(ReportTest, AReportKeepsAtMost200ThumbnailsAndSaysHowManyItLeftOut) {
   constexpr int32_t kHeight = 940;
   constexpr int kFrames = 250;
   const Bytes noise = RandomFrame(kWidth, kHeight, 7);
-  WriteText("busy.pgm", "P5\n200 940\n255\n" + std::string(noise.begin(), noise.end()));
-  WriteText("calm.pgm", "P5\n200 940\n255\n" + std::string(size_t{kWidth} * kHeight, '\x50'));
+  WriteString("busy.pgm", "P5\n200 940\n255\n" + std::string(noise.begin(), noise.end()));
+  WriteString("calm.pgm", "P5\n200 940\n255\n" + std::string(size_t{kWidth} * kHeight, '\x50'));
   fs::create_directory("clip");
   for (int i = 0; i < kFrames; ++i) {
     char name[32];
@@ -240,7 +231,7 @@ TEST_F(ReportTest, AReportKeepsAtMost200ThumbnailsAndSaysHowManyItLeftOut) {
     flips += flipped ? 1 : 0;
   }
   ASSERT_GT(flips, 200u);
-  const std::string html = ReadText("busy.html");
+  const std::string html = ReadString("busy.html");
   EXPECT_EQ(Occurrences(html, "<div class=\"flip\" data-frame="), 200u);
   EXPECT_EQ(Occurrences(html, "<img "), 200u);
   EXPECT_NE(html.find("<p class=\"note\" id=\"flips-left-out\">" + std::to_string(flips - 200) +
@@ -252,7 +243,7 @@ TEST_F(ReportTest, AReportKeepsAtMost200ThumbnailsAndSaysHowManyItLeftOut) {
 }
 
 TEST_F(ReportTest, AnEvaluateReportKeepsAtMost200ThumbnailsAndSaysHowManyLinesGoWithout) {
-  WriteText("flat.pgm", "P5\n200 940\n255\n" + std::string(size_t{200} * 940, '\x60'));
+  WriteString("flat.pgm", "P5\n200 940\n255\n" + std::string(size_t{200} * 940, '\x60'));
   std::string labels = "image\tprevious\tcard\tchange\tstill\n";
   for (int i = 0; i < 190; ++i) {
     labels += "flat.pgm\t-\tyes\n";  // one thumbnail each
@@ -260,10 +251,10 @@ TEST_F(ReportTest, AnEvaluateReportKeepsAtMost200ThumbnailsAndSaysHowManyLinesGo
   for (int i = 0; i < 10; ++i) {
     labels += "flat.pgm\tflat.pgm\t-\tyes\n";  // two each: room for five of them
   }
-  WriteText("labels.tsv", labels);
+  WriteString("labels.tsv", labels);
   const ToolRun run = RunTool({"evaluate", "--report", "many.html", "labels.tsv"});
   EXPECT_EQ(run.status, 1) << run.err;
-  const std::string html = ReadText("many.html");
+  const std::string html = ReadString("many.html");
   EXPECT_EQ(Occurrences(html, "<article class=\"disagreement\""), 200u);
   EXPECT_EQ(Occurrences(html, "<img "), 190u + 2 * 5);
   EXPECT_NE(html.find("<p class=\"note\" id=\"thumbnails-left-out\">5 lines that disagree are "
@@ -277,12 +268,12 @@ TEST_F(ReportTest, NamesFromTheCommandLineAndTheLabelsCannotBreakThePage) {
   const std::string name = "a</script><b onclick='x'>&amp;\xff.png";
   fs::create_directory("a<");
   fs::copy_file(kSamples + "/desk.png", name);
-  WriteText("labels.tsv", "image\tcard\n" + name + "\tyes\n");
+  WriteString("labels.tsv", "image\tcard\n" + name + "\tyes\n");
   ASSERT_EQ(RunTool({"evaluate", "--report", "evaluate.html", "labels.tsv"}).status, 1);
   ASSERT_EQ(RunTool({"watch", "--report", "watch.html", name, name}).status, 1);
   for (const char* report : {"evaluate.html", "watch.html"}) {
     SCOPED_TRACE(report);
-    const std::string html = ReadText(report);
+    const std::string html = ReadString(report);
     ExpectSelfContained(html);
     EXPECT_EQ(html.find("<b onclick"), std::string::npos);
     EXPECT_EQ(Occurrences(html, "</script>"), std::string(report) == "watch.html" ? 2u : 0u);

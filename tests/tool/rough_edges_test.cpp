@@ -31,15 +31,6 @@ const std::string kSamples = BIZCARD_SAMPLES_DIR;
 const std::string kCard = kSamples + "/card.png";
 const std::string kDesk = kSamples + "/desk.png";
 
-std::string ReadBytes(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 mini_json::Value ParseLine(const std::string& text) {
   mini_json::Value value;
   std::string error;
@@ -57,7 +48,7 @@ TEST_F(RoughEdgesTest, InAndWatchTakeDirectoriesAndStandardInputAlike) {
   fs::copy_file(kDesk, "frames/b.png");
   fs::copy_file(kCard, "frames/a.png");
   fs::copy_file(kCard, "frames/.thumb.png");  // hidden: passed over without a word
-  WriteBytes("frames/notes.txt", "not a frame");
+  WriteString("frames/notes.txt", "not a frame");
   const std::string skipped =
       "bizcard: frames: skipped 2 entries that are not image files: notes.txt, raw/\n";
 
@@ -78,7 +69,7 @@ TEST_F(RoughEdgesTest, InAndWatchTakeDirectoriesAndStandardInputAlike) {
     EXPECT_TRUE(FileExists(std::string(folder) + "/trivo_shrink.bmp")) << folder;
   }
 
-  const std::string card = ReadBytes(kCard);
+  const std::string card = ReadString(kCard);
   const ToolRun piped = RunTool({"in", "-", kDesk}, &card);
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.out, "-: 1 (card present)\n" + kDesk + ": 0 (no card)\n");
@@ -116,7 +107,7 @@ TEST_F(RoughEdgesTest, ChangeAndStillTakeTwoImagesAndStandardInputOnce) {
       {{"in", "--overlay", "o.png", "frames", "frames"},
        "bizcard in: --overlay takes exactly one FILE (see 'bizcard in --help')\n"},
   };
-  const std::string card = ReadBytes(kCard);
+  const std::string card = ReadString(kCard);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const ToolRun run = RunTool(c.args, &card);
@@ -135,7 +126,7 @@ TEST_F(RoughEdgesTest, ChangeAndStillTakeTwoImagesAndStandardInputOnce) {
 
 TEST_F(RoughEdgesTest, WatchStopsBeforeAnyFrameWhenASourceCannotBeOpened) {
   fs::create_directory("empty");
-  WriteBytes("locked.y4m", ReadBytes(kSamples + "/put_down.y4m"));
+  WriteString("locked.y4m", ReadString(kSamples + "/put_down.y4m"));
   chmod("locked.y4m", 0);
   struct Case {
     std::vector<std::string> args;
@@ -191,7 +182,7 @@ GreyFrame Card() {
 
 TEST_F(RoughEdgesTest, ExplainSaysWhatLabellingGaveNoResultMeans) {
   // Noise: every cell an edge, more shapes than labelling has room for.
-  WriteBytes("noise.pgm", Pgm(640, 960, RandomFrame(640, 960, 1)));
+  WriteString("noise.pgm", Pgm(640, 960, RandomFrame(640, 960, 1)));
   const ToolRun json = RunTool({"in", "--json", "noise.pgm"});
   ASSERT_EQ(ParseLine(json.out)["outcome"].text, "no_component_set");
   const ToolRun run = RunTool({"in", "--explain", "noise.pgm"});
@@ -205,7 +196,7 @@ TEST_F(RoughEdgesTest, ExplainSaysWhatLabellingGaveNoResultMeans) {
 }
 
 TEST_F(RoughEdgesTest, ExplainGivesEveryBoxItsPlaceInGridCellsAndWhyItWasRejected) {
-  WriteBytes("specks.pgm", SpeckledCardsPgm(Card()));
+  WriteString("specks.pgm", SpeckledCardsPgm(Card()));
   const mini_json::Value figures = ParseLine(RunTool({"in", "--json", "specks.pgm"}).out);
   const std::vector<mini_json::Value>& boxes = figures["boxes"].items;
   const std::vector<std::string> lines = Lines(RunTool({"in", "--explain", "specks.pgm"}).out);
@@ -277,7 +268,7 @@ uint8_t Stretched(uint8_t v) {
 
 // The sample clip with every pixel mapped, and `tags` added to its header.
 std::string MappedClip(uint8_t (*map)(uint8_t), const std::string& tags) {
-  const std::string clip = ReadBytes(kSamples + "/put_down.y4m");
+  const std::string clip = ReadString(kSamples + "/put_down.y4m");
   const size_t headerEnd = clip.find('\n');
   std::string out = clip.substr(0, headerEnd) + tags + "\n";
   const size_t plane = 320 * 940;
@@ -327,9 +318,9 @@ std::vector<std::string> WithRange(std::vector<std::string> figures, const std::
 }
 
 TEST_F(RoughEdgesTest, LimitedRangeLumaIsExpandedBeforeTheLibrarySeesIt) {
-  WriteBytes("tagged.y4m", MappedClip(Squeezed, " XCOLORRANGE=LIMITED"));
-  WriteBytes("untagged.y4m", MappedClip(Squeezed, ""));
-  WriteBytes("full.y4m", MappedClip(SqueezedAndStretched, " XCOLORRANGE=FULL"));
+  WriteString("tagged.y4m", MappedClip(Squeezed, " XCOLORRANGE=LIMITED"));
+  WriteString("untagged.y4m", MappedClip(Squeezed, ""));
+  WriteString("full.y4m", MappedClip(SqueezedAndStretched, " XCOLORRANGE=FULL"));
   const std::vector<std::string> expanded = Figures(RunTool({"watch", "--json", "full.y4m"}));
   const std::vector<std::string> asGiven = Figures(RunTool({"watch", "--json", "untagged.y4m"}));
   ASSERT_EQ(expanded.size(), 6u);
@@ -366,8 +357,8 @@ TEST_F(RoughEdgesTest, LimitedRangeLumaIsExpandedBeforeTheLibrarySeesIt) {
   const auto pgm = [](const GreyFrame& frame) {
     return Pgm(frame.width, frame.height, Bytes(frame.pixels.begin(), frame.pixels.end()));
   };
-  WriteBytes("squeezed.pgm", pgm(squeezed));
-  WriteBytes("stretched.pgm", pgm(stretched));
+  WriteString("squeezed.pgm", pgm(squeezed));
+  WriteString("stretched.pgm", pgm(stretched));
   const ToolRun in = RunTool({"in", "--json", "--luma", "limited", "squeezed.pgm"});
   const ToolRun inExpected = RunTool({"in", "--json", "stretched.pgm"});
   const std::string tail = inExpected.out.substr(inExpected.out.find("\"answer\""));
@@ -400,7 +391,7 @@ TEST_F(RoughEdgesTest, TheOverlayIsWrittenInTheFormatItsNameSays) {
     SCOPED_TRACE(c.name);
     const ToolRun run = RunTool({"in", "--overlay", c.name, kCard});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadBytes(c.name).compare(0, c.signature.size(), c.signature), 0);
+    EXPECT_EQ(ReadString(c.name).compare(0, c.signature.size(), c.signature), 0);
     GreyFrame picture;
     ASSERT_TRUE(bizcard_tool::LoadGreyImage(c.name, &picture, &reason)) << reason;
     EXPECT_EQ(picture.width, png.width);
@@ -418,7 +409,7 @@ TEST_F(RoughEdgesTest, TheOverlayIsWrittenInTheFormatItsNameSays) {
     }
     const ToolRun piped = RunTool(args);
     EXPECT_EQ(piped.status, 0);
-    EXPECT_EQ(piped.rawOut, ReadBytes("boxes.png"));
+    EXPECT_EQ(piped.rawOut, ReadString("boxes.png"));
     EXPECT_EQ(piped.err.rfind(json ? "{\"command\":\"in\"" : kCard + ": 1 (card present)\n", 0), 0u)
         << piped.err;
   }
@@ -532,7 +523,7 @@ bool HasText(const Picture& picture, const std::string& text, int32_t scale) {
 }
 
 TEST_F(RoughEdgesTest, TheOverlayColoursBoxesByVerdictWithALegendAndTheDecidingFigure) {
-  WriteBytes("specks.pgm", SpeckledCardsPgm(Card()));
+  WriteString("specks.pgm", SpeckledCardsPgm(Card()));
   struct Case {
     std::string frame;
     int32_t scale;      // legend pixels a font unit: one more for every 1280 columns

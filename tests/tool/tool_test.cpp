@@ -26,15 +26,6 @@ std::string Sample(const std::string& name) {
   return kSamples + "/" + name;
 }
 
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 GreyFrame LoadSample(const std::string& name) {
   GreyFrame frame;
   std::string reason;
@@ -56,7 +47,7 @@ struct Clip {
 };
 
 Clip ReadMonoClip(const std::string& path) {
-  const std::string bytes = ReadText(path);
+  const std::string bytes = ReadString(path);
   Clip clip;
   const size_t headerEnd = bytes.find('\n');
   std::sscanf(bytes.c_str(), "YUV4MPEG2 W%d H%d", &clip.width, &clip.height);
@@ -182,7 +173,7 @@ void ExpectWatchJson(const ToolRun& run, const ClipAnswers& expected) {
 }
 
 TEST_F(ToolTest, WatchOnAPipedStreamGivesOneLinePerFrameWithTheLibrarysAnswers) {
-  const std::string stream = ReadText(Sample("put_down.y4m"));
+  const std::string stream = ReadString(Sample("put_down.y4m"));
   const ClipAnswers expected = LibraryAnswers(ReadMonoClip(Sample("put_down.y4m")));
   // As samples/EXPECTED.md lists them.
   EXPECT_EQ(expected.in, (std::vector<int>{0, 1, 1, 1, 1, 1}));
@@ -238,7 +229,7 @@ TEST_F(ToolTest, WatchTakesImagesAndDirectoriesInNameOrder) {
   fs::create_directory("frames");
   fs::copy_file(Sample("desk.png"), "frames/b.png");
   fs::copy_file(Sample("card.png"), "frames/a.png");
-  WriteText("frames/notes.txt", "not a frame");  // not an image name: passed over
+  WriteString("frames/notes.txt", "not a frame");  // not an image name: passed over
   const ToolRun run = RunTool({"watch", "frames"});
   EXPECT_EQ(run.status, 0);
   const std::vector<std::string> lines = Lines(run.out);
@@ -287,7 +278,7 @@ TEST_F(ToolTest, JsonLinesParseAndCarryTheFigures) {
 }
 
 TEST_F(ToolTest, JsonListsEveryBoxOfAFrameWithHundredsOfComponents) {
-  WriteText("specks.pgm", SpeckledCardsPgm(LoadSample("card.png")));
+  WriteString("specks.pgm", SpeckledCardsPgm(LoadSample("card.png")));
   const ToolRun run = RunTool({"in", "--json", "specks.pgm"});
   EXPECT_EQ(run.err, "");
   const Value line = ParseJson(Lines(run.out).at(0));
@@ -348,12 +339,12 @@ TEST_F(ToolTest, OverlayIsAPngOfTheFrameSizeWithTheBoxesWhereTheFiguresPutThem) 
 
 TEST_F(ToolTest, EachBadFileGetsOneLineAndStatusTwoWhileTheOthersAreAnswered) {
   const Bytes card = ReadFile(Sample("card.png"));
-  WriteText("notes.png", "shopping list: milk, eggs\n");
-  WriteText("scan.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'));
-  WriteText("short.pgm", Pgm(640, 480, 128));
-  WriteText("narrow.pgm", Pgm(1, 960, 128));
-  WriteText("empty.png", "");
-  WriteText("cut.png", std::string(card.begin(), card.begin() + 4000));
+  WriteString("notes.png", "shopping list: milk, eggs\n");
+  WriteString("scan.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'));
+  WriteString("short.pgm", Pgm(640, 480, 128));
+  WriteString("narrow.pgm", Pgm(1, 960, 128));
+  WriteString("empty.png", "");
+  WriteString("cut.png", std::string(card.begin(), card.begin() + 4000));
   fs::create_directory("folder.png");
   struct Case {
     const char* file;
@@ -383,7 +374,7 @@ TEST_F(ToolTest, EachBadFileGetsOneLineAndStatusTwoWhileTheOthersAreAnswered) {
 }
 
 TEST_F(ToolTest, ComparisonsNameBothFilesWhenTheirSizesDiffer) {
-  WriteText("taller.pgm", Pgm(640, 1000, 90));
+  WriteString("taller.pgm", Pgm(640, 1000, 90));
   const ToolRun run = RunTool({"change", Sample("card.png"), "taller.pgm"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
@@ -391,7 +382,7 @@ TEST_F(ToolTest, ComparisonsNameBothFilesWhenTheirSizesDiffer) {
                          ", taller.pgm: sizes of CURRENT and PREVIOUS differ (640x960 and "
                          "640x1000)\n");
   // Every bad file is named, not only the first; a refused frame rather than the sizes.
-  WriteText("short.pgm", Pgm(640, 480, 90));
+  WriteString("short.pgm", Pgm(640, 480, 90));
   const std::string shortError = "bizcard: short.pgm: frame shorter than 938 rows (640x480)\n";
   struct Case {
     std::vector<std::string> args;
@@ -414,7 +405,7 @@ TEST_F(ToolTest, ComparisonsNameBothFilesWhenTheirSizesDiffer) {
 
 TEST_F(ToolTest, FramesTooNarrowForACardAreAnsweredNotRefused) {
   // 60 columns can never reach 5 %: the library says so, yet it judged the frame.
-  WriteText("narrow.pgm", Pgm(60, 960, 90));
+  WriteString("narrow.pgm", Pgm(60, 960, 90));
   const ToolRun run = RunTool({"in", "narrow.pgm"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
@@ -425,7 +416,7 @@ TEST_F(ToolTest, FramesTooNarrowForACardAreAnsweredNotRefused) {
 
 TEST_F(ToolTest, FramesTooNarrowToCompareSaySoAndAnswerNo) {
   // 100 columns hold places for the change window but not for the stillness window.
-  WriteText("narrow.pgm", Pgm(100, 960, 90));
+  WriteString("narrow.pgm", Pgm(100, 960, 90));
   const ToolRun change = RunTool({"change", "narrow.pgm", "narrow.pgm"});
   EXPECT_EQ(change.status, 1);
   EXPECT_EQ(change.out, "narrow.pgm vs narrow.pgm: 0 (not changed)\n");
@@ -435,11 +426,11 @@ TEST_F(ToolTest, FramesTooNarrowToCompareSaySoAndAnswerNo) {
 }
 
 TEST_F(ToolTest, ATruncatedStreamIsReportedAfterItsWholeFramesAndTheRestGoesOn) {
-  const std::string stream = ReadText(Sample("put_down.y4m"));
+  const std::string stream = ReadString(Sample("put_down.y4m"));
   const Clip clip = ReadMonoClip(Sample("put_down.y4m"));
   const size_t frameBytes = 6 + clip.frames[0].size();
   const size_t header = stream.find('\n') + 1;
-  WriteText("cut.y4m", stream.substr(0, header + 2 * frameBytes + frameBytes / 2));
+  WriteString("cut.y4m", stream.substr(0, header + 2 * frameBytes + frameBytes / 2));
   const ToolRun run = RunTool({"watch", "cut.y4m", Sample("card.png")});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err,
@@ -507,7 +498,7 @@ TEST_F(ToolTest, WatchDumpsEachFrameIntoItsOwnFolder) {
   }
   EXPECT_NE(ReadFile("d/deeper/000001/trivo_shrink.bmp"),
             ReadFile("d/deeper/000002/trivo_shrink.bmp"));
-  WriteText("blocked", "a file where the dump directory should go");
+  WriteString("blocked", "a file where the dump directory should go");
   const ToolRun run = RunTool({"in", "--dumps", "blocked", Sample("card.png")});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err.rfind("bizcard: blocked: cannot create dump directory", 0), 0u) << run.err;
@@ -526,7 +517,7 @@ TEST_F(ToolTest, BitmapsThatCannotBeWrittenAreNamedAndTheAnswerStands) {
 }
 
 TEST_F(ToolTest, ARefusedFrameLeavesNoDumpFolder) {
-  WriteText("short.pgm", Pgm(640, 480, 90));
+  WriteString("short.pgm", Pgm(640, 480, 90));
   EXPECT_EQ(RunTool({"in", "--dumps", "files", "short.pgm", Sample("card.png")}).status, 2);
   EXPECT_FALSE(fs::exists("files/000000"));
   EXPECT_TRUE(FileExists("files/000001/trivo_cca.bmp"));
