@@ -5,6 +5,7 @@
 // which is no race in the library's memory and must not change a verdict.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <latch>
 #include <string>
 #include <thread>
@@ -99,7 +100,8 @@ TEST_F(Concurrency, SixteenThreadsAgreeWithSerialCalls) {
   constexpr int kCallsEach = 160;
   std::latch start(kThreads);
   std::vector<std::vector<std::string>> wrong(kThreads);
-  std::vector<bool> heapBalanced(kThreads, false);
+  // One bool each, not vector<bool>: its bits share words, and the threads would race.
+  std::array<bool, kThreads> heapBalanced{};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
