@@ -42,6 +42,23 @@ void FileCutNthWrite(long nth, size_t keep);
 long FileWriteCount();
 void FileResetWriteCount();
 
+// The `nth` system write of this thread from now on (1 = the next; write, writev or
+// WriteFile) takes only `keep` bytes of what it is asked (at least 1 and fewer than asked)
+// and succeeds, as a pipe, a signal or a network file system may make it: the writer must
+// resume where it stopped. 0 turns the seam off.
+void FileShortenNthSystemWrite(long nth, size_t keep);
+
+// The `nth` close of a written file on this thread from now on reports a failure, as a
+// network file system may when the bytes fail to reach the server; the file is closed all
+// the same. 0 turns the seam off.
+void FileFailNthClose(long nth);
+
+// Calls `hook(context)` right after the file to be written is opened (the file under its
+// name when rewritten in place, the temporary file otherwise) and before it is checked, on
+// this thread, until called again; null turns the seam off. Tests rename, link and swap
+// names there, as another process could at that moment.
+void FileAfterOpen(void (*hook)(void* context), void* context);
+
 // ---------------------------------------------------------------------------------------
 // Kernel choice (cpu_features.cpp)
 

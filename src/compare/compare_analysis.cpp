@@ -100,7 +100,9 @@ CompareOutcome RunCourse(ComparisonKind kind, const FrameView& current, const Fr
 int32_t AnalyzeComparison(ComparisonKind kind, const FrameView& current, const FrameView& previous,
                           const DumpTarget& dumps, CompareFigures* figures) {
   CompareFigures found{};
-  found.outcome = RunCourse(kind, current, previous, dumps, &found);
+  DumpFolder folder{};
+  found.outcome = RunCourse(kind, current, previous, ForOneCall(dumps, &folder), &found);
+  CloseDumpFolder(&folder);
   if (figures != nullptr) {
     *figures = found;
   }

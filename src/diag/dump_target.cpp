@@ -1,42 +1,57 @@
-// dump_target.cpp -- WriteDump
+// dump_target.cpp -- WriteDump and the folder of a call's dumps
 #include "dump_target.h"
-
-#include <cstddef>
-#include <cstdio>
 
 #include "save_debug_bmp.h"
 
 namespace bizcard {
 namespace {
 
-// The longest dump path, terminator included: a fixed buffer keeps the dump path free of
-// heap use.
-inline constexpr size_t kMaxDumpPath = 4096;
-
-int32_t Save(const DumpTarget& target, const char* name, const FrameView& raster) {
-  if (target.mode == DumpMode::kCurrentDirectory) {
-    return SaveDebugBmp(name, raster);
+// Opens the folder at the call's first dump; FileFailure::kNone when it is open.
+FileFailure Reach(const DumpTarget& target, DumpFolder* folder) {
+  if (!folder->tried) {
+    folder->tried = true;
+    const char* path = target.mode == DumpMode::kDirectory ? target.directory : nullptr;
+    folder->open = FolderOpen(&folder->folder, path);
   }
-  char path[kMaxDumpPath];
-  const int length = std::snprintf(path, sizeof path, "%s/%s",
-                                   target.directory != nullptr ? target.directory : ".", name);
-  if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
-    return 0;
-  }
-  return SaveDebugBmp(path, raster);
+  return folder->open ? FileFailure::kNone : folder->folder.failure;
 }
 
 }  // namespace
+
+DumpTarget ForOneCall(const DumpTarget& target, DumpFolder* folder) {
+  DumpTarget call = target;
+  call.folder = folder;
+  return call;
+}
+
+void CloseDumpFolder(DumpFolder* folder) {
+  if (folder->open) {
+    FolderClose(&folder->folder);
+  }
+  *folder = DumpFolder{};
+}
 
 int32_t WriteDump(const DumpTarget& target, const char* name, const FrameView& raster) {
   if (target.mode == DumpMode::kNone) {
     return 0;
   }
-  const int32_t written = Save(target, name, raster);
-  if (target.tally != nullptr) {
-    ++(written != 0 ? target.tally->written : target.tally->failed);
+  DumpFolder own{};
+  DumpFolder* folder = target.folder != nullptr ? target.folder : &own;
+  FileFailure failure = Reach(target, folder);
+  if (failure == FileFailure::kNone) {
+    failure = SaveDebugBmpIn(folder->folder, name, raster);
   }
-  return written;
+  if (folder == &own) {
+    CloseDumpFolder(&own);
+  }
+  DumpTally* tally = target.tally;
+  if (tally != nullptr) {
+    ++(failure == FileFailure::kNone ? tally->written : tally->failed);
+    if (tally->firstFailure == FileFailure::kNone) {
+      tally->firstFailure = failure;
+    }
+  }
+  return failure == FileFailure::kNone ? 1 : 0;
 }
 
 }  // namespace bizcard

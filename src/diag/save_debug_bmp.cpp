@@ -59,24 +59,20 @@ bool WriteRow(OutputFile* file, const FrameView& raster, const uint8_t* row) {
   return true;
 }
 
-}  // namespace
-
-int32_t SaveDebugBmp(const char* name, const uint8_t* raster, int32_t width, int32_t height) {
-  return SaveDebugBmp(name, PackedFrame(raster, width, height));
-}
-
-int32_t SaveDebugBmp(const char* name, const FrameView& raster) {
+// The whole writer, into a file opened by `open` once the raster has passed its checks.
+template <typename Open>
+FileFailure Save(const FrameView& raster, const Open& open) {
   const int32_t width = raster.width;
   const int32_t height = raster.height;
   if (raster.pixels == nullptr || width < 0 || height < 0 || raster.step < 1) {
-    return 0;
+    return FileFailure::kWriteFailed;
   }
   const size_t stride = (static_cast<size_t>(width) + 3) & ~static_cast<size_t>(3);
   const size_t rowFill = stride - static_cast<size_t>(width);
   const uint64_t fileSize =
       static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) + kBmpPixelOffset;
   if (fileSize > UINT32_MAX) {
-    return 0;
+    return FileFailure::kWriteFailed;
   }
 
   uint8_t head[kBmpPixelOffset] = {};
@@ -100,8 +96,8 @@ int32_t SaveDebugBmp(const char* name, const FrameView& raster) {
 
   char gather[kGatherBytes];
   OutputFile file;
-  if (!FileOpen(&file, name, gather, sizeof gather)) {
-    return 0;
+  if (!open(&file, gather, sizeof gather)) {
+    return file.failure;
   }
   // Three header writes, then one write a row plus one for its fill.
   bool ok = WriteAll(&file, fileHeader, kFileHeaderSize) &&
@@ -115,7 +111,29 @@ int32_t SaveDebugBmp(const char* name, const FrameView& raster) {
   }
   // The close sets the length to what was written, even after a short write.
   const bool closed = FileClose(&file);
-  return ok && closed ? 1 : 0;
+  if (ok && closed) {
+    return FileFailure::kNone;
+  }
+  return file.failure != FileFailure::kNone ? file.failure : FileFailure::kWriteFailed;
+}
+
+}  // namespace
+
+FileFailure SaveDebugBmpIn(const OutputFolder& folder, const char* name, const FrameView& raster) {
+  return Save(raster, [&folder, name](OutputFile* file, char* gather, size_t capacity) {
+    return FileOpenIn(file, &folder, name, gather, capacity);
+  });
+}
+
+int32_t SaveDebugBmp(const char* path, const FrameView& raster) {
+  const FileFailure failure = Save(raster, [path](OutputFile* file, char* gather, size_t capacity) {
+    return FileOpen(file, path, gather, capacity);
+  });
+  return failure == FileFailure::kNone ? 1 : 0;
+}
+
+int32_t SaveDebugBmp(const char* path, const uint8_t* raster, int32_t width, int32_t height) {
+  return SaveDebugBmp(path, PackedFrame(raster, width, height));
 }
 
 }  // namespace bizcard

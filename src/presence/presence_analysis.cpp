@@ -158,7 +158,9 @@ PresenceOutcome RunCourse(const FrameView& frame, const DumpTarget& dumps, Cours
 int32_t AnalyzePresence(const FrameView& frame, const DumpTarget& dumps, PresenceFigures* figures) {
   PresenceFigures found = FiguresNotYetReached(figures);
   CourseMemory memory;
-  found.outcome = RunCourse(frame, dumps, &memory, &found);
+  DumpFolder folder{};
+  found.outcome = RunCourse(frame, ForOneCall(dumps, &folder), &memory, &found);
+  CloseDumpFolder(&folder);
   FreeComponentSet(memory.set);
   HeapRelease(memory.planes, memory.planesBytes);
   if (figures != nullptr) {
