@@ -21,11 +21,13 @@
 #else
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #if defined(__linux__)
 #include <sys/sysmacros.h>
 #endif
@@ -33,6 +35,16 @@
 
 namespace bizcard_dump_cases {
 namespace {
+
+// A process that waits to read a FIFO (POSIX), and the pipe through which it reports.
+struct Reader {
+#if defined(_WIN32)
+  int child;
+#else
+  pid_t child;
+#endif
+  int report;
+};
 
 // Size of an older file under a name the fresh directory did not get.
 constexpr size_t kUnwrittenLength = 1102;
@@ -256,6 +268,11 @@ std::string PrepareDirectory(Taken, const fs::path&) {
   return "";
 }
 
+// Windows has no folder modes that would change how a file is written.
+std::string PrepareFolder(Folder folder, Taken, const fs::path&) {
+  return folder == Folder::kPrivate ? "" : "Windows rewrites in place in every folder";
+}
+
 // The read-only rows cannot be run unprivileged from here: they run as they are, and
 // PrepareName has skipped them where the current user writes through the mark.
 std::string Run(Taken, const fs::path& where, const Call& call, int* result) {
@@ -266,7 +283,7 @@ std::string Run(Taken, const fs::path& where, const Call& call, int* result) {
   return "";
 }
 
-bool ReaderGotNothing(int) {
+bool ReadersStillWait(const std::vector<Reader>&) {
   return true;
 }
 
@@ -282,7 +299,7 @@ void RemoveSpecials(Taken taken, const fs::path& where, const std::vector<std::s
   EXPECT_TRUE(ByHostCommand(command, where, names, false)) << "a FIFO or device is left";
 }
 
-void CloseReader(int) {}
+void CloseReader(const Reader&) {}
 
 #else
 
@@ -295,6 +312,8 @@ constexpr unsigned kNullMajor = 1;
 constexpr unsigned kNullMinor = 3;
 // A FIFO row must never wait for long; if one does, the alarm ends the test program.
 constexpr unsigned kAlarmSeconds = 30;
+// How often the FIFO's reader is looked at until it sleeps in its open.
+constexpr useconds_t kReaderPollMicroseconds = 5000;
 // Exit codes of a child that could not become unprivileged or enter the directory.
 constexpr int kChildCannotDrop = 101;
 constexpr int kChildCannotEnter = 102;
@@ -353,8 +372,51 @@ void Walk(const fs::path& dir, const std::string& prefix, Tree* tree) {
   }
 }
 
+// Whether `child` sleeps in the open of a FIFO (Linux names the kernel function it waits
+// in); false where the system does not say.
+bool WaitsInFifoOpen(pid_t child) {
+  std::ifstream wchan("/proc/" + std::to_string(child) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where == "wait_for_partner" || where.find("fifo") != std::string::npos;
+}
+
+// A child that opens the FIFO for reading and blocks there until a writer opens it, as a
+// reader started before the call would; it reports through a pipe when its open returns.
+std::string StartWaitingReader(const fs::path& name, std::vector<Reader>* readers) {
+  int report[2] = {-1, -1};
+  if (::pipe(report) != 0) {
+    return "no pipe for the FIFO's reader";
+  }
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    ::alarm(kAlarmSeconds);  // the watchdog, should nobody release it
+    const char waiting = 'w';
+    const char opened = 'o';
+    if (::write(report[1], &waiting, 1) == 1 && ::open(name.c_str(), O_RDONLY) >= 0) {
+      [[maybe_unused]] const ssize_t told = ::write(report[1], &opened, 1);
+    }
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  char byte = 0;
+  if (child < 0 || ::read(report[0], &byte, 1) != 1) {
+    ::close(report[0]);
+    return "the FIFO's reader could not be started";
+  }
+  readers->push_back(Reader{child, report[0]});
+  // Until it sleeps in the open, so that a writer's open would release it.
+  constexpr int kPolls = 200;
+  for (int poll = 0; poll < kPolls && !WaitsInFifoOpen(child); ++poll) {
+    ::usleep(kReaderPollMicroseconds);
+  }
+  return "";
+}
+
 std::string PrepareName(Taken taken, const fs::path& name, size_t length,
-                        std::vector<int>* readers) {
+                        std::vector<Reader>* readers) {
   switch (taken) {
     case Taken::kLinkToFile:
       bizcard_test::WriteMarker(name.string() + ".target", "the link's target");
@@ -369,11 +431,7 @@ std::string PrepareName(Taken taken, const fs::path& name, size_t length,
         return "this file system holds no FIFO";
       }
       if (taken == Taken::kFifoWithReader) {
-        const int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (reader < 0) {
-          return "the FIFO cannot be opened for reading";
-        }
-        readers->push_back(reader);
+        return StartWaitingReader(name, readers);
       }
       return "";
     case Taken::kDevice:
@@ -415,6 +473,20 @@ std::string PrepareDirectory(Taken taken, const fs::path& where) {
                                                                        : kOwnerAllOthersEnter));
   if (IsSuperuser() && !GiveToNobody(where)) {
     return "no user 'nobody' to run as";
+  }
+  return "";
+}
+
+// The folder's mode, set whatever the umask: the file layer rewrites in place where no one
+// else may rename entries, and writes under a temporary name elsewhere.
+std::string PrepareFolder(Folder folder, Taken taken, const fs::path& where) {
+  if (NeedsUnprivileged(taken)) {
+    return folder == Folder::kPrivate ? "" : "the read-only rows set the folder's mode themselves";
+  }
+  constexpr mode_t kModes[] = {kOwnerAllOthersEnter, S_IRWXU | S_IRWXG | S_IRWXO,
+                               S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO};
+  if (::chmod(where.c_str(), kModes[static_cast<size_t>(folder)]) != 0) {
+    return "the folder's mode cannot be set";
   }
   return "";
 }
@@ -466,13 +538,22 @@ std::string Run(Taken taken, const fs::path& where, const Call& call, int* resul
   return "";
 }
 
-bool ReaderGotNothing(int reader) {
-  char byte = 0;
-  return ::read(reader, &byte, 1) <= 0;
+// Whether every reader still waits in its open: no writer has opened its FIFO. They are
+// given a moment to report, since a released reader runs on its own.
+bool ReadersStillWait(const std::vector<Reader>& readers) {
+  std::vector<pollfd> ready;
+  for (const Reader& reader : readers) {
+    ready.push_back(pollfd{reader.report, POLLIN, 0});
+  }
+  constexpr int kReportMilliseconds = 200;
+  return ready.empty() || ::poll(ready.data(), ready.size(), kReportMilliseconds) == 0;
 }
 
-void CloseReader(int reader) {
-  ::close(reader);
+void CloseReader(const Reader& reader) {
+  ::kill(reader.child, SIGKILL);
+  int status = 0;
+  ::waitpid(reader.child, &status, 0);
+  ::close(reader.report);
 }
 
 void RemoveSpecials(Taken, const fs::path&, const std::vector<std::string>&) {}
@@ -500,6 +581,20 @@ const std::vector<NameCase>& NameCases() {
        Taken::kReadOnlyDirectory, false},
   };
   return kRows;
+}
+
+const std::vector<Folder>& Folders() {
+#if defined(_WIN32)
+  static const std::vector<Folder> kFolders = {Folder::kPrivate};
+#else
+  static const std::vector<Folder> kFolders = {Folder::kPrivate, Folder::kShared, Folder::kSticky};
+#endif
+  return kFolders;
+}
+
+const char* FolderName(Folder folder) {
+  constexpr const char* kNames[] = {"a private folder", "a shared folder", "a sticky folder"};
+  return kNames[static_cast<size_t>(folder)];
 }
 
 const std::vector<NameCase>& RewrittenCases() {
@@ -553,10 +648,13 @@ Tree RunFresh(const fs::path& where, const Call& call, int* result) {
 
 std::string CheckRow(const NameCase& row, const fs::path& where,
                      const std::vector<std::string>& names, const Tree& fresh, const Call& call,
-                     int result) {
+                     int result, Folder folder) {
   fs::create_directory(where);
-  std::vector<int> readers;
+  std::vector<Reader> readers;
   std::string skip = PrepareDirectory(row.taken, where);
+  if (skip.empty()) {
+    skip = PrepareFolder(folder, row.taken, where);
+  }
   for (const std::string& name : names) {
     if (!skip.empty()) {
       break;
@@ -602,12 +700,10 @@ std::string CheckRow(const NameCase& row, const fs::path& where,
       }
       EXPECT_EQ(got, result) << row.what;
       ExpectSameTree(Snapshot(where), expected, row.what);
-      for (int reader : readers) {
-        EXPECT_TRUE(ReaderGotNothing(reader)) << row.what << ": a byte came through the FIFO";
-      }
+      EXPECT_TRUE(ReadersStillWait(readers)) << row.what << ": the FIFO was opened";
     }
   }
-  for (int reader : readers) {
+  for (const Reader& reader : readers) {
     CloseReader(reader);
   }
   RemoveSpecials(row.taken, where, names);

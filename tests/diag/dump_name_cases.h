@@ -50,6 +50,14 @@ struct NameCase {
 
 void PrintTo(const NameCase& row, std::ostream* out);
 
+// Who may rename the entries of the folder a row is made in. The file layer rewrites a file
+// in place where only the caller (private) or only each entry's owner (sticky) may, and
+// writes under a temporary name that it renames elsewhere (shared: everyone may write).
+enum class Folder : uint8_t { kPrivate, kShared, kSticky };
+// The kinds this system tells apart: all three on POSIX systems, the private one on Windows.
+const std::vector<Folder>& Folders();
+const char* FolderName(Folder folder);
+
 // Every row, in the order above.
 const std::vector<NameCase>& NameCases();
 // The rows in which an older regular file of ours (or none) stands under the name: those a
@@ -76,14 +84,14 @@ using Call = std::function<int()>;
 // Makes `where`, runs `call` in it and returns what it left there; `*result` is the call's.
 Tree RunFresh(const fs::path& where, const Call& call, int* result);
 
-// Makes `where` with every one of `names` taken as `row` says (sizes relative to the files
-// in `fresh`), runs `call` there (as an unprivileged user for the read-only rows) and
-// expects `result` from it, the names that `row` writes to hold what `fresh` holds under
-// them, and every other entry unchanged. Returns "" when checked, or the reason why the
+// Makes `where`, a folder of the kind `folder`, with every one of `names` taken as `row`
+// says (sizes relative to the files in `fresh`), runs `call` there (as an unprivileged user for the
+// read-only rows) and expects `result` from it, the names that `row` writes to hold what `fresh`
+// holds under them, and every other entry unchanged. Returns "" when checked, or the reason why the
 // row cannot be made on this system (nothing checked). `where` is removed afterwards.
 std::string CheckRow(const NameCase& row, const fs::path& where,
                      const std::vector<std::string>& names, const Tree& fresh, const Call& call,
-                     int result);
+                     int result, Folder folder = Folder::kPrivate);
 
 }  // namespace bizcard_dump_cases
 

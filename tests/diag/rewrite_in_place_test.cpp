@@ -28,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bizcard_dump_cases::Folder;
 using bizcard_dump_cases::NameCase;
 using bizcard_test::Bytes;
 
@@ -82,10 +83,17 @@ TEST_P(TakenName, WritesWhatAFreshDirectoryGetsOrLeavesItAlone) {
   ASSERT_EQ(result, 1);
   ASSERT_EQ(fresh.at(kName).bytes, bizcard_test::ExpectedBmp(raster_.data(), kWidth, kHeight));
   const NameCase& row = GetParam();
-  const std::string skip =
-      bizcard_dump_cases::CheckRow(row, dir() / "row", {kName}, fresh, call, row.written ? 1 : 0);
-  if (!skip.empty()) {
-    GTEST_SKIP() << skip;
+  std::string skipped;
+  for (const Folder folder : bizcard_dump_cases::Folders()) {
+    SCOPED_TRACE(bizcard_dump_cases::FolderName(folder));
+    const std::string skip = bizcard_dump_cases::CheckRow(row, dir() / "row", {kName}, fresh, call,
+                                                          row.written ? 1 : 0, folder);
+    if (!skip.empty() && folder == Folder::kPrivate) {
+      skipped = skip;
+    }
+  }
+  if (!skipped.empty()) {
+    GTEST_SKIP() << skipped;
   }
 }
 
@@ -118,8 +126,12 @@ TEST_P(RewrittenName, AShortWriteEndsTheFileWhereItStopped) {
         const Bytes& cut = fresh.at(kName).bytes;
         ASSERT_LT(cut.size(), whole.size());
         ASSERT_TRUE(std::equal(cut.begin(), cut.end(), whole.begin()));
-        EXPECT_EQ(bizcard_dump_cases::CheckRow(GetParam(), dir() / "row", {kName}, fresh, call, 0),
-                  "");
+        for (const Folder folder : bizcard_dump_cases::Folders()) {
+          EXPECT_EQ(bizcard_dump_cases::CheckRow(GetParam(), dir() / "row", {kName}, fresh, call, 0,
+                                                 folder),
+                    "")
+              << bizcard_dump_cases::FolderName(folder);
+        }
       }
     }
   }
@@ -155,8 +167,12 @@ TEST_P(RewrittenName, AFileSystemThatTakesOnlyPartOfTheBytes) {
       ASSERT_EQ(fresh.at(kName).bytes.size(), limitBytes);
       EXPECT_TRUE(
           std::equal(fresh.at(kName).bytes.begin(), fresh.at(kName).bytes.end(), whole.begin()));
-      EXPECT_EQ(bizcard_dump_cases::CheckRow(GetParam(), dir() / "row", {kName}, fresh, call, 0),
-                "");
+      for (const Folder folder : bizcard_dump_cases::Folders()) {
+        EXPECT_EQ(bizcard_dump_cases::CheckRow(GetParam(), dir() / "row", {kName}, fresh, call, 0,
+                                               folder),
+                  "")
+            << bizcard_dump_cases::FolderName(folder);
+      }
     }
   }
 }
@@ -169,8 +185,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, RewrittenName,
 // order, and an older longer file keeps none of its tail.
 class Gathering : public bizcard_test::InTempDir {
  protected:
+  const Bytes source_ = Raster(10, 2);
   void TearDown() override {
     bizcard::FileCutNthWrite(0, 0);
+    bizcard::FileShortenNthSystemWrite(0, 0);
+    bizcard::FileFailNthClose(0);
     InTempDir::TearDown();
   }
 };
@@ -273,6 +292,61 @@ TEST_F(Gathering, AfterAShortWriteNothingMoreIsTaken) {
                     bytes.begin() + static_cast<ptrdiff_t>(row.keep));
     EXPECT_EQ(bizcard_test::ReadFile("layer.bin"), expected);
   }
+}
+
+TEST_F(Gathering, ASystemWriteThatTakesOnlyPartIsResumedWhereItStopped) {
+  // A pipe, a signal or a network file system may take fewer bytes than asked without an
+  // error. Without a buffer every write goes to the system as it comes; with one, the
+  // gathered pieces go in one call and the system may stop inside any of them.
+  const std::vector<size_t> writes = {1078, 3, 700, 5000, 64, 900, 900};
+  size_t total = 0;
+  for (size_t size : writes) {
+    total += size;
+  }
+  Bytes source(total);
+  std::iota(source.begin(), source.end(), 3);
+  for (size_t capacity : {size_t{0}, size_t{4096}}) {
+    for (long nth : {1L, 2L, 3L}) {
+      for (size_t keep : {size_t{1}, size_t{100}, size_t{1500}}) {
+        SCOPED_TRACE("buffer of " + std::to_string(capacity) + ", system write " +
+                     std::to_string(nth) + " taking " + std::to_string(keep));
+        bizcard_test::WriteMarker("layer.bin", std::string(total + 100, 'x'));
+        std::vector<char> gather(capacity + 1);
+        bizcard::OutputFile file{};
+        ASSERT_TRUE(bizcard::FileOpen(&file, "layer.bin", capacity != 0 ? gather.data() : nullptr,
+                                      capacity));
+        bizcard::FileShortenNthSystemWrite(nth, keep);
+        size_t offset = 0;
+        for (size_t i = 0; i < writes.size(); ++i) {
+          const uint8_t* at = source.data() + offset;
+          EXPECT_EQ(i % 2 == 0 ? bizcard::FileWrite(&file, at, writes[i])
+                               : bizcard::FileWriteBorrowed(&file, at, writes[i]),
+                    writes[i]);
+          offset += writes[i];
+        }
+        EXPECT_TRUE(bizcard::FileClose(&file));
+        bizcard::FileShortenNthSystemWrite(0, 0);
+        EXPECT_EQ(bizcard_test::ReadFile("layer.bin"), source);
+      }
+    }
+  }
+}
+
+TEST_F(Gathering, AFailedCloseFailsTheFile) {
+  // Where the system reports a failure only at the close, the bytes may never have reached
+  // the disk: the file is not written whole.
+  bizcard_test::WriteMarker("layer.bin");
+  char gather[64];
+  bizcard::OutputFile file{};
+  ASSERT_TRUE(bizcard::FileOpen(&file, "layer.bin", gather, sizeof gather));
+  EXPECT_EQ(bizcard::FileWrite(&file, "abc", 3), 3u);
+  bizcard::FileFailNthClose(1);
+  EXPECT_FALSE(bizcard::FileClose(&file));
+  EXPECT_EQ(file.failure, bizcard::FileFailure::kWriteFailed);
+  const bizcard::FrameView raster = bizcard::PackedFrame(source_.data(), 10, 2);
+  bizcard::FileFailNthClose(1);
+  EXPECT_EQ(bizcard::SaveDebugBmp("dump.bmp", raster), 0);
+  EXPECT_EQ(bizcard::SaveDebugBmp("dump.bmp", raster), 1);
 }
 
 }  // namespace

@@ -90,10 +90,18 @@ TEST_P(ExportDumps, TakenNames) {
   for (const std::string& name : *exported.names) {
     ASSERT_EQ(fresh.count(name), 1u) << name;
   }
-  const std::string skip =
-      bizcard_dump_cases::CheckRow(row, dir() / "row", *exported.names, fresh, call, answer);
-  if (!skip.empty()) {
-    GTEST_SKIP() << skip;
+  // In every kind of folder: rewritten in place, or under a temporary name and renamed.
+  std::string skipped;
+  for (const bizcard_dump_cases::Folder folder : bizcard_dump_cases::Folders()) {
+    SCOPED_TRACE(bizcard_dump_cases::FolderName(folder));
+    const std::string skip = bizcard_dump_cases::CheckRow(row, dir() / "row", *exported.names,
+                                                          fresh, call, answer, folder);
+    if (!skip.empty() && folder == bizcard_dump_cases::Folder::kPrivate) {
+      skipped = skip;
+    }
+  }
+  if (!skipped.empty()) {
+    GTEST_SKIP() << skipped;
   }
 }
 
