@@ -52,9 +52,25 @@
  *   and 2 grid files, ChkBizcardStill 2 frame files and 4 grid files: at 1920 x 1080 about
  *   0.57 MB, 8.5 MB and 4.6 MB (640 x 960: 0.19 MB, 2.5 MB and 1.4 MB).
  *   A file that cannot be written never changes an answer. Nothing reads them back.
- *   A dump is written only into a regular file with a single link, owned by the calling
- *   user (on POSIX systems), opened without following a symbolic link or reparse point;
- *   anything else under its name is left untouched and that dump is not written.
+ *   The current directory is opened once, at the call's first file, and every file is
+ *   created in it: a folder renamed while the call runs cannot send its files elsewhere.
+ *   Each name is looked at before anything is opened: a symbolic link or reparse point, a
+ *   FIFO, a device or a folder under it is never opened, and that file is not written. An
+ *   older file is replaced only when it is a regular file with a single link, owned by the
+ *   calling user (on POSIX systems), and how depends on who may rename the folder's entries:
+ *     - a folder of the calling user's that neither group nor others may write into (by its
+ *       mode bits, which hold any ACL's mask), or a sticky one such as /tmp: the file is
+ *       rewritten in place, and after opening it the call checks that the name still leads
+ *       to it;
+ *     - any other folder (shared, or group-writable as a umask of 002 makes them), where
+ *       another user could swap a second name of someone's file in under the name between
+ *       any check and the write: the file is written under a temporary name of its own (the
+ *       name, a dot and 12 random hexadecimal digits; created exclusively, never an existing
+ *       file) and renamed over the name if the name then holds nothing or such a file, or
+ *       else removed. The library writes there only into files it created itself; a process
+ *       killed while writing may leave a temporary file behind;
+ *     - Windows: always rewritten in place. The file is opened without delete sharing, so
+ *       no one can rename its name while the call writes.
  *
  * THREADS
  *   Calls share no memory and take no lock, so they may run at the same time on different
