@@ -5,18 +5,29 @@
 //                 the files of the previous call are there, as for a capture program's loop;
 //   FirstCall     the same with no dump file present (they are removed, untimed, before each);
 //   Analysis      the same analysis with no dumps;
-//   Dumps         SaveDebugBmp of the rasters the export dumps, and nothing else;
+//   Dumps         SaveDebugBmp of the rasters the export dumps, and nothing else, in a private
+//                 folder, where the file layer rewrites each file in place;
+//   SharedDumps   the same in a shared folder, where it writes each file under a temporary
+//                 name and renames it over the dump's name;
 //   ReadFloor     reading every byte the analysis must read, and nothing else;
 //   InPlaceFloor  rewriting the existing files of the same names and sizes in place from
 //                 ready buffers: open without truncating, one write, set the length;
+//   RenameFloor   in the shared folder, replacing the existing files from ready buffers by a
+//                 new file each: create a temporary name exclusively, one write, close, rename
+//                 it over the name;
 //   TruncFloor    the naive writer: create-or-truncate the existing files, one write each;
 //   CreateFloor   creating the same files where none exists, one write each.
-// The file figures are taken on two file systems: tmpfs (/dev/shm) and the disk that holds
-// the build (a fresh directory beside the benchmark program). A series over the width at
-// H = 1080 shows how the cost grows with the frame. After the run a summary of the medians
-// gives the ratios against the floors, one table a file system.
+// Everything but SharedDumps and RenameFloor runs in the private folder (mode 0755), the
+// two of them in the shared one (mode 0775, group-writable and not sticky); the modes are
+// set explicitly, whatever the umask, since they decide how the file layer writes. The file
+// figures are taken on two file systems: tmpfs (/dev/shm) and the disk that holds the build
+// (a fresh directory beside the benchmark program). A series over the width at H = 1080
+// shows how the cost grows with the frame. After the run a summary of the medians gives the
+// ratios against the floors, two tables a file system: the calls, and the dumps of either
+// way beside their floors.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -55,22 +66,45 @@ inline constexpr Kind kKinds[] = {Kind::kChange, Kind::kStill, Kind::kPresence};
 enum class Disk : uint8_t { kTmpfs, kDisk };
 inline constexpr Disk kDisks[] = {Disk::kTmpfs, Disk::kDisk};
 
-// The working directory of each file system, set up by main().
+// Who else may rename the entries of the folder a file benchmark writes into, which decides
+// how the file layer replaces a dump (file_io.h).
+enum class Sharing : uint8_t {
+  kPrivate,  // nobody: each file is rewritten in place
+  kShared,   // the folder's group too: each file is written anew and renamed over the name
+};
+inline constexpr Sharing kSharings[] = {Sharing::kPrivate, Sharing::kShared};
+
+// Their modes, set with chmod after the folders are made rather than left to the umask.
+inline constexpr mode_t kPrivateMode = 0755;
+inline constexpr mode_t kSharedMode = 0775;
+
+// The working directory of each file system, set up by main(), and its two folders.
 std::array<std::filesystem::path, 2> gDiskDirectory;
+std::array<std::array<std::filesystem::path, 2>, 2> gFolder;  // by Disk, then Sharing
 
 const char* DiskName(Disk disk) {
   return disk == Disk::kTmpfs ? "tmpfs" : "disk";
 }
 
-// Every file benchmark runs with its file system's directory as the current one.
-bool EnterDisk(benchmark::State& state, Disk disk) {
+const char* SharingName(Sharing sharing) {
+  return sharing == Sharing::kPrivate ? "private" : "shared";
+}
+
+// Every file benchmark runs with one of its file system's folders as the current directory.
+bool EnterFolder(benchmark::State& state, Disk disk, Sharing sharing) {
   std::error_code error;
-  std::filesystem::current_path(gDiskDirectory[static_cast<size_t>(disk)], error);
+  std::filesystem::current_path(gFolder[static_cast<size_t>(disk)][static_cast<size_t>(sharing)],
+                                error);
   if (error) {
-    state.SkipWithError("cannot enter the file system's directory");
+    state.SkipWithError("cannot enter the file system's folder");
     return false;
   }
   return true;
+}
+
+// The private folder, where all but the shared dumps and their floor run.
+bool EnterDisk(benchmark::State& state, Disk disk) {
+  return EnterFolder(state, disk, Sharing::kPrivate);
 }
 
 const char* KindName(Kind kind) {
@@ -324,10 +358,11 @@ void BenchAnalysis(benchmark::State& state, Kind kind, Disk /*disk*/, int32_t wi
   SetCellCounters(state, c);
 }
 
-void BenchDumps(benchmark::State& state, Kind kind, Disk disk, int32_t width, int32_t height) {
+void TimeDumps(benchmark::State& state, Kind kind, Disk disk, Sharing sharing, int32_t width,
+               int32_t height) {
   const Case& c = GetCase(width, height);
   const std::vector<DumpFile>& files = c.dumps[static_cast<size_t>(kind)];
-  if (!EnterDisk(state, disk)) {
+  if (!EnterFolder(state, disk, sharing)) {
     return;
   }
   for (auto _ : state) {
@@ -337,6 +372,15 @@ void BenchDumps(benchmark::State& state, Kind kind, Disk disk, int32_t width, in
     }
   }
   state.counters["files"] = static_cast<double>(files.size());
+}
+
+void BenchDumps(benchmark::State& state, Kind kind, Disk disk, int32_t width, int32_t height) {
+  TimeDumps(state, kind, disk, Sharing::kPrivate, width, height);
+}
+
+void BenchSharedDumps(benchmark::State& state, Kind kind, Disk disk, int32_t width,
+                      int32_t height) {
+  TimeDumps(state, kind, disk, Sharing::kShared, width, height);
 }
 
 // One create-or-truncate and one write a file: what a naive writer costs.
@@ -409,6 +453,42 @@ void BenchInPlaceFloor(benchmark::State& state, Kind kind, Disk disk, int32_t wi
   state.counters["files"] = static_cast<double>(files.size());
 }
 
+// The least that replacing an existing file by a new one under a temporary name costs: a
+// fresh file is allocated, the old one freed by the rename. The temporary name is fixed, as
+// the rename takes it away each time; the file layer's look at the name is left out.
+void BenchRenameFloor(benchmark::State& state, Kind kind, Disk disk, int32_t width,
+                      int32_t height) {
+  const Case& c = GetCase(width, height);
+  const std::vector<DumpFile>& files = c.dumps[static_cast<size_t>(kind)];
+  if (!EnterFolder(state, disk, Sharing::kShared) || !WriteTruncating(files)) {
+    state.SkipWithError("cannot create a file in the current directory");
+    return;
+  }
+  std::vector<std::string> temporaries;
+  temporaries.reserve(files.size());
+  for (const DumpFile& f : files) {
+    temporaries.push_back(f.name + ".floor");
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      const DumpFile& f = files[i];
+      const char* temporary = temporaries[i].c_str();
+      const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        state.SkipWithError("cannot create a file in the current directory");
+        return;
+      }
+      benchmark::DoNotOptimize(write(fd, f.fileBytes.data(), f.fileBytes.size()));
+      close(fd);
+      if (std::rename(temporary, f.name.c_str()) != 0) {
+        state.SkipWithError("cannot rename a file in the current directory");
+        return;
+      }
+    }
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+}
+
 void BenchCompareReadFloor(benchmark::State& state, int32_t width, int32_t height) {
   const Case& c = GetCase(width, height);
   for (auto _ : state) {
@@ -461,9 +541,14 @@ void RegisterAll() {
     KindBench fn;
   };
   const FileBench fileBenches[] = {
-      {"Export", BenchExport},         {"FirstCall", BenchFirstCall},
-      {"Dumps", BenchDumps},           {"InPlaceFloor", BenchInPlaceFloor},
-      {"TruncFloor", BenchTruncFloor}, {"CreateFloor", BenchCreateFloor},
+      {"Export", BenchExport},
+      {"FirstCall", BenchFirstCall},
+      {"Dumps", BenchDumps},
+      {"InPlaceFloor", BenchInPlaceFloor},
+      {"SharedDumps", BenchSharedDumps},
+      {"RenameFloor", BenchRenameFloor},
+      {"TruncFloor", BenchTruncFloor},
+      {"CreateFloor", BenchCreateFloor},
   };
   for (const Size& s : kSizes) {
     for (Kind kind : kKinds) {
@@ -584,9 +669,39 @@ void PrintDiskTable(const MedianCollector& m, Disk disk) {
   }
 }
 
+// The dumps of either way beside the least that way allows.
+void PrintDumpTable(const MedianCollector& m, Disk disk) {
+  std::printf(
+      "\n%s: dumps, medians, microseconds a call. in place: in a private folder (mode %04o), "
+      "each file rewritten in place; rename: in a shared one (mode %04o), each file written "
+      "under a temporary name and renamed over the name. Each floor: the same files from ready "
+      "buffers, written that way with the fewest system calls.\n\n",
+      DiskName(disk), static_cast<unsigned>(kPrivateMode), static_cast<unsigned>(kSharedMode));
+  std::printf(
+      "| export | frame | in place | in-place floor | in place / floor | rename | rename floor "
+      "| rename / floor | rename / in place |\n");
+  std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (Kind kind : kKinds) {
+    const char* k = KindName(kind);
+    for (const Size& s : kSizes) {
+      const double inPlace = m.Get(DiskName(k, "Dumps", disk, s.width, s.height));
+      const double inPlaceFloor = m.Get(DiskName(k, "InPlaceFloor", disk, s.width, s.height));
+      const double rename = m.Get(DiskName(k, "SharedDumps", disk, s.width, s.height));
+      const double renameFloor = m.Get(DiskName(k, "RenameFloor", disk, s.width, s.height));
+      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", k,
+                  SizeName(s.width, s.height).c_str(), Figure(inPlace, 1).c_str(),
+                  Figure(inPlaceFloor, 1).c_str(), Figure(Ratio(inPlace, inPlaceFloor), 2).c_str(),
+                  Figure(rename, 1).c_str(), Figure(renameFloor, 1).c_str(),
+                  Figure(Ratio(rename, renameFloor), 2).c_str(),
+                  Figure(Ratio(rename, inPlace), 2).c_str());
+    }
+  }
+}
+
 void PrintSummary(const MedianCollector& m) {
   for (Disk disk : kDisks) {
     PrintDiskTable(m, disk);
+    PrintDumpTable(m, disk);
   }
 
   std::printf("\nCost against width at H = %d: microseconds a call (ns a reduced cell).\n\n",
@@ -640,11 +755,22 @@ int main(int argc, char** argv) {
       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   gDiskDirectory[static_cast<size_t>(Disk::kTmpfs)] = tmpfs / stamp;
   gDiskDirectory[static_cast<size_t>(Disk::kDisk)] = disk / stamp;
-  for (const std::filesystem::path& dir : gDiskDirectory) {
+  for (Disk d : kDisks) {
+    const std::filesystem::path& dir = gDiskDirectory[static_cast<size_t>(d)];
     std::filesystem::create_directories(dir);
     std::printf("dump files go to %s\n", dir.string().c_str());
+    for (Sharing sharing : kSharings) {
+      std::filesystem::path& folder = gFolder[static_cast<size_t>(d)][static_cast<size_t>(sharing)];
+      folder = dir / SharingName(sharing);
+      std::filesystem::create_directory(folder);
+      const mode_t mode = sharing == Sharing::kPrivate ? kPrivateMode : kSharedMode;
+      if (chmod(folder.c_str(), mode) != 0) {
+        std::fprintf(stderr, "cannot set the mode of %s\n", folder.string().c_str());
+        return 1;
+      }
+    }
   }
-  std::filesystem::current_path(gDiskDirectory[0]);
+  std::filesystem::current_path(gFolder[0][0]);
 
   RegisterAll();
   MedianCollector reporter;

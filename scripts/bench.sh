@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmark program in Release and runs it: every export (steady state and first
 # call), its analysis, its dumps and the floors at four frame sizes, then a width series; a
-# summary of the medians follows, one table for tmpfs and one for the disk. Dump files go to
-# fresh directories on /dev/shm (or the temporary directory) and beside the benchmark program
-# in build-bench/, and are removed.
+# summary of the medians follows, for tmpfs and for the disk: the calls against their floors,
+# and the dumps written either way the file layer has, each beside its own floor: rewritten in
+# place in a private folder (mode 0755), and under a temporary name renamed over the dump's in
+# a shared one (mode 0775). Dump files go to fresh directories on /dev/shm (or the temporary
+# directory) and beside the benchmark program in build-bench/, and are removed.
 # Usage: scripts/bench.sh [Google Benchmark flags, e.g. --benchmark_filter=1920x1080]
 set -euo pipefail
 cd "$(dirname "$0")/.."
