@@ -42,8 +42,10 @@ install(EXPORT bizcardTargets NAMESPACE bizcard:: FILE bizcardTargets.cmake
   DESTINATION ${BIZCARD_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/bizcardConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/bizcardConfig.cmake INSTALL_DESTINATION ${BIZCARD_CMAKE_DIR})
+# Below 1.0 a minor version may change the analysis API (0.3 renumbered its statuses), so a
+# project that asks for 0.2 must not be handed 0.3: the minor version has to match.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/bizcardConfigVersion.cmake
-  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/bizcardConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/bizcardConfigVersion.cmake
   DESTINATION ${BIZCARD_CMAKE_DIR})

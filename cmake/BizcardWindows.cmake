@@ -1,6 +1,8 @@
 # Windows builds: a version resource in each DLL, and the import libraries that the MSVC
-# linker takes (bizcard.lib, bizcard_analysis.lib), made from the module-definition files
-# beside mingw's lib*.dll.a. Included from the top-level CMakeLists.txt in WIN32 builds.
+# linker takes (bizcard.lib for bizcard.dll, bizcard_analysis.lib for
+# bizcard_analysis-1.dll), made from the module-definition files beside mingw's
+# libbizcard.dll.a and libbizcard_analysis.dll.a. Included from the top-level CMakeLists.txt
+# in WIN32 builds.
 enable_language(RC)
 
 # bizcard_version_resource(TARGET FILE DESCRIPTION TYPE): compiles a VERSIONINFO naming FILE
@@ -21,7 +23,7 @@ if(NOT BUILD_SHARED_LIBS)
 endif()
 bizcard_version_resource(bizcard bizcard.dll
   "bizcard: business-card presence, change and stillness tests" VFT_DLL)
-bizcard_version_resource(bizcard_analysis bizcard_analysis.dll
+bizcard_version_resource(bizcard_analysis ${BIZCARD_ANALYSIS_DLL}
   "bizcard analysis API: presence, change and stillness on described frames" VFT_DLL)
 
 # llvm-dlltool (Debian: llvm) writes MSVC-style import libraries. On i686 the symbols carry
@@ -39,14 +41,17 @@ else()
 endif()
 set(BIZCARD_MSVC_LIB_DIR ${PROJECT_BINARY_DIR}/lib)
 set(BIZCARD_MSVC_IMPORT_LIBS "")
-foreach(pair bizcard=src/bizcard.def bizcard_analysis=src/api/bizcard_analysis.def)
-  string(REPLACE "=" ";" pair ${pair})
-  list(GET pair 0 name)
-  list(GET pair 1 def)
+# Each as import library = DLL = module-definition file.
+foreach(triple bizcard=bizcard.dll=src/bizcard.def
+               bizcard_analysis=${BIZCARD_ANALYSIS_DLL}=src/api/bizcard_analysis.def)
+  string(REPLACE "=" ";" triple ${triple})
+  list(GET triple 0 name)
+  list(GET triple 1 dll)
+  list(GET triple 2 def)
   set(lib ${BIZCARD_MSVC_LIB_DIR}/${name}.lib)
   add_custom_command(OUTPUT ${lib}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BIZCARD_MSVC_LIB_DIR}
-    COMMAND ${BIZCARD_DLLTOOL} -m ${BIZCARD_COFF_MACHINE} -D ${name}.dll
+    COMMAND ${BIZCARD_DLLTOOL} -m ${BIZCARD_COFF_MACHINE} -D ${dll}
             -d ${PROJECT_SOURCE_DIR}/${def} -l ${lib}
     DEPENDS ${PROJECT_SOURCE_DIR}/${def}
     COMMENT "MSVC import library ${name}.lib")

@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     }
     if (presence.answer) {
       ++pictures;
-      printf("frame %2d: card present (%d shape(s) accepted, %lld of %lld cells): picture taken\n",
-             i, presence.accepted_count, (long long)presence.accepted_area,
+      printf("frame %2d: card present (%lu shape(s) accepted, %lld of %lld cells): picture taken\n",
+             i, (unsigned long)presence.accepted_count, (long long)presence.accepted_area,
              (long long)presence.inner_area);
     } else {
       printf("frame %2d: no card\n", i);

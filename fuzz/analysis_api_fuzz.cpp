@@ -30,6 +30,16 @@
 namespace {
 
 using bizcard_fuzz::ExactBuffer;
+
+// The size a result record has without its last field, dump_failure, as an older header's
+// sizeof gives it: the library accepts it beside the whole size.
+constexpr size_t SizeWithout(size_t offset, size_t alignment) {
+  return (offset + alignment - 1) / alignment * alignment;
+}
+inline constexpr size_t kOlderPresenceSize =
+    SizeWithout(offsetof(bizcard_presence_result, dump_failure), alignof(bizcard_presence_result));
+inline constexpr size_t kOlderCompareSize =
+    SizeWithout(offsetof(bizcard_compare_result, dump_failure), alignof(bizcard_compare_result));
 // Wide enough for any product of a frame's figures; __extension__ keeps -Wpedantic quiet.
 __extension__ typedef __int128 Int;
 
@@ -249,9 +259,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   const size_t recordSize =
       presence ? sizeof(bizcard_presence_result) : sizeof(bizcard_compare_result);
 
-  // The result record: NULL, of another size, or right; filled with one byte throughout.
+  const size_t olderSize = presence ? kOlderPresenceSize : kOlderCompareSize;
+
+  // The result record: NULL, of another size, of the size before dump_failure, or right;
+  // filled with one byte throughout.
   const int recordKind = data.ConsumeIntegralInRange<int>(0, 15);
-  size_t structSize = recordSize;
+  size_t structSize = recordKind == 2 ? olderSize : recordSize;
   if (recordKind == 1) {
     const size_t other =
         presence ? sizeof(bizcard_compare_result) : sizeof(bizcard_presence_result);
@@ -314,7 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   }
 
   // What the header says the call must answer before it reads a pixel.
-  const bool recordAccepted = recordKind != 0 && structSize == recordSize;
+  const bool recordAccepted =
+      recordKind != 0 && (structSize == recordSize || structSize == olderSize);
   const bool optionsAccepted =
       !withOptions || (optionsKind != 9 && optionsSize == sizeof(bizcard_options));
   bizcard_status refusal = BIZCARD_JUDGED;
@@ -427,13 +441,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
       FUZZ_CHECK(std::equal(recordBefore.begin(), recordBefore.end(), record.bytes.get()));
     } else if (presence) {
       const auto* r = reinterpret_cast<const bizcard_presence_result*>(record.bytes.get());
-      FUZZ_CHECK(r->status == status && r->answer == 0 && r->struct_size == recordSize);
+      FUZZ_CHECK(r->status == status && r->answer == 0 && r->struct_size == structSize);
       FUZZ_CHECK(r->outcome == BIZCARD_PRESENCE_NOT_STARTED && r->boxes_written == 0);
       FUZZ_CHECK(r->boxes == (nullBoxes ? nullptr : boxArray) && r->box_capacity == capacity);
       FUZZ_CHECK(r->component_count == 0 && r->dumps_written == 0 && r->dumps_failed == 0);
     } else {
       const auto* r = reinterpret_cast<const bizcard_compare_result*>(record.bytes.get());
-      FUZZ_CHECK(r->status == status && r->answer == 0 && r->struct_size == recordSize);
+      FUZZ_CHECK(r->status == status && r->answer == 0 && r->struct_size == structSize);
       FUZZ_CHECK(r->outcome == BIZCARD_COMPARE_NOT_STARTED && r->compared == 0);
       FUZZ_CHECK(r->dumps_written == 0 && r->dumps_failed == 0);
     }
@@ -461,7 +475,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
                                                                      : BIZCARD_JUDGED;
     FUZZ_CHECK(status == expected && r->status == expected);
     FUZZ_CHECK(r->answer == (expected == BIZCARD_JUDGED ? f.verdict : 0));
-    FUZZ_CHECK(r->outcome == outcome && r->struct_size == recordSize);
+    FUZZ_CHECK(r->outcome == outcome && r->struct_size == structSize);
     FUZZ_CHECK(r->geometry.frame_width == W && r->geometry.frame_height == H);
     FUZZ_CHECK(r->geometry.band_top == (H - BIZCARD_BAND_ROWS) >> 1);
     FUZZ_CHECK(r->geometry.grid_width == (W + 2) / 4);
@@ -472,7 +486,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     FUZZ_CHECK(r->turning_point_count == f.threshold.pointCount);
     FUZZ_CHECK(std::equal(f.threshold.points, f.threshold.points + BIZCARD_TURNING_POINTS,
                           r->turning_points));
-    FUZZ_CHECK(r->component_count == f.componentCount && r->accepted_count == f.acceptedCount);
+    FUZZ_CHECK(r->component_count == static_cast<size_t>(f.componentCount) &&
+               r->accepted_count == static_cast<size_t>(f.acceptedCount));
     FUZZ_CHECK(r->accepted_area == f.acceptedArea && r->inner_area == f.innerArea);
     const size_t room = nullBoxes ? 0 : capacity;
     const size_t written = std::min(room, static_cast<size_t>(f.componentCount));
@@ -488,6 +503,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     }
     FUZZ_CHECK(r->dumps_written + r->dumps_failed == (dumping ? PresenceFiles(outcome) : 0));
     FUZZ_CHECK(r->dumps_failed == 0);
+    FUZZ_CHECK(structSize < recordSize || r->dump_failure == BIZCARD_DUMP_OK);
   } else {
     const auto* r = reinterpret_cast<const bizcard_compare_result*>(record.bytes.get());
     const bool still = call == Call::kStill;
@@ -518,6 +534,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     FUZZ_CHECK((r->compared == 0) == (expected != BIZCARD_JUDGED));
     FUZZ_CHECK(r->dumps_written + r->dumps_failed == (dumping && !refused ? 6 : 0));
     FUZZ_CHECK(r->dumps_failed == 0);
+    FUZZ_CHECK(structSize < recordSize || r->dump_failure == BIZCARD_DUMP_OK);
   }
   FUZZ_CHECK(
       static_cast<int>(FileCount("out")) ==

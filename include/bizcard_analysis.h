@@ -16,11 +16,15 @@
  *   ChkBizcardChange, ChkBizcardStill) in every case, and so do the bitmaps when you ask
  *   for them. The library keeps no state between calls.
  *
- *   This is a library of its own (libbizcard_analysis.so.0, bizcard_analysis.dll, or the
+ *   This is a library of its own (libbizcard_analysis.so.1, bizcard_analysis-1.dll, or the
  *   static libbizcard_analysis.a), beside libbizcard; it exports only the bizcard_ names
- *   below. CMake: find_package(bizcard) and link bizcard::analysis; pkg-config:
- *   bizcard-analysis. Users of the static library define BIZCARD_ANALYSIS_STATIC before
- *   including this header (the CMake package and bizcard-analysis.pc do it for you).
+ *   below. The 1 in its file names is its ABI: it changes whenever a program built against
+ *   an older header could misread this library's records, so such a program finds no
+ *   library rather than a wrong one. CMake: find_package(bizcard 0.3) and link
+ *   bizcard::analysis; pkg-config: bizcard-analysis. Users of the static library define
+ *   BIZCARD_ANALYSIS_STATIC before including this header (the CMake package and
+ *   bizcard-analysis.pc do it for you). The header needs C99 (inline functions,
+ *   declarations anywhere, <stdint.h>) or C++.
  *
  * FRAMES
  *   A frame is described by a bizcard_frame: the address of the top row's first pixel, the
@@ -45,19 +49,23 @@
  *   by 235 cells.
  *
  * STATUS
- *   Every function returns a bizcard_status and stores the same value in result->status.
- *   The answer is meaningful only when the status is BIZCARD_JUDGED; otherwise it is 0.
- *   bizcard_status_text gives each status a sentence.
+ *   Every function returns a bizcard_status and, unless it is BIZCARD_BAD_RECORD for the
+ *   result record itself, stores the same value in result->status. The answer is
+ *   meaningful only when the status is BIZCARD_JUDGED; otherwise it is 0. Test the value
+ *   returned: a record that no call has filled reads BIZCARD_UNFILLED (0), never a judged
+ *   answer. bizcard_status_text gives each status a sentence.
  *
  *     status                     when                                        files  figures
+ *     BIZCARD_UNFILLED           never returned: a record no call has filled -      -
  *     BIZCARD_JUDGED             the answer stands                           yes    yes
  *     BIZCARD_NULL_FRAME         a frame descriptor or its pixels is NULL    no     no
  *     BIZCARD_TOO_SHORT          height < 938                                no     no
  *     BIZCARD_TOO_NARROW         width < 2; bizcard_presence also for        see    see
  *                                width <= 85, which can never reach 5 %      below  below
  *     BIZCARD_TOO_WIDE           (width + 2) / 4 > 65536                     no     no
- *     BIZCARD_BAD_LAYOUT         step < 1, |stride| < width * step, or the   no     no
- *                                frame's extent overflows an address
+ *     BIZCARD_BAD_LAYOUT         step < 1, |stride| < width * step (rows     no     no
+ *                                overlap), or the frame's extent overflows
+ *                                an address
  *     BIZCARD_SIZE_MISMATCH      the two frames of a comparison differ in    no     no
  *                                width or height
  *     BIZCARD_NO_MEMORY          the call's working memory was refused       some   some
@@ -65,7 +73,13 @@
  *                                window (width <= 81 for bizcard_change,
  *                                <= 161 for bizcard_still)
  *     BIZCARD_BAD_RECORD         the result is NULL, a struct_size is not    no     no
- *                                this library's, or the options are invalid
+ *                                one this library accepts (see RECORDS), or
+ *                                the options are invalid
+ *
+ *   On BIZCARD_BAD_RECORD for the result record (NULL, or a struct_size not accepted) the
+ *   record is not written at all and holds what it held before: a record cleared to zero
+ *   still reads BIZCARD_UNFILLED. For invalid options the record is filled as for any
+ *   refusal: status BIZCARD_BAD_RECORD, answer 0, no figures.
  *
  *   "no" means the call returns before it reads a pixel, takes memory or writes a file.
  *   BIZCARD_TOO_NARROW for 2 <= width <= 85 and BIZCARD_NOTHING_COMPARED are found by the
@@ -80,29 +94,61 @@
  *
  * RECORDS
  *   bizcard_options and the result records carry their own size: set struct_size to
- *   sizeof the record before the call. A later version of the library may add fields at
- *   the end; it will still accept the sizes of earlier versions. This version accepts only
- *   its own sizes and answers BIZCARD_BAD_RECORD, reading nothing past struct_size, for
- *   any other. The inline bizcard_options_init, bizcard_presence_result_init and
- *   bizcard_compare_result_init set the size your program was compiled with.
+ *   sizeof the record before the call. A later version of the library with this ABI may add
+ *   fields at the end of a result record; it accepts the sizes of every earlier version of
+ *   the ABI and reads and writes only the fields such a size holds. The sizes this version
+ *   accepts: for each result record, its sizeof here and the size it has without its last
+ *   field, dump_failure (the two may be equal where that field fills what was padding);
+ *   for bizcard_options, its sizeof alone. Any other size is answered with
+ *   BIZCARD_BAD_RECORD, and nothing past struct_size is read or written. The inline
+ *   bizcard_options_init, bizcard_presence_result_init and bizcard_compare_result_init set
+ *   the size your program was compiled with.
  *
  *   Component boxes go into an array of yours: set result->boxes and result->box_capacity
- *   before the call (NULL and 0 when you want none). The call writes up to box_capacity
- *   boxes, in labelling order, and sets boxes_written; component_count is the total, so a
- *   caller with too small an array can ask again with one of component_count entries.
- *   No memory is ever allocated for you or handed to you.
+ *   before the call (NULL and 0 when you want none; a NULL array takes no box whatever the
+ *   capacity, and boxes_written is then 0). The call writes up to box_capacity boxes, in
+ *   labelling order, and sets boxes_written; component_count is the total, so a caller
+ *   with too small an array can ask again with one of component_count entries. The counts
+ *   of array entries (box_capacity, boxes_written, component_count, accepted_count) are all
+ *   size_t and compare without a cast. No memory is ever allocated for you or handed to you.
  *
  * DIAGNOSTIC FILES
  *   None by default. When options->dump_directory names a directory, the call writes there
  *   the same files, under the same fixed names and byte for byte, that the drop-in exports
  *   write into the current directory (trivo_*.bmp for bizcard_presence; cur.bmp, pre.bmp,
  *   cg.*.bmp and cur_change44.bmp / pre_change44.bmp for the comparisons; see bizcard.h),
- *   replacing the files of earlier calls. The path is UTF-8 (on Windows it is opened with
- *   the wide-character calls, so any folder name works); the directory must exist. A file
- *   is written only into a regular file with a single link owned by the calling user,
- *   opened without following a symbolic link; anything else under its name is left alone.
- *   A file that cannot be written is not an error of the analysis: the answer and status
- *   stand, and result->dumps_failed counts the files that could not be written.
+ *   replacing the files of earlier calls.
+ *     - The folder. The path is UTF-8 (on Windows it is opened with the wide-character
+ *       calls, so any folder name works) and is the caller's own: it is resolved as written,
+ *       symbolic links in it followed as by any open, so a link that someone else planted in
+ *       it sends the files where the link points; name a folder that only you control. The
+ *       library never creates folders. The folder is opened once, at the call's first file,
+ *       and every file is created in it (POSIX: openat and renameat relative to it;
+ *       Windows: it is held open without delete sharing, so it cannot be renamed or removed
+ *       while the call writes), so that a component of the path renamed during the call
+ *       cannot send the files elsewhere. A folder that does not exist, a file in its place
+ *       and a path that leaves no room for the names (the path, a separator and a name more
+ *       than 4095 bytes) make every file of the call fail, with that reason.
+ *     - The names. Each name is looked at before anything is opened: a symbolic link or
+ *       reparse point, a FIFO, a device or a folder under it is never opened, and that file
+ *       is not written. An older file is replaced only when it is a regular file with a
+ *       single link, owned by the calling user (on POSIX systems), and how depends on who
+ *       may rename the folder's entries. In a folder of yours that neither group nor others
+ *       may write into (by its mode bits, which hold any ACL's mask), or a sticky one, it is
+ *       rewritten in place, and after opening it the call checks that the name still leads
+ *       to it. In any other folder (shared, or group-writable as a umask of 002 makes them),
+ *       where another user could swap a second name of someone's file in under the name
+ *       between any check and the write, the file is written under a temporary name of its
+ *       own (the name, a dot and 12 random hexadecimal digits, created exclusively) and
+ *       renamed over the name if the name then holds nothing or such a file, or else
+ *       removed: the library writes there only into files it created itself (a process
+ *       killed while writing may leave a temporary file behind). Windows always rewrites in
+ *       place: the file is opened without delete sharing, so no one can rename its name
+ *       while the call writes.
+ *     - Failures. A file that cannot be written is not an error of the analysis: the answer
+ *       and status stand, result->dumps_failed counts the files that could not be written,
+ *       and result->dump_failure says why the first of them failed (a bizcard_dump_failure;
+ *       bizcard_dump_text gives a sentence), the same on every system.
  *
  * THREADS
  *   Calls share no memory and take no lock: any number may run at the same time on
@@ -115,10 +161,11 @@
  *   bizcard_frame frame = bizcard_packed_frame(pixels, width, height);
  *   bizcard_presence_result r;
  *   bizcard_presence_result_init(&r);
- *   if (bizcard_presence(&frame, NULL, &r) == BIZCARD_JUDGED && r.answer) {
+ *   bizcard_status status = bizcard_presence(&frame, NULL, &r);
+ *   if (status != BIZCARD_JUDGED) {
+ *     fprintf(stderr, "cannot judge: %s\n", bizcard_status_text(status));
+ *   } else if (r.answer) {
  *     ... a card is lying there ...
- *   } else if (r.status != BIZCARD_JUDGED) {
- *     fprintf(stderr, "cannot judge: %s\n", bizcard_status_text(r.status));
  *   }
  *   examples/capture_loop.c is a complete capture loop.
  */
@@ -186,21 +233,40 @@ extern "C" {
  * STATUS */
 
 typedef enum bizcard_status {
-  BIZCARD_JUDGED = 0,           /* the answer stands */
-  BIZCARD_NULL_FRAME = 1,       /* a frame descriptor or its pixel pointer is NULL */
-  BIZCARD_TOO_SHORT = 2,        /* fewer than 938 rows */
-  BIZCARD_TOO_NARROW = 3,       /* fewer than 2 columns; for presence, 85 or fewer */
-  BIZCARD_TOO_WIDE = 4,         /* (width + 2) / 4 above 65536 */
-  BIZCARD_BAD_LAYOUT = 5,       /* step < 1, |stride| < width * step, or an extent too large */
-  BIZCARD_SIZE_MISMATCH = 6,    /* the two frames of a comparison differ in size */
-  BIZCARD_NO_MEMORY = 7,        /* the call's working memory could not be obtained */
-  BIZCARD_NOTHING_COMPARED = 8, /* the comparison window holds no place */
-  BIZCARD_BAD_RECORD = 9        /* NULL result, unknown struct_size, or invalid options */
+  BIZCARD_UNFILLED = 0,         /* never returned: a record no call has filled */
+  BIZCARD_JUDGED = 1,           /* the answer stands */
+  BIZCARD_NULL_FRAME = 2,       /* a frame descriptor or its pixel pointer is NULL */
+  BIZCARD_TOO_SHORT = 3,        /* fewer than 938 rows */
+  BIZCARD_TOO_NARROW = 4,       /* fewer than 2 columns; for presence, 85 or fewer */
+  BIZCARD_TOO_WIDE = 5,         /* (width + 2) / 4 above 65536 */
+  BIZCARD_BAD_LAYOUT = 6,       /* step < 1, |stride| < width * step, or an extent too large */
+  BIZCARD_SIZE_MISMATCH = 7,    /* the two frames of a comparison differ in size */
+  BIZCARD_NO_MEMORY = 8,        /* the call's working memory could not be obtained */
+  BIZCARD_NOTHING_COMPARED = 9, /* the comparison window holds no place */
+  BIZCARD_BAD_RECORD = 10       /* NULL result, unaccepted struct_size, or invalid options */
 } bizcard_status;
 
 /* A sentence for `status` (a static string, never NULL); "unknown status" for values
  * not listed above. */
 BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_status_text(int status);
+
+/* Why the first diagnostic bitmap of a call that could not be written failed (the
+ * dump_failure of the result records); the same values on every system. */
+typedef enum bizcard_dump_failure {
+  BIZCARD_DUMP_OK = 0,            /* no bitmap failed */
+  BIZCARD_DUMP_NO_FOLDER = 1,     /* the dump directory does not exist */
+  BIZCARD_DUMP_NOT_A_FOLDER = 2,  /* something other than a directory has its name */
+  BIZCARD_DUMP_PATH_TOO_LONG = 3, /* the directory's path with the file name is too long */
+  BIZCARD_DUMP_REFUSED = 4,       /* the name holds what is never written into: a link, a
+                                     FIFO, a device, a directory, another user's file */
+  BIZCARD_DUMP_DENIED = 5,        /* the system denied access to the directory or the file */
+  BIZCARD_DUMP_NO_SPACE = 6,      /* the disk, a quota or the file size limit is full */
+  BIZCARD_DUMP_WRITE_FAILED = 7   /* a write, setting the length or closing failed */
+} bizcard_dump_failure;
+
+/* A sentence for a bizcard_dump_failure (a static string, never NULL); "unknown" for
+ * values not listed above. */
+BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_dump_text(int failure);
 
 /* The library's version, "MAJOR.MINOR.PATCH" (a static string). */
 BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_version(void);
@@ -329,14 +395,16 @@ typedef struct bizcard_presence_result {
   int turning_points[BIZCARD_TURNING_POINTS]; /* the merged list of peaks and valleys */
 
   /* Components (valid from BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL on; else 0). */
-  int component_count;   /* components labelled (the boxes the full array would hold) */
-  size_t boxes_written;  /* boxes stored: min(component_count, box_capacity) */
-  int accepted_count;    /* components screening accepted */
-  int64_t accepted_area; /* sum of the accepted boxes' areas, in cells */
-  int64_t inner_area;    /* (w - 20) * 215: the area the coverage is taken of */
+  size_t component_count; /* components labelled (the boxes the full array would hold) */
+  size_t boxes_written;   /* boxes stored: min(component_count, box_capacity); 0 when
+                             boxes is NULL */
+  size_t accepted_count;  /* components screening accepted */
+  int64_t accepted_area;  /* sum of the accepted boxes' areas, in cells */
+  int64_t inner_area;     /* (w - 20) * 215: the area the coverage is taken of */
 
   int dumps_written; /* bitmaps written */
   int dumps_failed;  /* bitmaps that could not be written */
+  int dump_failure;  /* a bizcard_dump_failure: why the first bitmap that failed failed */
 } bizcard_presence_result;
 
 /* Sets struct_size (this header's, which is the point of an inline function here) and
@@ -383,6 +451,7 @@ typedef struct bizcard_compare_result {
 
   int dumps_written; /* bitmaps written */
   int dumps_failed;  /* bitmaps that could not be written */
+  int dump_failure;  /* a bizcard_dump_failure: why the first bitmap that failed failed */
 } bizcard_compare_result;
 
 /* Sets struct_size (this header's) and clears the record. */

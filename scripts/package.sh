@@ -56,6 +56,9 @@ notice() {  # notice TITLE COPYRIGHT-FILE: one licence of THIRD-PARTY-NOTICES
   cat "$2"
 }
 declare -A triple=([win64]=x86_64 [win32]=i686)
+# The analysis DLL's name carries its ABI; its module-definition file names it. Its import
+# libraries keep the plain name.
+analysis_dll=$(sed -n 's/^LIBRARY //p' src/api/bizcard_analysis.def)
 cache=${BIZCARD_DEPS_CACHE:-$root/build/deps-cache}
 for name in win64 win32; do
   build=$work/$name
@@ -70,7 +73,7 @@ for name in win64 win32; do
   bundle=bizcard-$version-$name
   dir=$work/stage/$bundle
   mkdir -p "$dir/bin" "$dir/lib" "$dir/include"
-  cp "$installed"/bin/bizcard.dll "$installed"/bin/bizcard_analysis.dll "$installed"/bin/bizcard.exe \
+  cp "$installed"/bin/bizcard.dll "$installed/bin/$analysis_dll" "$installed"/bin/bizcard.exe \
     "$dir/bin/"
   # The symbol tables are for debugging the build (4.1 MB of the 4.5 MB); the export tables
   # and the version resources stay.
@@ -85,7 +88,7 @@ for name in win64 win32; do
   # decoders, zlib and stb_image_write.
   {
     echo "Third-party software linked into the binaries of this bundle ($name)"
-    echo "bizcard.dll, bizcard_analysis.dll and bizcard.exe: the mingw-w64 runtime."
+    echo "bizcard.dll, $analysis_dll and bizcard.exe: the mingw-w64 runtime."
     echo "bizcard.exe only: libspng, libjpeg-turbo, zlib, stb_image_write."
     for doc in gcc-mingw-w64-base "gcc-mingw-w64-${triple[$name]/_/-}-posix-runtime" \
       mingw-w64-common; do

@@ -174,11 +174,10 @@ bizcard_status AskPresence(const GreyFrame& frame, const char* dumpDirectory,
     result->boxes = boxes->data();
     result->box_capacity = boxes->size();
     status = bizcard_presence(&view, &options, result);
-    if (result->component_count <= 0 ||
-        static_cast<size_t>(result->component_count) <= boxes->size()) {
+    if (result->component_count <= boxes->size()) {
       break;
     }
-    boxes->resize(static_cast<size_t>(result->component_count));
+    boxes->resize(result->component_count);
   }
   return status;
 }

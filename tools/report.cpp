@@ -45,8 +45,22 @@ std::string Member(const char* name, int64_t value, bool valid) {
   return std::string(",\"") + name + "\":" + (valid ? Num(value) : "null");
 }
 
-std::string DumpMembers(int written, int failed) {
-  return ",\"dumpsWritten\":" + Num(written) + ",\"dumpsFailed\":" + Num(failed);
+template <class Result>
+std::string DumpMembers(const Result& r) {
+  return ",\"dumpsWritten\":" + Num(r.dumps_written) + ",\"dumpsFailed\":" + Num(r.dumps_failed) +
+         ",\"dumpFailure\":\"" + DumpFailureName(r.dump_failure) + "\"";
+}
+
+// A line for the bitmaps that could not be written, with the reason of the first; nothing
+// when every one was.
+template <class Result>
+std::string DumpLine(const Result& r, const std::string& in) {
+  if (r.dumps_failed == 0) {
+    return "";
+  }
+  return in + "bitmaps: " + Num(r.dumps_written) + " written, " + Num(r.dumps_failed) +
+         " could not be written; the first: " + DumpFailureName(r.dump_failure) + " (" +
+         bizcard_dump_text(r.dump_failure) + ")\n";
 }
 
 std::string ContrastLine(const bizcard_presence_result& r) {
@@ -276,8 +290,32 @@ const char* ScreeningName(int screening) {
   }
 }
 
-std::string ExplainPresence(const bizcard_presence_result& r, const char* indent) {
-  const std::string in = indent;
+const char* DumpFailureName(int failure) {
+  switch (failure) {
+    case BIZCARD_DUMP_OK:
+      return "none";
+    case BIZCARD_DUMP_NO_FOLDER:
+      return "no_folder";
+    case BIZCARD_DUMP_NOT_A_FOLDER:
+      return "not_a_folder";
+    case BIZCARD_DUMP_PATH_TOO_LONG:
+      return "path_too_long";
+    case BIZCARD_DUMP_REFUSED:
+      return "refused";
+    case BIZCARD_DUMP_DENIED:
+      return "denied";
+    case BIZCARD_DUMP_NO_SPACE:
+      return "no_space";
+    case BIZCARD_DUMP_WRITE_FAILED:
+      return "write_failed";
+    default:
+      return "unknown";
+  }
+}
+
+namespace {
+
+std::string PresenceCourse(const bizcard_presence_result& r, const std::string& in) {
   const int o = r.outcome;
   if (o == BIZCARD_PRESENCE_NOT_STARTED) {
     return in + "course: " + OutcomeName(r) + ", nothing examined\n";
@@ -312,9 +350,8 @@ std::string ExplainPresence(const bizcard_presence_result& r, const char* indent
          " accepted; " + CoverageText(r) + "\n" + BoxLines(r, in);
 }
 
-std::string ExplainComparison(Comparison kind, const bizcard_compare_result& r,
-                              const char* indent) {
-  const std::string in = indent;
+std::string ComparisonCourse(Comparison kind, const bizcard_compare_result& r,
+                             const std::string& in) {
   const int o = r.outcome;
   if (o == BIZCARD_COMPARE_NOT_STARTED) {
     return in + "course: " + OutcomeName(r) + ", nothing examined\n";
@@ -333,6 +370,17 @@ std::string ExplainComparison(Comparison kind, const bizcard_compare_result& r,
                                 : "still up to " + Num(BIZCARD_STILL_PERCENT) + " %";
   return text + window + "\n" + in + "places: " + Num(r.changed) + " changed of " +
          Num(r.compared) + " compared = " + Percent(r.changed, r.compared) + " % (" + limit + ")\n";
+}
+
+}  // namespace
+
+std::string ExplainPresence(const bizcard_presence_result& r, const char* indent) {
+  return PresenceCourse(r, indent) + DumpLine(r, indent);
+}
+
+std::string ExplainComparison(Comparison kind, const bizcard_compare_result& r,
+                              const char* indent) {
+  return ComparisonCourse(kind, r, indent) + DumpLine(r, indent);
 }
 
 size_t CopyUtf8Sequence(const std::string& text, size_t i, const char* replacement,
@@ -405,7 +453,7 @@ std::string PresenceJsonMembers(const bizcard_presence_result& r) {
            ",\"accepted\":" + (b.accepted != 0 ? "true" : "false") + ",\"screening\":\"" +
            ScreeningName(b.screening) + "\"}";
   }
-  return out + "]" + DumpMembers(r.dumps_written, r.dumps_failed);
+  return out + "]" + DumpMembers(r);
 }
 
 std::string ComparisonJsonMembers(Comparison kind, const bizcard_compare_result& r) {
@@ -422,7 +470,7 @@ std::string ComparisonJsonMembers(Comparison kind, const bizcard_compare_result&
   out += counted && r.compared > 0 ? Percent(r.changed, r.compared) : "null";
   out += ",\"limitPercent\":" +
          Num(kind == Comparison::kChange ? BIZCARD_CHANGE_PERCENT : BIZCARD_STILL_PERCENT);
-  return out + DumpMembers(r.dumps_written, r.dumps_failed);
+  return out + DumpMembers(r);
 }
 
 }  // namespace bizcard_tool

@@ -24,6 +24,10 @@ const char* OutcomeName(const bizcard_compare_result& result);
 // Stable snake_case name of a bizcard_screening: "accepted", "too_thin", ...
 const char* ScreeningName(int screening);
 
+// Stable snake_case name of a bizcard_dump_failure: "none", "no_folder", "refused", ...; the
+// same on every system.
+const char* DumpFailureName(int failure);
+
 // The figures behind an answer as indented lines of text, each ending in '\n'.
 std::string ExplainPresence(const bizcard_presence_result& result, const char* indent);
 std::string ExplainComparison(Comparison kind, const bizcard_compare_result& result,

@@ -59,6 +59,7 @@ __all__ = [
     "PresenceOutcome",
     "CompareOutcome",
     "Screening",
+    "DumpFailure",
     "LIMITS",
     "PRESENCE_PERCENT",
     "CHANGE_PERCENT",
@@ -91,21 +92,41 @@ def library_version() -> str:
 class Status(enum.IntEnum):
     """Whether an answer stands, or why the frame could not be judged."""
 
-    JUDGED = 0  #: the answer stands
-    NULL_FRAME = 1  #: no pixels (never from this package: arrays always have them)
-    TOO_SHORT = 2  #: fewer than 938 rows
-    TOO_NARROW = 3  #: fewer than 2 columns; for presence, 85 or fewer
-    TOO_WIDE = 4  #: (width + 2) / 4 above 65536
-    BAD_LAYOUT = 5  #: never from this package: it copies layouts the library cannot read
-    SIZE_MISMATCH = 6  #: never from this package: mismatched shapes raise ValueError
-    NO_MEMORY = 7  #: the call's working memory could not be obtained
-    NOTHING_COMPARED = 8  #: the comparison window holds no place (frame too narrow)
-    BAD_RECORD = 9  #: never from this package
+    UNFILLED = 0  #: never returned: a record no call has filled
+    JUDGED = 1  #: the answer stands
+    NULL_FRAME = 2  #: no pixels (never from this package: arrays always have them)
+    TOO_SHORT = 3  #: fewer than 938 rows
+    TOO_NARROW = 4  #: fewer than 2 columns; for presence, 85 or fewer
+    TOO_WIDE = 5  #: (width + 2) / 4 above 65536
+    BAD_LAYOUT = 6  #: never from this package: it copies layouts the library cannot read
+    SIZE_MISMATCH = 7  #: never from this package: mismatched shapes raise ValueError
+    NO_MEMORY = 8  #: the call's working memory could not be obtained
+    NOTHING_COMPARED = 9  #: the comparison window holds no place (frame too narrow)
+    BAD_RECORD = 10  #: never from this package
 
     @property
     def text(self) -> str:
         """The library's sentence for this status."""
         return _core.status_text(int(self))
+
+
+class DumpFailure(enum.IntEnum):
+    """Why the first diagnostic bitmap of a call that could not be written failed; the same
+    on every system."""
+
+    OK = 0  #: no bitmap failed
+    NO_FOLDER = 1  #: the dump directory does not exist
+    NOT_A_FOLDER = 2  #: something other than a directory has its name
+    PATH_TOO_LONG = 3  #: the directory's path with the file name is too long
+    REFUSED = 4  #: the name holds a link, a FIFO, a device, a directory, another user's file
+    DENIED = 5  #: the system denied access to the directory or the file
+    NO_SPACE = 6  #: the disk, a quota or the file size limit is full
+    WRITE_FAILED = 7  #: a write, setting the length or closing failed
+
+    @property
+    def text(self) -> str:
+        """The library's sentence for this reason."""
+        return _core.dump_text(int(self))
 
 
 class PresenceOutcome(enum.IntEnum):
@@ -251,6 +272,7 @@ class PresenceResult:
     inner_area: int = 0  #: (w - 20) * 215: the area the coverage is taken of
     dumps_written: int = 0  #: bitmaps written
     dumps_failed: int = 0  #: bitmaps that could not be written
+    dump_failure: DumpFailure = DumpFailure.OK  #: why the first bitmap that failed failed
 
     #: The coverage a card needs, in percent.
     limit_percent = PRESENCE_PERCENT
@@ -287,6 +309,7 @@ class PresenceResult:
             inner_area=d["inner_area"],
             dumps_written=d["dumps_written"],
             dumps_failed=d["dumps_failed"],
+            dump_failure=DumpFailure(d["dump_failure"]),
         )
 
     def to_dict(self) -> dict:
@@ -321,6 +344,7 @@ class CompareResult:
     compared: int  #: places in the window
     dumps_written: int = 0  #: bitmaps written
     dumps_failed: int = 0  #: bitmaps that could not be written
+    dump_failure: DumpFailure = DumpFailure.OK  #: why the first bitmap that failed failed
 
     @property
     def limit_percent(self) -> int:
@@ -347,6 +371,7 @@ class CompareResult:
             compared=d["compared"],
             dumps_written=d["dumps_written"],
             dumps_failed=d["dumps_failed"],
+            dump_failure=DumpFailure(d["dump_failure"]),
         )
 
     def to_dict(self) -> dict:

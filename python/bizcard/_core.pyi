@@ -24,6 +24,9 @@ def frame_layout(frame: Frame) -> dict[str, Any]:
 def status_text(status: int) -> str:
     """bizcard_status_text: a sentence for a status value."""
 
+def dump_text(failure: int) -> str:
+    """bizcard_dump_text: a sentence for a dump failure value."""
+
 def version() -> str:
     """bizcard_version: the analysis library's version."""
 

@@ -168,6 +168,7 @@ py::dict PresenceDict(const bizcard_presence_result& r) {
   d["inner_area"] = r.inner_area;
   d["dumps_written"] = r.dumps_written;
   d["dumps_failed"] = r.dumps_failed;
+  d["dump_failure"] = r.dump_failure;
   return d;
 }
 
@@ -182,6 +183,7 @@ py::dict CompareDict(const bizcard_compare_result& r) {
   d["compared"] = r.compared;
   d["dumps_written"] = r.dumps_written;
   d["dumps_failed"] = r.dumps_failed;
+  d["dump_failure"] = r.dump_failure;
   return d;
 }
 
@@ -203,11 +205,10 @@ bizcard_status RunPresence(const HeldFrame& held, const bizcard_options& options
       py::gil_scoped_release release;
       status = bizcard_presence(&held.frame, &options, result);
     }
-    if (result->component_count <= 0 ||
-        static_cast<size_t>(result->component_count) <= result->boxes_written) {
+    if (result->component_count <= result->boxes_written) {
       return status;
     }
-    boxes->resize(static_cast<size_t>(result->component_count));
+    boxes->resize(result->component_count);
   }
 }
 
@@ -280,7 +281,9 @@ py::dict Enumerations() {
   py::dict presence;
   py::dict screening;
   py::dict compare;
+  py::dict dumpFailure;
 #define BIZCARD_NAME(table, prefix, name) table[#name] = static_cast<int>(prefix##name)
+  BIZCARD_NAME(status, BIZCARD_, UNFILLED);
   BIZCARD_NAME(status, BIZCARD_, JUDGED);
   BIZCARD_NAME(status, BIZCARD_, NULL_FRAME);
   BIZCARD_NAME(status, BIZCARD_, TOO_SHORT);
@@ -313,12 +316,21 @@ py::dict Enumerations() {
   BIZCARD_NAME(compare, BIZCARD_COMPARE_, NO_MEMORY);
   BIZCARD_NAME(compare, BIZCARD_COMPARE_, NOTHING_COMPARED);
   BIZCARD_NAME(compare, BIZCARD_COMPARE_, JUDGED);
+  BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, OK);
+  BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, NO_FOLDER);
+  BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, NOT_A_FOLDER);
+  BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, PATH_TOO_LONG);
+  BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, REFUSED);
+  BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, DENIED);
+  BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, NO_SPACE);
+  BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, WRITE_FAILED);
 #undef BIZCARD_NAME
   py::dict d;
   d["Status"] = status;
   d["PresenceOutcome"] = presence;
   d["Screening"] = screening;
   d["CompareOutcome"] = compare;
+  d["DumpFailure"] = dumpFailure;
   return d;
 }
 
@@ -352,6 +364,9 @@ PYBIND11_MODULE(_core, m) {
   m.def(
       "status_text", [](int status) { return std::string(bizcard_status_text(status)); },
       py::arg("status"), "bizcard_status_text: a sentence for a status value.");
+  m.def(
+      "dump_text", [](int failure) { return std::string(bizcard_dump_text(failure)); },
+      py::arg("failure"), "bizcard_dump_text: a sentence for a dump failure value.");
   m.def(
       "version", [] { return std::string(bizcard_version()); },
       "bizcard_version: the analysis library's version.");

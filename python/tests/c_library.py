@@ -69,13 +69,14 @@ class PresenceRecord(ctypes.Structure):
         ("threshold", ctypes.c_int),
         ("turning_point_count", ctypes.c_int),
         ("turning_points", ctypes.c_int * TURNING_POINTS),
-        ("component_count", ctypes.c_int),
+        ("component_count", ctypes.c_size_t),
         ("boxes_written", ctypes.c_size_t),
-        ("accepted_count", ctypes.c_int),
+        ("accepted_count", ctypes.c_size_t),
         ("accepted_area", ctypes.c_int64),
         ("inner_area", ctypes.c_int64),
         ("dumps_written", ctypes.c_int),
         ("dumps_failed", ctypes.c_int),
+        ("dump_failure", ctypes.c_int),
     ]
 
 
@@ -94,10 +95,11 @@ class CompareRecord(ctypes.Structure):
         ("compared", ctypes.c_int),
         ("dumps_written", ctypes.c_int),
         ("dumps_failed", ctypes.c_int),
+        ("dump_failure", ctypes.c_int),
     ]
 
 
-BAD_RECORD = 9
+BAD_RECORD = 10
 
 
 class CLibraries:

@@ -56,6 +56,7 @@ PRESENCE_FIGURES = [
     "inner_area",
     "dumps_written",
     "dumps_failed",
+    "dump_failure",
 ]
 GEOMETRY = ["frame_width", "frame_height", "band_top", "band_rows", "grid_width", "grid_height"]
 BOX = ["left", "top", "right", "bottom", "cell_count", "accepted", "screening"]
@@ -64,7 +65,7 @@ BOX = ["left", "top", "right", "bottom", "cell_count", "accepted", "screening"]
 def expect_presence(result, record, boxes):
     assert result.status == record.status
     assert result.outcome == record.outcome
-    assert result.answer == (bool(record.answer) if record.status == 0 else None)
+    assert result.answer == (bool(record.answer) if record.status == bizcard.Status.JUDGED else None)
     for name in PRESENCE_FIGURES:
         assert getattr(result, name) == getattr(record, name), name
     if record.outcome == 0:
@@ -86,11 +87,12 @@ def expect_presence(result, record, boxes):
 def expect_compare(result, record):
     assert result.status == record.status
     assert result.outcome == record.outcome
-    assert result.answer == (bool(record.answer) if record.status == 0 else None)
+    assert result.answer == (bool(record.answer) if record.status == bizcard.Status.JUDGED else None)
     assert (result.changed, result.compared) == (record.changed, record.compared)
-    assert (result.dumps_written, result.dumps_failed) == (
+    assert (result.dumps_written, result.dumps_failed, result.dump_failure) == (
         record.dumps_written,
         record.dumps_failed,
+        record.dump_failure,
     )
     if record.outcome == 0:
         assert result.geometry is None and result.window is None
@@ -244,6 +246,22 @@ def test_a_dump_that_cannot_be_written_is_counted_not_raised(tmp_path, samples):
     result = bizcard.change(samples["card_moved"], samples["card"], dumps=tmp_path)
     assert result.answer is True
     assert (result.dumps_written, result.dumps_failed) == (5, 1)
+
+
+def test_the_first_failed_dump_gives_its_reason(tmp_path, samples):
+    # A directory where a bitmap should go is never written into; the reason is the same
+    # on every system.
+    (tmp_path / "trivo_cca.bmp").mkdir()
+    (tmp_path / "cur.bmp").mkdir()
+    p = bizcard.presence(samples["card"], dumps=tmp_path)
+    c = bizcard.still(samples["card_again"], samples["card"], dumps=tmp_path)
+    for result in (p, c):
+        assert result.dumps_failed == 1
+        assert result.dump_failure is bizcard.DumpFailure.REFUSED
+        assert result.to_dict()["dump_failure"] == "REFUSED"
+    fine = tmp_path / "fine"
+    fine.mkdir()
+    assert bizcard.presence(samples["card"], dumps=fine).dump_failure is bizcard.DumpFailure.OK
 
 
 def test_library_version_is_the_c_librarys(clib):

@@ -15,6 +15,7 @@ ENUMS = {
     "PresenceOutcome": bizcard.PresenceOutcome,
     "Screening": bizcard.Screening,
     "CompareOutcome": bizcard.CompareOutcome,
+    "DumpFailure": bizcard.DumpFailure,
 }
 
 
@@ -23,9 +24,11 @@ def test_enums_are_the_headers(name):
     assert {m.name: m.value for m in ENUMS[name]} == _core.enumerations()[name]
 
 
-def test_status_texts_are_the_librarys():
-    assert bizcard.Status.TOO_SHORT.text == _core.status_text(2)
+def test_status_and_dump_texts_are_the_librarys():
+    assert bizcard.Status.TOO_SHORT.text == _core.status_text(3)
     assert len({s.text for s in bizcard.Status}) == len(bizcard.Status)
+    assert bizcard.DumpFailure.NO_FOLDER.text == _core.dump_text(1)
+    assert len({f.text for f in bizcard.DumpFailure}) == len(bizcard.DumpFailure)
 
 
 def test_limits_come_from_the_header():

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Windows stage: cross-builds bizcard.dll, bizcard_analysis.dll and bizcard.exe for x86_64
+# Windows stage: cross-builds bizcard.dll, bizcard_analysis-1.dll and bizcard.exe for x86_64
 # and i686 with mingw-w64 with their version resources and MSVC import libraries, checks their
 # export and import tables, the import libraries and the version resources, runs the test
 # suite and the examples (the host and the capture loop) under Wine, runs the tool's test
@@ -84,6 +84,8 @@ answers() {  # answers TOOL... : one JSON line and one overlay for each of the f
 mkdir -p "$decode_dir/tool-linux"
 (cd "$decode_dir/tool-linux" && answers "$root/build/release/tools/bizcard" >answers.json) || true
 
+# The analysis DLL's name carries its ABI; its module-definition file names it.
+analysis_dll=$(sed -n 's/^LIBRARY //p' src/api/bizcard_analysis.def)
 declare -A triple=([win64]=x86_64 [win32]=i686)
 for name in win64 win32; do
   dir=build/$name
@@ -96,7 +98,7 @@ for name in win64 win32; do
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-${triple[$name]}.cmake" \
     -DBIZCARD_DECODER_PREFIXES="$prefixes"
   cmake --build "$dir" -j "$jobs"
-  for binary in bizcard.dll bizcard_analysis.dll bizcard.exe; do
+  for binary in bizcard.dll "$analysis_dll" bizcard.exe; do
     echo "$binary:"
     "$mingw-objdump" -p "$dir/bin/$binary" |
       sed -n -e '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' -e '/DLL Name:/p'

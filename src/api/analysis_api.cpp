@@ -5,11 +5,13 @@
 // translates its figures into the public result record. Nothing here decides an answer.
 #include "bizcard_analysis.h"
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
 
 #include "../analysis.h"
+#include "../file_io.h"
 #include "../presence/edge_threshold.h"
 
 namespace bizcard {
@@ -27,6 +29,52 @@ static_assert(
                 (kReducedHeight - 2 * kLabelMargin) <
             kMinInnerArea,
     "BIZCARD_MIN_PRESENCE_WIDTH is the narrowest frame whose inner area is judged");
+
+// The public reasons of a failed dump are the file layer's, value for value.
+static_assert(static_cast<int>(FileFailure::kNone) == BIZCARD_DUMP_OK &&
+                  static_cast<int>(FileFailure::kNoFolder) == BIZCARD_DUMP_NO_FOLDER &&
+                  static_cast<int>(FileFailure::kNotAFolder) == BIZCARD_DUMP_NOT_A_FOLDER &&
+                  static_cast<int>(FileFailure::kPathTooLong) == BIZCARD_DUMP_PATH_TOO_LONG &&
+                  static_cast<int>(FileFailure::kRefused) == BIZCARD_DUMP_REFUSED &&
+                  static_cast<int>(FileFailure::kDenied) == BIZCARD_DUMP_DENIED &&
+                  static_cast<int>(FileFailure::kNoSpace) == BIZCARD_DUMP_NO_SPACE &&
+                  static_cast<int>(FileFailure::kWriteFailed) == BIZCARD_DUMP_WRITE_FAILED,
+              "bizcard_dump_failure follows FileFailure");
+
+// The sizes a result record has had in this ABI: without its last field, dump_failure (the
+// sizeof an older header's struct would give: the field's offset rounded up to the
+// struct's alignment), and whole. A program built against a header of another ABI cannot
+// be told by its sizes (they may match); it links another library name instead.
+constexpr size_t RoundUp(size_t size, size_t alignment) {
+  return (size + alignment - 1) / alignment * alignment;
+}
+struct RecordSizes {
+  size_t withoutDumpFailure;
+  size_t whole;
+};
+inline constexpr RecordSizes kPresenceSizes{
+    RoundUp(offsetof(bizcard_presence_result, dump_failure), alignof(bizcard_presence_result)),
+    sizeof(bizcard_presence_result)};
+// The comparison record's dump_failure may take what was its tail padding (on LP64 it does),
+// so there both of its sizes are one.
+inline constexpr RecordSizes kCompareSizes{
+    RoundUp(offsetof(bizcard_compare_result, dump_failure), alignof(bizcard_compare_result)),
+    sizeof(bizcard_compare_result)};
+// Every accepted size holds the presence record's inputs.
+static_assert(kPresenceSizes.withoutDumpFailure >=
+              offsetof(bizcard_presence_result, box_capacity) + sizeof(size_t));
+
+bool IsAcceptedSize(size_t size, const RecordSizes& sizes) {
+  return size == sizes.withoutDumpFailure || size == sizes.whole;
+}
+
+// Hands a record filled whole to the caller, whose record is `size` bytes (an accepted
+// size): the fields that size holds, and its own struct_size.
+template <class Record>
+void Deliver(Record* full, Record* caller, size_t size) {
+  full->struct_size = size;
+  std::memcpy(caller, full, size);
+}
 
 bool IsNullFrame(const bizcard_frame* frame) {
   return frame == nullptr || frame->pixels == nullptr;
@@ -168,9 +216,9 @@ void FillThreshold(const EdgeThreshold& t, bizcard_presence_result* result) {
 }
 
 void FillComponents(const PresenceFigures& f, bizcard_presence_result* result) {
-  result->component_count = f.componentCount;
+  result->component_count = static_cast<size_t>(f.componentCount);
   result->boxes_written = f.boxesWritten;
-  result->accepted_count = f.acceptedCount;
+  result->accepted_count = static_cast<size_t>(f.acceptedCount);
   result->accepted_area = f.acceptedArea;
   result->inner_area = f.innerArea;
 }
@@ -186,6 +234,7 @@ void FillPresence(const PresenceFigures& f, const DumpTally& tally,
   FillComponents(f, result);
   result->dumps_written = tally.written;
   result->dumps_failed = tally.failed;
+  result->dump_failure = static_cast<int>(tally.firstFailure);
 }
 
 bizcard_status PresenceStatus(const PresenceFigures& f, int32_t width) {
@@ -198,11 +247,9 @@ bizcard_status PresenceStatus(const PresenceFigures& f, int32_t width) {
   return BIZCARD_JUDGED;
 }
 
+// The analyses on a record of the whole size, whose struct_size is set by the caller.
 bizcard_status Compare(bool still, const bizcard_frame* current, const bizcard_frame* previous,
                        const bizcard_options* options, bizcard_compare_result* result) {
-  if (result == nullptr || result->struct_size != sizeof *result) {
-    return BIZCARD_BAD_RECORD;
-  }
   if (!IsValidOptions(options)) {
     return RefuseComparison(result, BIZCARD_BAD_RECORD);
   }
@@ -248,6 +295,7 @@ bizcard_status Compare(bool still, const bizcard_frame* current, const bizcard_f
   result->compared = f.compared;
   result->dumps_written = tally.written;
   result->dumps_failed = tally.failed;
+  result->dump_failure = static_cast<int>(tally.firstFailure);
   const bizcard_status status = f.outcome == CompareOutcome::kStoreRefused ? BIZCARD_NO_MEMORY
                                 : f.outcome == CompareOutcome::kNothingCompared
                                     ? BIZCARD_NOTHING_COMPARED
@@ -259,61 +307,8 @@ bizcard_status Compare(bool still, const bizcard_frame* current, const bizcard_f
   return status;
 }
 
-}  // namespace
-}  // namespace bizcard
-
-extern "C" {
-
-BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_status_text(int status) {
-  switch (status) {
-    case BIZCARD_JUDGED:
-      return "judged: the answer stands";
-    case BIZCARD_NULL_FRAME:
-      return "no frame: the frame or its pixels are NULL";
-    case BIZCARD_TOO_SHORT:
-      return "frame too short: fewer than 938 rows";
-    case BIZCARD_TOO_NARROW:
-      return "frame too narrow: fewer than 2 columns, or 85 or fewer for a card to be seen";
-    case BIZCARD_TOO_WIDE:
-      return "frame too wide: more than 262145 columns";
-    case BIZCARD_BAD_LAYOUT:
-      return "bad frame layout: the step is below 1 or the rows overlap";
-    case BIZCARD_SIZE_MISMATCH:
-      return "the two frames differ in width or height";
-    case BIZCARD_NO_MEMORY:
-      return "out of memory: the working memory could not be obtained";
-    case BIZCARD_NOTHING_COMPARED:
-      return "nothing compared: the frame is too narrow for the comparison window";
-    case BIZCARD_BAD_RECORD:
-      return "bad record: a NULL result, a struct_size of another version, or invalid options";
-    default:
-      return "unknown status";
-  }
-}
-
-BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_version(void) {
-  return BIZCARD_VERSION_STRING;
-}
-
-BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
-bizcard_check_frame(const bizcard_frame* frame, bizcard_geometry* geometry) {
-  using namespace bizcard;
-  bizcard_status status = CheckFrame(frame);
-  if (status == BIZCARD_JUDGED) {
-    status = CheckSize(frame);
-  }
-  if (status == BIZCARD_JUDGED && geometry != nullptr) {
-    *geometry = PublicGeometry(ComputeGeometry(frame->width, frame->height));
-  }
-  return status;
-}
-
-BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL bizcard_presence(
-    const bizcard_frame* frame, const bizcard_options* options, bizcard_presence_result* result) {
-  using namespace bizcard;
-  if (result == nullptr || result->struct_size != sizeof *result) {
-    return BIZCARD_BAD_RECORD;
-  }
+bizcard_status Presence(const bizcard_frame* frame, const bizcard_options* options,
+                        bizcard_presence_result* result) {
   if (!IsValidOptions(options)) {
     return RefusePresence(result, BIZCARD_BAD_RECORD);
   }
@@ -341,16 +336,128 @@ BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL bizcard_presence(
   return status;
 }
 
+// A comparison into a record of the caller's, of any accepted size.
+bizcard_status CompareInto(bool still, const bizcard_frame* current, const bizcard_frame* previous,
+                           const bizcard_options* options, bizcard_compare_result* result) {
+  if (result == nullptr) {
+    return BIZCARD_BAD_RECORD;
+  }
+  const size_t size = result->struct_size;
+  if (!IsAcceptedSize(size, kCompareSizes)) {
+    return BIZCARD_BAD_RECORD;
+  }
+  bizcard_compare_result full{};
+  const bizcard_status status = Compare(still, current, previous, options, &full);
+  Deliver(&full, result, size);
+  return status;
+}
+
+}  // namespace
+}  // namespace bizcard
+
+extern "C" {
+
+BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_status_text(int status) {
+  switch (status) {
+    case BIZCARD_UNFILLED:
+      return "unfilled: no call has filled this record";
+    case BIZCARD_JUDGED:
+      return "judged: the answer stands";
+    case BIZCARD_NULL_FRAME:
+      return "no frame: the frame or its pixels are NULL";
+    case BIZCARD_TOO_SHORT:
+      return "frame too short: fewer than 938 rows";
+    case BIZCARD_TOO_NARROW:
+      return "frame too narrow: fewer than 2 columns, or 85 or fewer for a card to be seen";
+    case BIZCARD_TOO_WIDE:
+      return "frame too wide: more than 262145 columns";
+    case BIZCARD_BAD_LAYOUT:
+      return "bad frame layout: the step is below 1, the rows overlap, or the frame's extent "
+             "overflows an address";
+    case BIZCARD_SIZE_MISMATCH:
+      return "the two frames differ in width or height";
+    case BIZCARD_NO_MEMORY:
+      return "out of memory: the working memory could not be obtained";
+    case BIZCARD_NOTHING_COMPARED:
+      return "nothing compared: the frame is too narrow for the comparison window";
+    case BIZCARD_BAD_RECORD:
+      return "bad record: a NULL result, a struct_size this library does not accept, or invalid "
+             "options";
+    default:
+      return "unknown status";
+  }
+}
+
+BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_dump_text(int failure) {
+  switch (failure) {
+    case BIZCARD_DUMP_OK:
+      return "no bitmap failed";
+    case BIZCARD_DUMP_NO_FOLDER:
+      return "the dump directory does not exist";
+    case BIZCARD_DUMP_NOT_A_FOLDER:
+      return "the dump directory's name is taken by something other than a directory";
+    case BIZCARD_DUMP_PATH_TOO_LONG:
+      return "the dump directory's path with a file name is too long";
+    case BIZCARD_DUMP_REFUSED:
+      return "refused: the file's name holds a link, a FIFO, a device, a directory or another "
+             "user's file";
+    case BIZCARD_DUMP_DENIED:
+      return "access to the dump directory or the file was denied";
+    case BIZCARD_DUMP_NO_SPACE:
+      return "no space: the disk, a quota or the file size limit is full";
+    case BIZCARD_DUMP_WRITE_FAILED:
+      return "a write, setting the file's length or closing it failed";
+    default:
+      return "unknown";
+  }
+}
+
+BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_version(void) {
+  return BIZCARD_VERSION_STRING;
+}
+
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_check_frame(const bizcard_frame* frame, bizcard_geometry* geometry) {
+  using namespace bizcard;
+  bizcard_status status = CheckFrame(frame);
+  if (status == BIZCARD_JUDGED) {
+    status = CheckSize(frame);
+  }
+  if (status == BIZCARD_JUDGED && geometry != nullptr) {
+    *geometry = PublicGeometry(ComputeGeometry(frame->width, frame->height));
+  }
+  return status;
+}
+
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL bizcard_presence(
+    const bizcard_frame* frame, const bizcard_options* options, bizcard_presence_result* result) {
+  using namespace bizcard;
+  if (result == nullptr) {
+    return BIZCARD_BAD_RECORD;
+  }
+  const size_t size = result->struct_size;
+  if (!IsAcceptedSize(size, kPresenceSizes)) {
+    return BIZCARD_BAD_RECORD;
+  }
+  // Filled whole here, then the part the caller's size holds; the inputs are in every size.
+  bizcard_presence_result full{};
+  full.boxes = result->boxes;
+  full.box_capacity = result->box_capacity;
+  const bizcard_status status = Presence(frame, options, &full);
+  Deliver(&full, result, size);
+  return status;
+}
+
 BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
 bizcard_change(const bizcard_frame* current, const bizcard_frame* previous,
                const bizcard_options* options, bizcard_compare_result* result) {
-  return bizcard::Compare(false, current, previous, options, result);
+  return bizcard::CompareInto(false, current, previous, options, result);
 }
 
 BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
 bizcard_still(const bizcard_frame* current, const bizcard_frame* previous,
               const bizcard_options* options, bizcard_compare_result* result) {
-  return bizcard::Compare(true, current, previous, options, result);
+  return bizcard::CompareInto(true, current, previous, options, result);
 }
 
 }  // extern "C"

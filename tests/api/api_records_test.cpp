@@ -1,6 +1,7 @@
 // api_records_test.cpp -- the caller's records and box arrays: a record of another size is
-// refused without a byte read or written past its struct_size, and the boxes go into as
-// much of the caller's array as it holds, never further
+// refused without a byte read or written past its struct_size, a record of an earlier size
+// of this ABI gets the fields it holds, one never filled never reads as an answer, and the
+// boxes go into as much of the caller's array as it holds, never further
 //
 // Records and arrays lie at the very end of a readable page with an unreadable one after
 // it, so that any access past them faults in every build; sizes that cannot end there
@@ -35,6 +36,57 @@ using bizcard_api_test::PresenceRun;
 inline constexpr size_t kRecordAlignment =
     std::max({alignof(bizcard_presence_result), alignof(bizcard_compare_result),
               alignof(bizcard_options), alignof(bizcard_box)});
+
+// The result records as a header without dump_failure declares them: the earlier size of
+// this ABI, which the library must accept and fill as far as it goes.
+struct OlderPresenceResult {
+  size_t struct_size;
+  bizcard_box* boxes;
+  size_t box_capacity;
+  int status;
+  int answer;
+  int outcome;
+  bizcard_geometry geometry;
+  int histogram_total;
+  int contrast_first;
+  int contrast_last;
+  int contrast_tail;
+  int contrast_span;
+  int contrast_needed;
+  int selected_bin;
+  int threshold;
+  int turning_point_count;
+  int turning_points[BIZCARD_TURNING_POINTS];
+  size_t component_count;
+  size_t boxes_written;
+  size_t accepted_count;
+  int64_t accepted_area;
+  int64_t inner_area;
+  int dumps_written;
+  int dumps_failed;
+};
+struct OlderCompareResult {
+  size_t struct_size;
+  int status;
+  int answer;
+  int outcome;
+  bizcard_geometry geometry;
+  int first_row;
+  int last_row;
+  int first_column;
+  int last_column;
+  int changed;
+  int compared;
+  int dumps_written;
+  int dumps_failed;
+};
+static_assert(offsetof(OlderPresenceResult, dumps_failed) ==
+              offsetof(bizcard_presence_result, dumps_failed));
+static_assert(offsetof(OlderCompareResult, dumps_failed) ==
+              offsetof(bizcard_compare_result, dumps_failed));
+// Where the presence record's field does not fill padding, the sizes differ and the test of
+// the earlier size means something; the comparison record's may be one size on LP64.
+static_assert(sizeof(OlderPresenceResult) < sizeof(bizcard_presence_result));
 
 // `size` bytes that end where an inaccessible page begins, or, when `size` is not a
 // multiple of `alignment`, a heap block of exactly `size` bytes.
@@ -149,8 +201,10 @@ TEST_F(ApiRecords, ResultRecordsOfAnotherSizeAreRefusedUntouched) {
   // An earlier or later version's record: the size field alone, the inputs alone, all but
   // the last figures, a byte short; and longer ones.
   const size_t presence = sizeof(bizcard_presence_result);
-  for (size_t size : {sizeof(size_t), offsetof(bizcard_presence_result, status), presence - 8,
-                      presence - 1, presence + 1, presence + 8, 2 * presence}) {
+  const size_t older = sizeof(OlderPresenceResult);
+  for (size_t size :
+       {sizeof(size_t), offsetof(bizcard_presence_result, status), older - 8, older - 1, older + 1,
+        presence - 1, presence + 1, presence + 8, 2 * presence}) {
     const Fenced block(size);
     Prepare(block, size);
     const Bytes before(block.data(), block.data() + size);
@@ -162,8 +216,9 @@ TEST_F(ApiRecords, ResultRecordsOfAnotherSizeAreRefusedUntouched) {
     EXPECT_EQ(bizcard::HeapGetStats().obtainedBlocks, 0) << size;
   }
   const size_t compare = sizeof(bizcard_compare_result);
-  for (size_t size : {sizeof(size_t), offsetof(bizcard_compare_result, changed), compare - 8,
-                      compare - 1, compare + 1, compare + 8, presence}) {
+  const size_t olderCompare = sizeof(OlderCompareResult);
+  for (size_t size : {sizeof(size_t), offsetof(bizcard_compare_result, changed), olderCompare - 8,
+                      olderCompare - 1, compare + 1, compare + 8, presence, older}) {
     const Fenced block(size);
     Prepare(block, size);
     const Bytes before(block.data(), block.data() + size);
@@ -176,6 +231,81 @@ TEST_F(ApiRecords, ResultRecordsOfAnotherSizeAreRefusedUntouched) {
     EXPECT_TRUE(Bytes(block.data(), block.data() + size) == before) << size;
   }
   EXPECT_TRUE(fs::is_empty("out"));
+}
+
+TEST_F(ApiRecords, ARecordNoCallCouldFillNeverReadsAsAnAnswer) {
+  // Cleared with memset and struct_size left 0: refused, and not a byte written, so its
+  // status reads "unfilled", not a judged "no".
+  bizcard_presence_result presence;
+  std::memset(&presence, 0, sizeof presence);
+  EXPECT_EQ(bizcard_presence(&frame_, &options_, &presence), BIZCARD_BAD_RECORD);
+  EXPECT_EQ(presence.status, BIZCARD_UNFILLED);
+  EXPECT_NE(presence.status, BIZCARD_JUDGED);
+  EXPECT_EQ(presence.struct_size, 0u);
+  bizcard_compare_result compare;
+  std::memset(&compare, 0, sizeof compare);
+  EXPECT_EQ(bizcard_still(&frame_, &frame_, &options_, &compare), BIZCARD_BAD_RECORD);
+  EXPECT_EQ(compare.status, BIZCARD_UNFILLED);
+  EXPECT_EQ(bizcard_change(&frame_, &frame_, nullptr, &compare), BIZCARD_BAD_RECORD);
+  EXPECT_EQ(compare.status, BIZCARD_UNFILLED);
+  EXPECT_TRUE(fs::is_empty("out"));
+}
+
+// A record of the earlier size with a canary after it: the call must fill exactly the
+// record's bytes with what a whole record gets there (struct_size aside), and not one past.
+template <class Older>
+struct Canaried {
+  Older record;
+  uint8_t canary[64];
+};
+
+template <class Older, class Whole, class Call>
+void ExpectOlderSizeFilledAsFarAsItGoes(Call call, const char* what) {
+  Whole whole;
+  std::memset(&whole, 0x5a, sizeof whole);
+  whole.struct_size = sizeof whole;
+  Canaried<Older> older;
+  std::memset(&older, 0x5a, sizeof older);
+  older.record.struct_size = sizeof(Older);
+  const bizcard_status wholeStatus = call(&whole);
+  EXPECT_EQ(call(reinterpret_cast<Whole*>(&older.record)), wholeStatus) << what;
+  EXPECT_EQ(wholeStatus, BIZCARD_JUDGED) << what;
+  EXPECT_EQ(older.record.struct_size, sizeof(Older)) << what;
+  const auto* wholeBytes = reinterpret_cast<const uint8_t*>(&whole);
+  const auto* olderBytes = reinterpret_cast<const uint8_t*>(&older.record);
+  EXPECT_TRUE(std::equal(olderBytes + sizeof(size_t), olderBytes + sizeof(Older),
+                         wholeBytes + sizeof(size_t)))
+      << what;
+  EXPECT_TRUE(std::all_of(std::begin(older.canary), std::end(older.canary), [](uint8_t b) {
+    return b == 0x5a;
+  })) << what;
+}
+
+TEST_F(ApiRecords, ARecordOfTheEarlierSizeGetsTheFieldsItHolds) {
+  bizcard_box boxes[64];
+  ExpectOlderSizeFilledAsFarAsItGoes<OlderPresenceResult, bizcard_presence_result>(
+      [this, &boxes](bizcard_presence_result* r) {
+        r->boxes = boxes;
+        r->box_capacity = std::size(boxes);
+        return bizcard_presence(&frame_, &options_, r);
+      },
+      "presence");
+  ExpectOlderSizeFilledAsFarAsItGoes<OlderCompareResult, bizcard_compare_result>(
+      [this](bizcard_compare_result* r) { return bizcard_still(&frame_, &frame_, &options_, r); },
+      "still");
+
+  // Nothing past it is read either: the record ends where an unreadable page begins.
+  const Fenced block(sizeof(OlderPresenceResult));
+  Prepare(block, block.size());
+  auto* r = block.as<OlderPresenceResult>();
+  r->boxes = nullptr;
+  r->box_capacity = 0;
+  EXPECT_EQ(bizcard_presence(&frame_, nullptr, block.as<bizcard_presence_result>()),
+            BIZCARD_JUDGED);
+  EXPECT_EQ(r->status, BIZCARD_JUDGED);
+  EXPECT_EQ(r->answer, 1);
+  EXPECT_GT(r->component_count, 0u);
+  EXPECT_EQ(r->boxes_written, 0u);
 }
 
 TEST_F(ApiRecords, OptionsOfAnotherSizeAreRefusedUnread) {

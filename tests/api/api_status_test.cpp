@@ -54,7 +54,7 @@ void Scribble(bizcard_presence_result* r) {
   r->component_count = r->accepted_count = 77;
   r->boxes_written = 77;
   r->accepted_area = r->inner_area = 77;
-  r->dumps_written = r->dumps_failed = 77;
+  r->dumps_written = r->dumps_failed = r->dump_failure = 77;
 }
 
 void Scribble(bizcard_compare_result* r) {
@@ -64,7 +64,7 @@ void Scribble(bizcard_compare_result* r) {
   r->geometry.grid_width = 77;
   r->first_row = r->last_row = r->first_column = r->last_column = 77;
   r->changed = r->compared = 77;
-  r->dumps_written = r->dumps_failed = 77;
+  r->dumps_written = r->dumps_failed = r->dump_failure = 77;
 }
 
 class ApiStatus : public bizcard_test::InTempDir {
@@ -113,6 +113,7 @@ class ApiStatus : public bizcard_test::InTempDir {
       EXPECT_EQ(r.accepted_area, 0) << where;
       EXPECT_EQ(r.dumps_written, 0) << where;
       EXPECT_EQ(r.dumps_failed, 0) << where;
+      EXPECT_EQ(r.dump_failure, BIZCARD_DUMP_OK) << where;
       EXPECT_EQ(r.boxes, boxes) << where;
       EXPECT_EQ(r.box_capacity, 4u) << where;
       EXPECT_EQ(std::memcmp(boxes, before, sizeof boxes), 0) << where;
@@ -134,6 +135,7 @@ class ApiStatus : public bizcard_test::InTempDir {
       EXPECT_EQ(r.compared, 0) << where;
       EXPECT_EQ(r.dumps_written, 0) << where;
       EXPECT_EQ(r.dumps_failed, 0) << where;
+      EXPECT_EQ(r.dump_failure, BIZCARD_DUMP_OK) << where;
     }
     const bizcard::HeapStats stats = bizcard::HeapGetStats();
     EXPECT_EQ(stats.obtainedBlocks, 0) << where;
@@ -468,9 +470,51 @@ TEST_F(ApiStatus, ADumpDirectoryThatTakesNoFileChangesOnlyTheCounts) {
   EXPECT_TRUE(bizcard_test::ListFiles(dir()).empty());
 }
 
+TEST_F(ApiStatus, AMissingDumpDirectoryIsNamedAsTheReason) {
+  // The reason of the first failed file, the same on every system; none where every file
+  // was written or none was asked for.
+  const Grey card{640, 960, bizcard_test::CardScene()};
+  const bizcard_frame frame = bizcard_api_test::Packed(card);
+  const std::string missing = (dir() / "missing").string();
+  const struct {
+    const char* directory;
+    int failure;
+  } cases[] = {{nullptr, BIZCARD_DUMP_OK},
+               {"out", BIZCARD_DUMP_OK},
+               {missing.c_str(), BIZCARD_DUMP_NO_FOLDER}};
+  for (const auto& c : cases) {
+    const std::string what = c.directory == nullptr ? "no dumps" : c.directory;
+    const bizcard_api_test::PresenceRun presence =
+        bizcard_api_test::RunPresence(frame, c.directory);
+    EXPECT_EQ(presence.result.dumps_failed > 0, c.failure != BIZCARD_DUMP_OK) << what;
+    EXPECT_EQ(presence.result.dump_failure, c.failure) << what;
+    for (const auto comparison :
+         {bizcard_api_test::Comparison::kChange, bizcard_api_test::Comparison::kStill}) {
+      const bizcard_api_test::CompareRun compared =
+          bizcard_api_test::RunCompare(comparison, frame, frame, c.directory);
+      EXPECT_EQ(compared.result.dumps_failed > 0, c.failure != BIZCARD_DUMP_OK) << what;
+      EXPECT_EQ(compared.result.dump_failure, c.failure) << what;
+    }
+  }
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(ApiStatusText, EveryDumpFailureHasASentenceOfItsOwn) {
+  std::set<std::string> texts;
+  for (int failure = BIZCARD_DUMP_OK; failure <= BIZCARD_DUMP_WRITE_FAILED; ++failure) {
+    const char* text = bizcard_dump_text(failure);
+    ASSERT_NE(text, nullptr) << failure;
+    EXPECT_STRNE(text, "unknown") << failure;
+    EXPECT_TRUE(texts.insert(text).second) << failure << ": " << text;
+  }
+  for (int failure : {-1, BIZCARD_DUMP_WRITE_FAILED + 1, INT_MAX, INT_MIN}) {
+    EXPECT_STREQ(bizcard_dump_text(failure), "unknown") << failure;
+  }
+}
+
 TEST(ApiStatusText, EveryStatusHasASentenceOfItsOwn) {
   std::set<std::string> texts;
-  for (int status = BIZCARD_JUDGED; status <= BIZCARD_BAD_RECORD; ++status) {
+  for (int status = BIZCARD_UNFILLED; status <= BIZCARD_BAD_RECORD; ++status) {
     const char* text = bizcard_status_text(status);
     ASSERT_NE(text, nullptr) << status;
     EXPECT_STRNE(text, "unknown status") << status;

@@ -161,6 +161,7 @@ template <class Run>
 void ExpectSameDumpCounts(const Run& actual, const Run& expected, const std::string& what) {
   BIZCARD_EXPECT_SAME(dumps_written);
   BIZCARD_EXPECT_SAME(dumps_failed);
+  BIZCARD_EXPECT_SAME(dump_failure);
 }
 
 void ExpectSamePresence(const PresenceRun& actual, const PresenceRun& expected, bool dumpCounts,

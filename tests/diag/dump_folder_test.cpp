@@ -45,11 +45,6 @@ const Bytes& Raster() {
   return kRaster;
 }
 
-const Bytes& Expected() {
-  static const Bytes kExpected = bizcard_test::ExpectedBmp(Raster().data(), kWidth, kHeight);
-  return kExpected;
-}
-
 // One dump of the raster into `name` of the folder `path`, through the layer's folder.
 FileFailure SaveInto(const char* path, const char* name = kName) {
   bizcard::OutputFolder folder{};
@@ -71,6 +66,13 @@ class DumpFolder : public bizcard_test::InTempDir {
   }
 };
 
+#if !defined(_WIN32)
+
+const Bytes& Expected() {
+  static const Bytes kExpected = bizcard_test::ExpectedBmp(Raster().data(), kWidth, kHeight);
+  return kExpected;
+}
+
 // Runs `swap` once, at the first open after it is armed.
 struct OneSwap {
   void (*swap)();
@@ -88,8 +90,6 @@ void SwapOnce(void* context) {
 void Arm(OneSwap* once) {
   bizcard::FileAfterOpen(&SwapOnce, once);
 }
-
-#if !defined(_WIN32)
 
 const Bytes kVictim = {'t', 'h', 'e', ' ', 'v', 'i', 'c', 't', 'i', 'm'};
 

@@ -210,7 +210,7 @@ void Walk(const fs::path& dir, const std::string& prefix, Tree* tree) {
   FindClose(search);
 }
 
-std::string PrepareName(Taken taken, const fs::path& name, size_t length, std::vector<int>*) {
+std::string PrepareName(Taken taken, const fs::path& name, size_t length, std::vector<Reader>*) {
   switch (taken) {
     case Taken::kLinkToFile:
     case Taken::kDanglingLink: {

@@ -3,7 +3,7 @@
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DLIBDIR=... -DGENERATOR=...
 #         [-DMAKE_PROGRAM=...] -DC_COMPILER=... -DCXX_COMPILER=... [-DSANITIZE=...]
 #         -DPKG_CONFIG=... -DOBJDUMP=... -DSHARED=1|0 -DTOOL=1|0 -DVERSION=... -DSAMPLES=...
-#         -P package_test.cmake
+#         -DANALYSIS_SOVERSION=... -DANALYSIS_VERSION=... -P package_test.cmake
 #
 # Two installations, each checked with find_package() and with pkg-config:
 #   1. the build under test, installed with `cmake --install --prefix` into WORK_DIR/rel, a
@@ -13,12 +13,14 @@
 #      directory, configured for one prefix and installed into another.
 # Against each: the consumer of the three exports (bizcard::bizcard, bizcard.pc) and
 # examples/capture_loop.c (bizcard::analysis and bizcard::analysis_static,
-# bizcard-analysis.pc), each run, and each linked to the kind of library it asked for.
+# bizcard-analysis.pc), each run, and each linked to the kind of library it asked for; and
+# ask_again.c, which compares the box counts under -Wall -Wextra -Werror. The package of the
+# first must refuse a project that asks for the previous minor version.
 # Everything is written below WORK_DIR, which is emptied first.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var BUILD_DIR SOURCE_DIR WORK_DIR LIBDIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG
-            OBJDUMP SHARED TOOL VERSION SAMPLES)
+            OBJDUMP SHARED TOOL VERSION SAMPLES ANALYSIS_SOVERSION ANALYSIS_VERSION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package_test.cmake: ${var} is not set")
   endif()
@@ -27,6 +29,13 @@ endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
+string(REGEX MATCH "^[0-9]+\\.[0-9]+" major_minor "${VERSION}")
+# The sonames: the drop-in library's follows the project's major version, the analysis
+# library's its own ABI.
+set(soversion_bizcard ${major})
+set(soversion_bizcard_analysis ${ANALYSIS_SOVERSION})
+set(version_bizcard ${VERSION})
+set(version_bizcard_analysis ${ANALYSIS_VERSION})
 
 set(sanitize_flags "")
 if(SANITIZE)
@@ -62,16 +71,17 @@ function(expect_linked exe library static)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} -p ${exe} failed")
   endif()
-  string(REPLACE "." "\\." soname "lib${library}.so.${major}")
-  if(dump MATCHES "NEEDED +${soname}\n")
+  set(soname "lib${library}.so.${soversion_${library}}")
+  string(REPLACE "." "\\." soname_pattern "${soname}")
+  if(dump MATCHES "NEEDED +${soname_pattern}\n")
     set(needs ON)
   else()
     set(needs OFF)
   endif()
   if(static AND needs)
-    message(FATAL_ERROR "${exe} should be linked statically but needs lib${library}.so.${major}")
+    message(FATAL_ERROR "${exe} should be linked statically but needs ${soname}")
   elseif(NOT static AND NOT needs)
-    message(FATAL_ERROR "${exe} should need lib${library}.so.${major}:\n${dump}")
+    message(FATAL_ERROR "${exe} should need ${soname}:\n${dump}")
   endif()
 endfunction()
 
@@ -118,6 +128,29 @@ function(run_capture_loop exe static)
   message(STATUS "${exe}: ${taken}")
 endfunction()
 
+function(run_ask_again exe static)
+  expect_linked("${exe}" bizcard_analysis ${static})
+  run("${exe}" "${exe}")
+endfunction()
+
+# find_package(bizcard WANTED CONFIG) in a project of its own: found or not.
+function(package_accepts prefix wanted out_found)
+  set(project "${WORK_DIR}/ask-${wanted}")
+  file(MAKE_DIRECTORY "${project}")
+  file(WRITE "${project}/CMakeLists.txt"
+       "cmake_minimum_required(VERSION 3.16)\nproject(ask LANGUAGES NONE)\n"
+       "find_package(bizcard ${wanted} CONFIG)\n"
+       "message(STATUS \"bizcard found: \${bizcard_FOUND} \${bizcard_VERSION}\")\n")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${project}" -B "${project}/build"
+                  ${generator_args} "-DCMAKE_PREFIX_PATH=${prefix}"
+                  -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "bizcard found: ([^ \n]*)")
+    message(FATAL_ERROR "asking the package for ${wanted} failed (${rc}):\n${out}")
+  endif()
+  set(${out_found} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 # find_package(bizcard) through CMAKE_PREFIX_PATH alone, as a user's project finds it.
 function(consume_with_cmake name prefix static flags)
   set(build "${WORK_DIR}/${name}-cmake")
@@ -126,11 +159,13 @@ function(consume_with_cmake name prefix static flags)
       -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${flags}"
       "-DCMAKE_EXE_LINKER_FLAGS=${flags}" "-DCMAKE_PREFIX_PATH=${prefix}"
       -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
-      "-DBIZCARD_EXPECT_STATIC=${static}" "-DBIZCARD_EXAMPLES=${SOURCE_DIR}/examples")
+      "-DBIZCARD_EXPECT_STATIC=${static}" "-DBIZCARD_EXAMPLES=${SOURCE_DIR}/examples"
+      "-DBIZCARD_WANTED=${major_minor}")
   run("building the CMake consumer" "${CMAKE_COMMAND}" --build "${build}")
   run_consumer("${build}/consumer" ${static})
   run_capture_loop("${build}/capture_loop" ${static})
   run_capture_loop("${build}/capture_loop_static" ON)
+  run_ask_again("${build}/ask_again" ${static})
 endfunction()
 
 # `pkg-config --cflags --libs PACKAGE` with nothing but the installed .pc files in sight,
@@ -186,6 +221,11 @@ function(consume_with_pkg_config name want_prefix pcdir static flags)
       "${SOURCE_DIR}/examples/capture_loop.c" "${consumer}/analysis_kind.c"
       -o "${build}/capture_loop" ${pc_flags} "-Wl,-rpath,${libdir}")
   run_capture_loop("${build}/capture_loop" ${static})
+
+  run("compiling ask_again.c against ${want_prefix}/bizcard-analysis.pc"
+      "${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror ${flags} ${defines}
+      "${consumer}/ask_again.c" -o "${build}/ask_again" ${pc_flags} "-Wl,-rpath,${libdir}")
+  run_ask_again("${build}/ask_again" ${static})
 endfunction()
 
 # 1. The build under test.
@@ -207,7 +247,8 @@ foreach(pc bizcard bizcard-analysis)
 endforeach()
 foreach(library bizcard bizcard_analysis)
   if(SHARED)
-    foreach(name lib${library}.so lib${library}.so.${major} lib${library}.so.${VERSION})
+    foreach(name lib${library}.so lib${library}.so.${soversion_${library}}
+                 lib${library}.so.${version_${library}})
       expect_file("${rel_libdir}/${name}")
     endforeach()
   else()
@@ -228,6 +269,20 @@ if(SHARED)
   set(rel_static OFF)
 else()
   set(rel_static ON)
+endif()
+# The previous minor version is refused (below 1.0 a minor version may break the analysis
+# API), this one found.
+string(REGEX REPLACE "^([0-9]+)\\.([0-9]+).*" "\\2" minor "${VERSION}")
+if(minor GREATER 0)
+  math(EXPR previous_minor "${minor} - 1")
+  package_accepts("${rel}" "${major}.${previous_minor}" found)
+  if(found)
+    message(FATAL_ERROR "find_package(bizcard ${major}.${previous_minor}) accepted ${VERSION}")
+  endif()
+endif()
+package_accepts("${rel}" "${major_minor}" found)
+if(NOT found)
+  message(FATAL_ERROR "find_package(bizcard ${major_minor}) refused ${VERSION}")
 endif()
 consume_with_cmake(rel "${rel}" ${rel_static} "${sanitize_flags}")
 consume_with_pkg_config(rel "${rel}" "${rel_libdir}/pkgconfig" ${rel_static}

@@ -516,6 +516,22 @@ TEST_F(ToolTest, BitmapsThatCannotBeWrittenAreNamedAndTheAnswerStands) {
   EXPECT_TRUE(FileExists("taken/trivo_shrink.bmp"));
 }
 
+TEST_F(ToolTest, TheReasonOfTheFirstFailedBitmapIsNamedAlike) {
+  // The same names on every system, so that the JSON of two systems can be compared.
+  fs::create_directories("taken/trivo_cca.bmp");  // a directory where a bitmap should go
+  const ToolRun json = RunTool({"in", "--json", "--dumps", "taken", Sample("card.png")});
+  EXPECT_EQ(ParseJson(Lines(json.out).at(0))["dumpFailure"].text, "refused");
+  const ToolRun explained = RunTool({"in", "--explain", "--dumps", "taken", Sample("card.png")});
+  EXPECT_NE(explained.out.find("\n  bitmaps: 4 written, 1 could not be written; the first: "
+                               "refused ("),
+            std::string::npos)
+      << explained.out;
+  const ToolRun written = RunTool(
+      {"still", "--json", "--explain", "--dumps", "fine", Sample("card.png"), Sample("card.png")});
+  EXPECT_EQ(ParseJson(Lines(written.out).at(0))["dumpFailure"].text, "none");
+  EXPECT_EQ(written.out.find("bitmaps:"), std::string::npos) << written.out;
+}
+
 TEST_F(ToolTest, ARefusedFrameLeavesNoDumpFolder) {
   WriteString("short.pgm", Pgm(640, 480, 90));
   EXPECT_EQ(RunTool({"in", "--dumps", "files", "short.pgm", Sample("card.png")}).status, 2);

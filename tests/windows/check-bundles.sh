@@ -67,19 +67,25 @@ exports() {  # exports NAME: the names of NAME.def, comma-separated
   sed -n 's/^  \([A-Za-z_]*\)$/\1/p' "$def" | paste -sd,
 }
 declare -A wine=([win64]=/usr/lib/wine/wine64 [win32]=/usr/lib/wine/wine)
+# The analysis DLL carries its ABI in its name (bizcard_analysis-1.dll); its import libraries
+# keep the plain one.
+declare -A dll_of=([bizcard]=bizcard.dll
+  [bizcard_analysis]=$(sed -n 's/^LIBRARY //p' "$root/src/api/bizcard_analysis.def"))
 for name in win64 win32; do
   dir=$(unpack "$bundles/bizcard-$version-$name.zip" "$name")
-  for f in bin/bizcard.dll bin/bizcard_analysis.dll bin/bizcard.exe lib/bizcard.lib lib/bizcard_analysis.lib \
+  for f in bin/bizcard.dll "bin/${dll_of[bizcard_analysis]}" bin/bizcard.exe lib/bizcard.lib \
+    lib/bizcard_analysis.lib \
     lib/libbizcard.dll.a lib/libbizcard_analysis.dll.a include/bizcard.h \
     include/bizcard_analysis.h README LICENSE THIRD-PARTY-NOTICES; do
     [ -s "$dir/$f" ] || fail "$name bundle has no $f"
   done
-  for dll in bizcard bizcard_analysis; do
-    cmake -DREADOBJ="$(command -v llvm-readobj)" -DBINARY="$dir/bin/$dll.dll" -DVERSION="$version" \
-      -DTYPE=2 -P "$root/tests/windows/check_version.cmake" || fail "$name $dll.dll version"
-    cmake -DREADOBJ="$(command -v llvm-readobj)" -DLIB="$dir/lib/$dll.lib" -DDLL="$dll.dll" \
-      -DARCH="${coff[$name]}" -DEXPORTS="$(exports "$dll")" \
-      -P "$root/tests/windows/check_import_lib.cmake" || fail "$name $dll.lib"
+  for lib in bizcard bizcard_analysis; do
+    dll=${dll_of[$lib]}
+    cmake -DREADOBJ="$(command -v llvm-readobj)" -DBINARY="$dir/bin/$dll" -DVERSION="$version" \
+      -DTYPE=2 -P "$root/tests/windows/check_version.cmake" || fail "$name $dll version"
+    cmake -DREADOBJ="$(command -v llvm-readobj)" -DLIB="$dir/lib/$lib.lib" -DDLL="$dll" \
+      -DARCH="${coff[$name]}" -DEXPORTS="$(exports "$lib")" \
+      -P "$root/tests/windows/check_import_lib.cmake" || fail "$name $lib.lib"
   done
   cmake -DREADOBJ="$(command -v llvm-readobj)" -DBINARY="$dir/bin/bizcard.exe" -DVERSION="$version" \
     -DTYPE=1 -P "$root/tests/windows/check_version.cmake" || fail "$name bizcard.exe version"

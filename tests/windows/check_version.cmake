@@ -4,7 +4,7 @@
 # give VERSION as FileVersion and ProductVersion, the binary's own name as OriginalFilename,
 # and a FileDescription.
 cmake_minimum_required(VERSION 3.25)
-# cmake -DREADOBJ=... -DBINARY=... -DVERSION=0.2.0 -DTYPE=2 -P check_version.cmake
+# cmake -DREADOBJ=... -DBINARY=... -DVERSION=0.3.0 -DTYPE=2 -P check_version.cmake
 execute_process(COMMAND ${READOBJ} --coff-resources ${BINARY} OUTPUT_VARIABLE dump
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

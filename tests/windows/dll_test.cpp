@@ -1,5 +1,6 @@
 // dll_test.cpp -- the two DLLs as a Windows program meets them: the exports imported from
-// bizcard.dll, the analysis API from bizcard_analysis.dll
+// bizcard.dll, the analysis API from the DLL whose name carries its ABI
+// (BIZCARD_ANALYSIS_DLL, bizcard_analysis-1.dll)
 //
 // Linked with the DLLs' import libraries only, never with the internal archive, so every call
 // here goes through a DLL's export table.
@@ -45,13 +46,17 @@ TEST(Dll, ExportsAreTheUndecoratedNamesOfTheImportedFunctions) {
 }
 
 TEST(AnalysisDll, ExportsAreTheUndecoratedNamesOfTheImportedFunctions) {
-  HMODULE dll = GetModuleHandleA("bizcard_analysis.dll");
-  ASSERT_NE(dll, nullptr) << "bizcard_analysis.dll was not loaded with the program";
+  // The program was linked with the import library of the plain name and loads the DLL of
+  // the versioned one: a program built for another ABI looks for another file.
+  HMODULE dll = GetModuleHandleA(BIZCARD_ANALYSIS_DLL);
+  ASSERT_NE(dll, nullptr) << BIZCARD_ANALYSIS_DLL " was not loaded with the program";
+  EXPECT_EQ(GetModuleHandleA("bizcard_analysis.dll"), nullptr);
   const struct {
     std::string name;
     AnyFunction imported;
   } exports[] = {
       {"bizcard_status_text", reinterpret_cast<AnyFunction>(&bizcard_status_text)},
+      {"bizcard_dump_text", reinterpret_cast<AnyFunction>(&bizcard_dump_text)},
       {"bizcard_version", reinterpret_cast<AnyFunction>(&bizcard_version)},
       {"bizcard_check_frame", reinterpret_cast<AnyFunction>(&bizcard_check_frame)},
       {"bizcard_presence", reinterpret_cast<AnyFunction>(&bizcard_presence)},

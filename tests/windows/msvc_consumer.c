@@ -14,11 +14,11 @@ int start(void) {
   /* Every export, by address, in the order of the module-definition files; volatile, so that
    * the optimiser keeps each import. */
   any_function volatile imports[] = {
-      (any_function)ChkBizcardIn,     (any_function)ChkBizcardChange,
-      (any_function)ChkBizcardStill,  (any_function)bizcard_status_text,
-      (any_function)bizcard_version,  (any_function)bizcard_check_frame,
-      (any_function)bizcard_presence, (any_function)bizcard_change,
-      (any_function)bizcard_still,
+      (any_function)ChkBizcardIn,        (any_function)ChkBizcardChange,
+      (any_function)ChkBizcardStill,     (any_function)bizcard_status_text,
+      (any_function)bizcard_dump_text,   (any_function)bizcard_version,
+      (any_function)bizcard_check_frame, (any_function)bizcard_presence,
+      (any_function)bizcard_change,      (any_function)bizcard_still,
   };
   int failures = 0;
   unsigned i;
