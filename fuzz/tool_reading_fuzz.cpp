@@ -6,7 +6,9 @@
 // of which nothing has been read yet, as `watch` gets a pipe (StartItem and NextFrame over
 // fmemopen). Whatever comes back must be a frame within the caps with exactly width x
 // height pixels, or an error with a reason in printable characters and no frame; an image
-// read through the stream must come out exactly as from memory. The readers of this
+// read through the stream must come out exactly as from memory, and with the same reason
+// but for one: a stream longer than its header allows is not read to its end, so its
+// refusal cannot count the bytes too many. The readers of this
 // project (PGM/PPM, BMP, YUV4MPEG2, the signatures) carry coverage and the sanitizers; the
 // packaged libspng and libjpeg are called as they are, checked from the outside.
 #include <cstdio>
@@ -44,6 +46,26 @@ void CheckOutcome(bool read, bool image, const GreyFrame& frame, const std::stri
   FUZZ_CHECK(frame.pixels.size() == static_cast<size_t>(pixels));
 }
 
+// The part of a refusal for length that both readings give: up to " has " or " large (".
+std::string LengthRefusal(const std::string& reason) {
+  for (const char* marker : {" file has ", "file too large ("}) {
+    const size_t at = reason.find(marker);
+    if (at != std::string::npos) {
+      return reason.substr(0, at + std::strlen(marker));
+    }
+  }
+  return {};
+}
+
+bool SameRefusal(const std::string& fromStream, const std::string& fromMemory) {
+  if (fromStream == fromMemory) {
+    return true;
+  }
+  const std::string prefix = LengthRefusal(fromMemory);
+  return !prefix.empty() && LengthRefusal(fromStream) == prefix &&
+         fromStream.find("no more is read") != std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
@@ -73,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     // One image, read through the stream: exactly what the memory decoder made of it.
     FUZZ_CHECK(step != bizcard_tool::SourceStep::kEnd);
     FUZZ_CHECK((step == bizcard_tool::SourceStep::kFrame) == decoded);
-    FUZZ_CHECK(reason == memoryReason);
+    FUZZ_CHECK(SameRefusal(reason, memoryReason));
     FUZZ_CHECK(frame.width == fromMemory.width && frame.height == fromMemory.height);
     FUZZ_CHECK(frame.pixels == fromMemory.pixels);
   }

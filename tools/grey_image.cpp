@@ -68,16 +68,52 @@ const char* UnsupportedFormatName(const uint8_t* bytes, size_t length) {
   return nullptr;
 }
 
-std::string TooLarge(uint64_t bytes) {
-  return "file too large (" + std::to_string(bytes) + " bytes; images of at most " +
-         std::to_string(kMaxImageFileBytes) + " bytes are read)";
+HeaderStep HeaderBudget(Format format, const uint8_t* bytes, size_t length, FileBudget* budget,
+                        std::string* reason) {
+  switch (format) {
+    case Format::kPng:
+      return PngBudget(bytes, length, budget, reason);
+    case Format::kJpeg:
+      return JpegBudget(bytes, length, budget, reason);
+    case Format::kPnm:
+      return PnmBudget(bytes, length, budget, reason);
+    case Format::kBmp:
+      return BmpBudget(bytes, length, budget, reason);
+    case Format::kUnknown:
+      break;
+  }
+  return HeaderStep::kNeedMore;
 }
 
-// Reads on from `file` into `bytes` until the end, or one byte past the file cap.
-bool ReadRest(std::FILE* file, std::vector<uint8_t>* bytes, std::string* reason) {
-  const auto cap = static_cast<size_t>(kMaxImageFileBytes);
-  while (bytes->size() <= cap) {
-    const size_t want = std::min(kReadChunk, cap + 1 - bytes->size());
+// Why a file is longer than its header allows: `length` bytes, or, when the end was never
+// reached (a pipe), -1 for more than the budget.
+std::string OverBudget(const FileBudget& budget, int64_t length) {
+  const std::string most = std::to_string(budget.bytes);
+  const std::string count = std::to_string(length);
+  if (budget.exact) {
+    return length >= 0 ? budget.kind + " file has " +
+                             std::to_string(static_cast<uint64_t>(length) - budget.bytes) +
+                             " bytes after its pixel data"
+                       : budget.kind + " file has bytes after its pixel data (past byte " + most +
+                             "; no more is read)";
+  }
+  if (budget.size.empty()) {
+    return length >= 0 ? "file too large (" + count + " bytes; images of at most " + most +
+                             " bytes are read)"
+                       : "file too large (more than " + most + " bytes; no more is read)";
+  }
+  const std::string frame = "a " + budget.size + " " + budget.kind + " file";
+  return length >= 0 ? budget.kind + " file too large (" + count + " bytes; " + frame +
+                           " takes at most " + most + " bytes)"
+                     : budget.kind + " file too large (more than " + most + " bytes, the most " +
+                           frame + " takes; no more is read)";
+}
+
+// Reads on from `file` into `bytes` until it holds `total` bytes or the file ends. False
+// with `reason` when the read fails.
+bool ReadUpTo(std::FILE* file, std::vector<uint8_t>* bytes, size_t total, std::string* reason) {
+  while (bytes->size() < total) {
+    const size_t want = std::min(kReadChunk, total - bytes->size());
     const size_t at = bytes->size();
     bytes->resize(at + want);
     const size_t got = std::fread(bytes->data() + at, 1, want, file);
@@ -90,14 +126,43 @@ bool ReadRest(std::FILE* file, std::vector<uint8_t>* bytes, std::string* reason)
     *reason = std::string("cannot read: ") + std::strerror(errno);
     return false;
   }
-  if (bytes->size() > cap) {
-    *reason = "file too large (more than " + std::to_string(kMaxImageFileBytes) +
-              " bytes; no more is read)";
-    return false;
-  }
   return true;
 }
 
+std::string NotRead(const uint8_t* bytes, size_t length, const std::string& name) {
+  if (length == 0) {
+    return "not an image (empty file)";
+  }
+  if (const char* unsupported = UnsupportedFormatName(bytes, length)) {
+    return std::string("unsupported format (") + unsupported + ")";
+  }
+  if (LowerExtension(name) == ".tga") {
+    return "unsupported format (TGA)";  // the one format without a signature
+  }
+  return "not an image";
+}
+
+// The header, read a piece at a time until its format can judge it. Sets `ended` when the
+// file ended first: then every byte of it is in `bytes`.
+bool ReadHeader(std::FILE* file, Format format, std::vector<uint8_t>* bytes, FileBudget* budget,
+                bool* ended, std::string* reason) {
+  for (size_t wanted = kFirstHeaderRead;; wanted *= 2) {
+    if (!ReadUpTo(file, bytes, wanted, reason)) {
+      return false;
+    }
+    *ended = bytes->size() < wanted;
+    if (*ended) {
+      return true;
+    }
+    const HeaderStep step = HeaderBudget(format, bytes->data(), bytes->size(), budget, reason);
+    if (step != HeaderStep::kNeedMore || wanted >= static_cast<size_t>(kMaxHeaderBytes)) {
+      return step != HeaderStep::kRefused;
+    }
+  }
+}
+
+// The signature, then the header, and the rest only once the header has passed and only as
+// much as it allows.
 bool ReadAndDecode(std::FILE* file, const std::string& prefix, const std::string& name,
                    GreyFrame* frame, std::string* reason) {
   FileFacts facts;
@@ -107,34 +172,40 @@ bool ReadAndDecode(std::FILE* file, const std::string& prefix, const std::string
       return false;
     }
     if (facts.regular && facts.size > kMaxImageFileBytes) {
-      *reason = TooLarge(static_cast<uint64_t>(facts.size));
+      *reason = OverBudget(FileBudget{}, facts.size);
       return false;
     }
   }
   std::vector<uint8_t> bytes(prefix.begin(), prefix.end());
-  if (facts.regular) {
-    bytes.reserve(static_cast<size_t>(facts.size) + 1);
-  }
   // The signature first: a stream of anything else (/dev/zero, a video) is left unread.
-  if (bytes.size() < kSignatureBytes) {
-    const size_t at = bytes.size();
-    bytes.resize(kSignatureBytes);
-    bytes.resize(at + std::fread(bytes.data() + at, 1, kSignatureBytes - at, file));
+  if (!ReadUpTo(file, &bytes, kSignatureBytes, reason)) {
+    return false;
   }
-  if (FormatOf(bytes.data(), bytes.size()) == Format::kUnknown && !std::ferror(file)) {
-    if (bytes.empty()) {
-      *reason = "not an image (empty file)";
-    } else if (const char* unsupported = UnsupportedFormatName(bytes.data(), bytes.size())) {
-      *reason = std::string("unsupported format (") + unsupported + ")";
-    } else if (LowerExtension(name) == ".tga") {
-      *reason = "unsupported format (TGA)";  // the one format without a signature
-    } else {
-      *reason = "not an image";
+  const Format format = FormatOf(bytes.data(), bytes.size());
+  if (format == Format::kUnknown) {
+    *reason = NotRead(bytes.data(), bytes.size(), name);
+    return false;
+  }
+  FileBudget budget;
+  bool ended = bytes.size() < kSignatureBytes;
+  if (!ended && !ReadHeader(file, format, &bytes, &budget, &ended, reason)) {
+    return false;
+  }
+  if (!ended) {
+    if (facts.regular && static_cast<uint64_t>(facts.size) > budget.bytes) {
+      *reason = OverBudget(budget, facts.size);
+      return false;
     }
-    return false;
-  }
-  if (!ReadRest(file, &bytes, reason)) {
-    return false;
+    // One allocation: a vector that doubles would hold the old and the new copy at once.
+    bytes.reserve(facts.regular ? static_cast<size_t>(facts.size) + 1
+                                : static_cast<size_t>(budget.bytes) + 1);
+    if (!ReadUpTo(file, &bytes, static_cast<size_t>(budget.bytes) + 1, reason)) {
+      return false;
+    }
+    if (bytes.size() > budget.bytes) {
+      *reason = OverBudget(budget, -1);
+      return false;
+    }
   }
   return DecodeGreyImage(bytes.data(), bytes.size(), frame, reason);
 }
@@ -171,11 +242,23 @@ uint8_t LumaOf(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<uint8_t>((299 * red + 587 * green + 114 * blue + 500) / 1000);
 }
 
+// The header's verdict and the file's length against it first, as when reading a file,
+// then the decoder.
 bool DecodeGreyImage(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason) {
   *frame = GreyFrame{};
   bool decoded = false;
   try {
-    switch (FormatOf(bytes, length)) {
+    const Format format = FormatOf(bytes, length);
+    FileBudget budget;
+    const HeaderStep step = HeaderBudget(format, bytes, length, &budget, reason);
+    if (step == HeaderStep::kRefused) {
+      return false;
+    }
+    if (length > budget.bytes) {
+      *reason = OverBudget(budget, static_cast<int64_t>(length));
+      return false;
+    }
+    switch (format) {
       case Format::kPng:
         decoded = DecodePng(bytes, length, frame, reason);
         break;
@@ -188,13 +271,9 @@ bool DecodeGreyImage(const uint8_t* bytes, size_t length, GreyFrame* frame, std:
       case Format::kBmp:
         decoded = DecodeBmp(bytes, length, frame, reason);
         break;
-      case Format::kUnknown: {
-        const char* unsupported = UnsupportedFormatName(bytes, length);
-        *reason = length == 0              ? std::string("not an image (empty file)")
-                  : unsupported != nullptr ? std::string("unsupported format (") + unsupported + ")"
-                                           : std::string("not an image");
+      case Format::kUnknown:
+        *reason = NotRead(bytes, length, "");
         break;
-      }
     }
   } catch (const std::bad_alloc&) {
     *reason = "out of memory";

@@ -26,6 +26,14 @@ inline constexpr int64_t kMaxFrameBytes = int64_t{512} << 20;
 // metadata); a longer one is refused, and no more than one byte past it is ever read.
 inline constexpr int64_t kMaxHeaderBytes = int64_t{1} << 20;
 inline constexpr int64_t kMaxImageFileBytes = kMaxFrameBytes + kMaxHeaderBytes;
+// The header is read first, this many bytes of it and then twice as many until its format
+// can judge it (at most kMaxHeaderBytes), and a bad one is refused before the rest is read.
+inline constexpr size_t kFirstHeaderRead = 512;
+// The rest is read only as far as the header allows: a PGM, PPM or BMP file ends exactly
+// after its pixel data; a PNG file may take its filtered rows, an eighth of that more
+// (deflate's stored blocks and the chunks' framing take far less) and kMaxHeaderBytes;
+// a JPEG file, whose data has no such bound, the file cap.
+inline constexpr uint64_t kPngOverheadDivisor = 8;
 
 // The luma range a frame's source declares: image files say nothing, so their samples are
 // taken as they are; a YUV4MPEG2 stream may say with its XCOLORRANGE tag.
@@ -35,12 +43,25 @@ enum class LumaRange : uint8_t {
   kLimited,  // video's range: 16 black, 235 white
 };
 
+// How a frame's lines were taken, as a YUV4MPEG2 stream's I tag says. Image files and
+// streams without the tag say nothing; an interlaced frame holds two fields, woven together,
+// and is analysed as it is.
+enum class Interlace : uint8_t {
+  kUndeclared,
+  kProgressive,  // Ip
+  kTopFirst,     // It: top field first
+  kBottomFirst,  // Ib: bottom field first
+  kMixed,        // Im: told frame by frame
+  kUnknown,      // I?
+};
+
 // One 8-bit grey frame, packed: rows top first, stride = width (bizcard_packed_frame).
 struct GreyFrame {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint8_t> pixels;
   LumaRange range = LumaRange::kUndeclared;
+  Interlace interlace = Interlace::kUndeclared;
 };
 
 // Reads the image file `path` ("-" for standard input), opening it once. On failure returns

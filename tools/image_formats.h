@@ -14,6 +14,26 @@
 
 namespace bizcard_tool {
 
+// What a file's first bytes say of the whole file, so that it can be refused before the
+// rest is read.
+enum class HeaderStep : uint8_t {
+  kKnown,     // the header has passed and `budget` holds
+  kNeedMore,  // the bytes end inside the header (the decoder will say more)
+  kRefused,   // `reason` says what is wrong with the header
+};
+struct FileBudget {
+  uint64_t bytes = kMaxImageFileBytes;  // the most the whole file may take
+  bool exact = false;                   // the file ends exactly there (PGM, PPM, BMP)
+  std::string kind;                     // "PNG", "PGM", ...
+  std::string size;                     // "640x960", for a budget that is not exact
+};
+
+// Each format's budget from its header, with the decoder's own messages for a bad one.
+HeaderStep PngBudget(const uint8_t* bytes, size_t length, FileBudget* budget, std::string* reason);
+HeaderStep JpegBudget(const uint8_t* bytes, size_t length, FileBudget* budget, std::string* reason);
+HeaderStep PnmBudget(const uint8_t* bytes, size_t length, FileBudget* budget, std::string* reason);
+HeaderStep BmpBudget(const uint8_t* bytes, size_t length, FileBudget* budget, std::string* reason);
+
 bool DecodePng(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason);
 bool DecodeJpeg(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason);
 bool DecodePnm(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason);

@@ -12,6 +12,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <new>
 
 #include "image_formats.h"
@@ -73,12 +74,76 @@ std::string JpegError(const JpegErrors& errors) {
   }
 }
 
+// A source that ends where the given bytes do and then suspends, as libjpeg lets a source
+// do while more is on its way: the header is read from the file's first bytes alone.
+void NoSourceStep(j_decompress_ptr /*info*/) {}
+
+boolean SuspendAtEnd(j_decompress_ptr /*info*/) {
+  return FALSE;
+}
+
+void SkipWithin(j_decompress_ptr info, long count) {
+  jpeg_source_mgr* source = info->src;
+  const size_t skipped =
+      std::min(static_cast<size_t>(std::max(count, 0L)), source->bytes_in_buffer);
+  source->next_input_byte += skipped;
+  source->bytes_in_buffer -= skipped;  // a skip past the end suspends at the next read
+}
+
 // Whether libjpeg turns this colour space into grey: YCbCr keeps its Y, RGB gets the luma.
 bool GreyIsDecodable(J_COLOR_SPACE space) {
   return space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB;
 }
 
+// The checks of a header that libjpeg has read, in the order DecodeJpeg makes them.
+bool HeaderFits(const jpeg_decompress_struct& info, std::string* reason) {
+  if (!CheckFrameSize("JPEG", info.image_width, info.image_height,
+                      static_cast<uint64_t>(info.num_components), reason)) {
+    return false;
+  }
+  if (!GreyIsDecodable(info.jpeg_color_space)) {
+    *reason = "unsupported format (JPEG in CMYK or another colour space without a grey)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+// The image data may take any length, up to the file cap: only the header is judged here.
+HeaderStep JpegBudget(const uint8_t* bytes, size_t length, FileBudget* budget,
+                      std::string* reason) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  jpeg_source_mgr source{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = OnError;
+  errors.manager.emit_message = OnMessage;
+  if (setjmp(errors.escape) != 0) {
+    jpeg_destroy_decompress(&info);
+    *reason = JpegError(errors);
+    return HeaderStep::kRefused;
+  }
+  jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = kMaxJpegWorkingBytes;
+  source.next_input_byte = bytes;
+  source.bytes_in_buffer = length;
+  source.init_source = NoSourceStep;
+  source.fill_input_buffer = SuspendAtEnd;
+  source.skip_input_data = SkipWithin;
+  source.resync_to_restart = jpeg_resync_to_restart;
+  source.term_source = NoSourceStep;
+  info.src = &source;
+  HeaderStep step = HeaderStep::kNeedMore;
+  if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) {
+    step = HeaderFits(info, reason) ? HeaderStep::kKnown : HeaderStep::kRefused;
+  }
+  jpeg_destroy_decompress(&info);
+  budget->bytes = kMaxImageFileBytes;
+  budget->exact = false;
+  budget->kind = "JPEG";
+  return step;
+}
 
 bool DecodeJpeg(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason) {
   jpeg_decompress_struct info{};
@@ -99,12 +164,7 @@ bool DecodeJpeg(const uint8_t* bytes, size_t length, GreyFrame* frame, std::stri
   // The caller holds at most kMaxImageFileBytes, which fits the unsigned long of any platform.
   jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
   jpeg_read_header(&info, TRUE);
-  bool fits = CheckFrameSize("JPEG", info.image_width, info.image_height,
-                             static_cast<uint64_t>(info.num_components), reason);
-  if (fits && !GreyIsDecodable(info.jpeg_color_space)) {
-    *reason = "unsupported format (JPEG in CMYK or another colour space without a grey)";
-    fits = false;
-  }
+  bool fits = HeaderFits(info, reason);
   if (fits) {
     // Reserved, not filled: the rows are added as they are decoded, so a file that claims a
     // large frame and stops short touches only the memory of the rows it had.

@@ -61,9 +61,20 @@ Field ReadNumber(Cursor* c, uint64_t* value) {
   return Field::kNumber;
 }
 
-}  // namespace
+struct PnmLayout {
+  bool colour;
+  uint64_t width;
+  uint64_t height;
+  uint64_t maxval;
+  uint64_t sampleBytes;
+  uint64_t channels;
+  size_t dataAt;  // where the samples begin
+  uint64_t end;   // where they end: the file's length
+};
 
-bool DecodePnm(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason) {
+// kNeedMore, with the truncation in `reason`, when the bytes end inside the header.
+HeaderStep ReadPnmHeader(const uint8_t* bytes, size_t length, PnmLayout* layout,
+                         std::string* reason) {
   const bool colour = length >= 2 && bytes[1] == '6';
   const std::string kind = colour ? "PPM" : "PGM";
   Cursor cursor{bytes, length, 2};
@@ -73,35 +84,67 @@ bool DecodePnm(const uint8_t* bytes, size_t length, GreyFrame* frame, std::strin
     const Field field = ReadNumber(&cursor, &fields[i]);
     if (field == Field::kEnd) {
       *reason = "truncated " + kind + " file (header ends before its " + kNames[i] + ")";
-      return false;
+      return HeaderStep::kNeedMore;
     }
     if (field == Field::kNotANumber) {
       *reason = "bad " + kind + " header: " + kNames[i] + " is not a number";
-      return false;
+      return HeaderStep::kRefused;
     }
   }
-  const uint64_t width = fields[0];
-  const uint64_t height = fields[1];
   const uint64_t maxval = fields[2];
   if (maxval < 1 || maxval > kMaxMaxval) {
     *reason = "bad " + kind + " header: maxval " +
               (maxval >= kSaturated ? std::string("too large") : std::to_string(maxval)) +
               " outside 1-65535";
+    return HeaderStep::kRefused;
+  }
+  if (cursor.at >= length) {
+    *reason = "truncated " + kind + " file (no pixel data)";
+    return HeaderStep::kNeedMore;
+  }
+  if (std::isspace(bytes[cursor.at]) == 0) {
+    *reason = "bad " + kind + " header: no whitespace after maxval";
+    return HeaderStep::kRefused;
+  }
+  *layout = PnmLayout{
+      colour,           fields[0],     fields[1], maxval, maxval > kOneByteMaxval ? 2u : 1u,
+      colour ? 3u : 1u, cursor.at + 1, 0};
+  if (!CheckFrameSize(kind.c_str(), layout->width, layout->height,
+                      layout->channels * layout->sampleBytes, reason)) {
+    return HeaderStep::kRefused;
+  }
+  layout->end =
+      layout->dataAt + layout->width * layout->height * layout->channels * layout->sampleBytes;
+  return HeaderStep::kKnown;
+}
+
+}  // namespace
+
+HeaderStep PnmBudget(const uint8_t* bytes, size_t length, FileBudget* budget, std::string* reason) {
+  PnmLayout layout{};
+  const HeaderStep step = ReadPnmHeader(bytes, length, &layout, reason);
+  if (step == HeaderStep::kKnown) {
+    budget->exact = layout.end <= static_cast<uint64_t>(kMaxImageFileBytes);
+    budget->bytes = budget->exact ? layout.end : kMaxImageFileBytes;
+    budget->kind = layout.colour ? "PPM" : "PGM";
+  }
+  return step;
+}
+
+bool DecodePnm(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason) {
+  PnmLayout layout{};
+  if (ReadPnmHeader(bytes, length, &layout, reason) != HeaderStep::kKnown) {
     return false;
   }
-  if (cursor.at >= length || std::isspace(bytes[cursor.at]) == 0) {
-    *reason = cursor.at >= length ? "truncated " + kind + " file (no pixel data)"
-                                  : "bad " + kind + " header: no whitespace after maxval";
-    return false;
-  }
-  ++cursor.at;  // the one whitespace byte before the samples
-  const uint64_t sampleBytes = maxval > kOneByteMaxval ? 2 : 1;
-  const uint64_t channels = colour ? 3 : 1;
-  if (!CheckFrameSize(kind.c_str(), width, height, channels * sampleBytes, reason)) {
-    return false;
-  }
-  const uint64_t wanted = width * height * channels * sampleBytes;
-  const uint64_t present = length - cursor.at;
+  const std::string kind = layout.colour ? "PPM" : "PGM";
+  const uint64_t width = layout.width;
+  const uint64_t height = layout.height;
+  const uint64_t maxval = layout.maxval;
+  const uint64_t sampleBytes = layout.sampleBytes;
+  const uint64_t channels = layout.channels;
+  const bool colour = layout.colour;
+  const uint64_t wanted = layout.end - layout.dataAt;
+  const uint64_t present = length - layout.dataAt;
   if (present != wanted) {
     *reason = present < wanted ? "truncated " + kind + " file (" + std::to_string(present) +
                                      " of " + std::to_string(wanted) + " pixel data bytes)"
@@ -110,7 +153,7 @@ bool DecodePnm(const uint8_t* bytes, size_t length, GreyFrame* frame, std::strin
     return false;
   }
   SizeFrame(frame, width, height);
-  const uint8_t* data = bytes + cursor.at;
+  const uint8_t* data = bytes + layout.dataAt;
   const auto scale = static_cast<uint32_t>(maxval);
   uint8_t rgb[3] = {0, 0, 0};
   const size_t count = frame->pixels.size();

@@ -15,6 +15,8 @@
 namespace bizcard_tool {
 namespace {
 
+constexpr char kMagic[] = "YUV4MPEG2";
+constexpr size_t kMagicBytes = sizeof kMagic - 1;
 // Header lines are short; a longer one means this is not a stream we understand.
 constexpr size_t kMaxLineLength = 4096;
 // Planes are read this many bytes at a time: the Y plane grows by as much as arrives, the
@@ -89,6 +91,65 @@ bool ChromaBytes(const std::string& space, int64_t width, int64_t height, int64_
   return true;
 }
 
+// The one-letter tags that a header may give once. X tags may come many times, but each
+// one that means something here (XCOLORRANGE) only once.
+constexpr char kSingleTags[] = "WHCIFA";
+
+bool InterlaceOf(const std::string& value, Interlace* interlace) {
+  static const struct {
+    const char* value;
+    Interlace interlace;
+  } kValues[] = {{"p", Interlace::kProgressive},
+                 {"t", Interlace::kTopFirst},
+                 {"b", Interlace::kBottomFirst},
+                 {"m", Interlace::kMixed},
+                 {"?", Interlace::kUnknown}};
+  for (const auto& known : kValues) {
+    if (value == known.value) {
+      *interlace = known.interlace;
+      return true;
+    }
+  }
+  return false;
+}
+
+// One tag of the stream header, its letter and value together: "W640".
+bool TakeTag(const std::string& tag, Y4mStream* stream, std::string* seen, std::string* reason) {
+  const std::string value = tag.substr(1);
+  const bool range = tag.compare(0, 12, "XCOLORRANGE=") == 0;
+  const char key = range ? 'R' : tag[0];  // 'R' stands for XCOLORRANGE among the seen
+  if ((range || std::strchr(kSingleTags, key) != nullptr) && seen->find(key) != std::string::npos) {
+    *reason = "bad YUV4MPEG2 header: " +
+              (range ? std::string("XCOLORRANGE") : "the " + std::string(1, key) + " tag") +
+              " given twice";
+    return false;
+  }
+  seen->push_back(key);
+  bool ok = true;
+  if (key == 'W') {
+    ok = ParsePositive(value, &stream->width);
+    *reason = "bad width '" + Printable(value) + "' in the YUV4MPEG2 header";
+  } else if (key == 'H') {
+    ok = ParsePositive(value, &stream->height);
+    *reason = "bad height '" + Printable(value) + "' in the YUV4MPEG2 header";
+  } else if (key == 'C') {
+    stream->colourSpace = value;
+  } else if (key == 'I') {
+    ok = InterlaceOf(value, &stream->interlace);
+    *reason =
+        "bad YUV4MPEG2 header: interlacing 'I" + Printable(value) + "' (Ip, It, Ib, Im or I?)";
+  } else if (range) {
+    const std::string given = tag.substr(12);
+    stream->range = given == "FULL" ? LumaRange::kFull : LumaRange::kLimited;
+    ok = given == "FULL" || given == "LIMITED";
+    *reason = "bad YUV4MPEG2 header: 'XCOLORRANGE=" + Printable(given) + "' (FULL or LIMITED)";
+  }
+  if (ok) {
+    reason->clear();
+  }
+  return ok;
+}
+
 }  // namespace
 
 size_t ReadFollowing(std::FILE* file, void* data, size_t size, Follow* follow) {
@@ -136,8 +197,7 @@ bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std:
     *reason = "not an image or stream (empty)";
     return false;
   }
-  static const char kMagic[] = "YUV4MPEG2";
-  if (line.compare(0, sizeof kMagic - 1, kMagic) != 0) {
+  if (line.compare(0, kMagicBytes, kMagic) != 0) {
     *reason = "not a YUV4MPEG2 stream";
     return false;
   }
@@ -146,10 +206,15 @@ bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std:
                                          : "truncated stream (in the header)";
     return false;
   }
+  if (line.size() > kMagicBytes && line[kMagicBytes] != ' ') {
+    *reason = "not a YUV4MPEG2 stream (the header begins '" +
+              Printable(line.substr(0, line.find(' '))) + "')";
+    return false;
+  }
   stream->headerBytes = line.size() + 1;
   stream->colourSpace = "420jpeg";
-  size_t at = sizeof kMagic - 1;
-  while (at < line.size()) {
+  std::string seen;  // the tags met so far, each once
+  for (size_t at = kMagicBytes; at < line.size();) {
     while (at < line.size() && line[at] == ' ') {
       ++at;
     }
@@ -157,26 +222,8 @@ bool OpenY4m(std::FILE* file, const std::string& prefix, Y4mStream* stream, std:
     if (end == std::string::npos) {
       end = line.size();
     }
-    if (end > at) {
-      const char tag = line[at];
-      const std::string value = line.substr(at + 1, end - at - 1);
-      if (tag == 'W' && !ParsePositive(value, &stream->width)) {
-        *reason = "bad width '" + Printable(value) + "' in the YUV4MPEG2 header";
-        return false;
-      }
-      if (tag == 'H' && !ParsePositive(value, &stream->height)) {
-        *reason = "bad height '" + Printable(value) + "' in the YUV4MPEG2 header";
-        return false;
-      }
-      if (tag == 'C') {
-        stream->colourSpace = value;
-      }
-      // Another value, or another X parameter, says nothing about the range.
-      if (tag == 'X' && value == "COLORRANGE=FULL") {
-        stream->range = LumaRange::kFull;
-      } else if (tag == 'X' && value == "COLORRANGE=LIMITED") {
-        stream->range = LumaRange::kLimited;
-      }
+    if (end > at && !TakeTag(line.substr(at, end - at), stream, &seen, reason)) {
+      return false;
     }
     at = end;
   }
@@ -231,6 +278,7 @@ Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason) {
   frame->width = stream->width;
   frame->height = stream->height;
   frame->range = stream->range;
+  frame->interlace = stream->interlace;
   // A stream that claims a large frame and stops short costs only what it sent.
   frame->pixels.clear();
   frame->pixels.reserve(planeBytes);

@@ -38,10 +38,11 @@ struct Y4mStream {
   std::FILE* file = nullptr;  // not owned
   int32_t width = 0;
   int32_t height = 0;
-  std::string colourSpace;                   // the C parameter, "420jpeg" when absent
-  LumaRange range = LumaRange::kUndeclared;  // from XCOLORRANGE=FULL or =LIMITED
-  size_t chromaBytes = 0;                    // bytes after the Y plane in every frame
-  size_t headerBytes = 0;                    // length of the stream header line, newline included
+  std::string colourSpace;                       // the C parameter, "420jpeg" when absent
+  LumaRange range = LumaRange::kUndeclared;      // from XCOLORRANGE=FULL or =LIMITED
+  Interlace interlace = Interlace::kUndeclared;  // from the I tag
+  size_t chromaBytes = 0;                        // bytes after the Y plane in every frame
+  size_t headerBytes = 0;  // length of the stream header line, newline included
   int64_t framesRead = 0;
   std::vector<uint8_t> scratch;  // where the chroma planes are dropped
   Follow* follow = nullptr;      // not owned; set to wait for a file still being written

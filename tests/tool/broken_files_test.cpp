@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_source.h"
 #include "grey_image.h"
 #include "image_makers.h"
 #include "mini_json.h"
@@ -225,6 +226,12 @@ std::vector<Broken> PngCases() {
   const std::string palette = PngFile(grey, 3, 8);
   std::string crc = png;
   crc[crc.size() - 20] ^= 0x55;  // inside the image data
+  std::vector<PngChunk> chunks = PngChunks(png);
+  const std::string iend = PngFromChunks({{"IEND", ""}}).substr(8);
+  const std::string idat = PngFromChunks({chunks[1]}).substr(8);
+  chunks.insert(chunks.begin() + 1, {"tEXt", std::string("Title\0card", 10)});
+  std::string textCrc = PngFromChunks(chunks);
+  textCrc[33 + 8 + 10] ^= 0x55;  // the text's CRC, past the signature and IHDR
   std::string fewColours;        // four palette entries where the pixels use 256
   for (int i = 0; i < 4; ++i) {
     fewColours += std::string(3, static_cast<char>(i));
@@ -234,6 +241,13 @@ std::vector<Broken> PngCases() {
       {"header.png", Cut(png, 33), "truncated PNG file"},
       {"half.png", Cut(png, png.size() / 2), "truncated PNG file"},
       {"no-end.png", Cut(png, png.size() - 12), "truncated PNG file"},
+      {"end-crc-1.png", Cut(png, png.size() - 1), "truncated PNG file"},
+      {"end-crc-4.png", Cut(png, png.size() - 4), "truncated PNG file"},
+      {"after-end.png", png + "\n", "PNG file has 1 bytes after its IEND chunk"},
+      {"two-ends.png", png + iend, "PNG file has 12 bytes after its IEND chunk"},
+      {"data-after-end.png", png + idat,
+       "PNG file has " + std::to_string(idat.size()) + " bytes after its IEND chunk"},
+      {"text-crc.png", textCrc, "cannot decode PNG: "},
       {"crc.png", crc, "cannot decode PNG: "},
       {"palette.png", WithChunk(palette, "PLTE", fewColours),
        "bad PNG palette: a pixel refers to colour "},
@@ -408,6 +422,18 @@ TEST_F(BrokenFilesTest, EveryBrokenStreamIsAnErrorWithItsReason) {
       {"controls", "YUV4MPEG2 W64 H940 C\x1b[31mred\n",
        "unsupported format (YUV4MPEG2 colour space C\\x1B[31mred;"},
       {"controls-width", "YUV4MPEG2 W\x07\x08 H940\n", "bad width '\\x07\\x08'"},
+      {"longer-magic", "YUV4MPEG2X W64 H940 Cmono\n" + frame,
+       "not a YUV4MPEG2 stream (the header begins 'YUV4MPEG2X')\n"},
+      {"two-widths", "YUV4MPEG2 W64 H940 W32 Cmono\n" + frame,
+       "bad YUV4MPEG2 header: the W tag given twice\n"},
+      {"two-heights", "YUV4MPEG2 W64 H940 Cmono H940\n" + frame,
+       "bad YUV4MPEG2 header: the H tag given twice\n"},
+      {"two-ranges", "YUV4MPEG2 W64 H940 Cmono XCOLORRANGE=FULL XCOLORRANGE=LIMITED\n" + frame,
+       "bad YUV4MPEG2 header: XCOLORRANGE given twice\n"},
+      {"unknown-range", "YUV4MPEG2 W64 H940 Cmono XCOLORRANGE=WIDE\n" + frame,
+       "bad YUV4MPEG2 header: 'XCOLORRANGE=WIDE' (FULL or LIMITED)\n"},
+      {"unknown-interlacing", "YUV4MPEG2 W64 H940 Cmono Ix\n" + frame,
+       "bad YUV4MPEG2 header: interlacing 'Ix' (Ip, It, Ib, Im or I?)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -415,6 +441,36 @@ TEST_F(BrokenFilesTest, EveryBrokenStreamIsAnErrorWithItsReason) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err.rfind("bizcard: stdin: " + c.reason, 0), 0u) << run.err;
     EXPECT_TRUE(OnlyPrintable(run.err)) << run.err;
+  }
+}
+
+TEST_F(BrokenFilesTest, AStreamsInterlacingIsCarriedToEachOfItsFrames) {
+  const std::string frame = "FRAME\n" + std::string(64 * 940, 'x');
+  struct Case {
+    std::string tag;
+    bizcard_tool::Interlace interlace;
+  };
+  const Case cases[] = {
+      {"", bizcard_tool::Interlace::kUndeclared},  {" Ip", bizcard_tool::Interlace::kProgressive},
+      {" It", bizcard_tool::Interlace::kTopFirst}, {" Ib", bizcard_tool::Interlace::kBottomFirst},
+      {" Im", bizcard_tool::Interlace::kMixed},    {" I?", bizcard_tool::Interlace::kUnknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    WriteString("clip.y4m", "YUV4MPEG2 W64 H940 Cmono" + c.tag + "\n" + frame + frame);
+    bizcard_tool::FrameSource source;
+    std::string path;
+    std::string reason;
+    ASSERT_TRUE(bizcard_tool::OpenFrameSource({"clip.y4m"}, &source, &path, &reason)) << reason;
+    GreyFrame got;
+    std::string label;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(bizcard_tool::NextFrame(&source, &got, &label, &reason),
+                bizcard_tool::SourceStep::kFrame)
+          << reason;
+      EXPECT_EQ(got.interlace, c.interlace);
+    }
+    bizcard_tool::CloseFrameSource(&source);
   }
 }
 

@@ -95,7 +95,9 @@ TEST_F(HostileSurroundingsTest, RunningOutOfMemoryIsAnErrorNotAnAbort) {
 #else
   // Within the caps, beyond what the child may have: every frame needs 256 MiB.
   const std::string rows(16384, '\x80');
-  WriteString("at-cap.png", PngFromChunks({{"IHDR", PngHeader(16384, 16384, 8, 0)}}));
+  // Whole as a file, so that the frame is allocated before its data is looked at.
+  WriteString("at-cap.png",
+              PngFromChunks({{"IHDR", PngHeader(16384, 16384, 8, 0)}, {"IDAT", ""}, {"IEND", ""}}));
   const std::string stream = "YUV4MPEG2 W16384 H16384 Cmono\nFRAME\n" + rows;
   RunSetup setup;
   setup.addressSpaceBytes = uint64_t{200} << 20;
