@@ -15,34 +15,40 @@ The three questions of the bizcard analysis library, with the figures behind eve
     s = bizcard.still(current, previous)    # still: s.changed_percent <= 2
 
     for record in bizcard.watch(frames):    # a capture program's loop
-        print(record.index, record.answers)
+        print(record.index, record.answers)    # (True, False, True): in, change, still
 
 A frame is a 2-D ``uint8`` array, ``(height, width)``, 0 black and 255 white. Views work as
 they are: slices, every other column, rows in reverse, padded rows; their pixels are read in
 place. Layouts the library cannot address (columns in reverse, Fortran order) are copied
-once into packed rows. Only the scan band is examined: the middle ``BAND_ROWS`` (938) rows.
+once into packed rows, and only when the library reads frames of their size: a frame it
+refuses (too short, too wide) is answered from its shape alone. Only the scan band is
+examined: the middle ``BAND_ROWS`` (938) rows.
 
 The calls release the GIL: threads analyse frames in parallel. The library keeps no state.
-Nothing is written to disk unless ``dumps`` names a directory.
+Nothing is written to disk unless ``dumps`` names an existing directory; the library never
+creates one.
 """
 
 from __future__ import annotations
 
 import enum
+import errno
 import os
+import stat
 from dataclasses import dataclass, field
-from typing import TYPE_CHECKING, Any, Iterable, Iterator, NamedTuple, Optional, Union
+from typing import Any, Iterable, Iterator, NamedTuple, Optional, Union
+
+import numpy as np
+import numpy.typing as npt
 
 from . import _core, y4m
 
-if TYPE_CHECKING:
-    import numpy as np
-    import numpy.typing as npt
-
-    #: A frame: a 2-D uint8 array, (height, width).
-    Frame = npt.NDArray[np.uint8]
-    #: Where the diagnostic bitmaps go.
-    DumpDirectory = Union[str, bytes, os.PathLike, None]
+# Real names, not only for type checkers: typing.get_type_hints resolves the annotations
+# below at run time.
+#: A frame: a 2-D uint8 array, (height, width).
+Frame = npt.NDArray[np.uint8]
+#: Where the diagnostic bitmaps go: an existing directory, or None for none.
+DumpDirectory = Union[str, bytes, os.PathLike, None]
 
 __all__ = [
     "presence",
@@ -66,14 +72,21 @@ __all__ = [
     "STILL_PERCENT",
     "BAND_ROWS",
     "library_version",
+    "Frame",
+    "DumpDirectory",
     "y4m",
     "__version__",
 ]
 
+
+def __dir__() -> list[str]:
+    # What the package offers, not the helpers it imports (os, dataclass, Optional, ...).
+    return sorted(__all__)
+
 __version__: str = _core.version()
 
 #: The analysis header's BIZCARD_* limits, by name without the prefix.
-LIMITS: dict = _core.limits()
+LIMITS: dict[str, int] = _core.limits()
 #: A card is present when the accepted boxes cover at least this share (%) of the inner area.
 PRESENCE_PERCENT: int = LIMITS["PRESENCE_PERCENT"]
 #: The picture changed when at least this share (%) of the compared places changed.
@@ -89,7 +102,25 @@ def library_version() -> str:
     return _core.version()
 
 
-class Status(enum.IntEnum):
+#: The presentation types that format an enum's number rather than its name.
+_NUMBER_FORMATS = "bcdoxXn"
+
+
+class _NamedEnum(enum.IntEnum):
+    """An IntEnum that prints as its name (``JUDGED``), where ``str`` of an IntEnum gives
+    its number from Python 3.11 on; ``int()`` and ``repr`` still give the number."""
+
+    def __str__(self) -> str:
+        return self.name
+
+    def __format__(self, spec: str) -> str:
+        # f"{status:d}" and the like format the number; f"{status}", f"{status:>12}" the name.
+        if spec and spec[-1] in _NUMBER_FORMATS:
+            return format(int(self), spec)
+        return format(self.name, spec)
+
+
+class Status(_NamedEnum):
     """Whether an answer stands, or why the frame could not be judged."""
 
     UNFILLED = 0  #: never returned: a record no call has filled
@@ -110,7 +141,7 @@ class Status(enum.IntEnum):
         return _core.status_text(int(self))
 
 
-class DumpFailure(enum.IntEnum):
+class DumpFailure(_NamedEnum):
     """Why the first diagnostic bitmap of a call that could not be written failed; the same
     on every system."""
 
@@ -129,7 +160,7 @@ class DumpFailure(enum.IntEnum):
         return _core.dump_text(int(self))
 
 
-class PresenceOutcome(enum.IntEnum):
+class PresenceOutcome(_NamedEnum):
     """How far the presence analysis got."""
 
     NOT_STARTED = 0  #: refused before reading: see the status
@@ -143,7 +174,7 @@ class PresenceOutcome(enum.IntEnum):
     FULL_COURSE = 8  #: judged, every stage ran
 
 
-class CompareOutcome(enum.IntEnum):
+class CompareOutcome(_NamedEnum):
     """How far a comparison got."""
 
     NOT_STARTED = 0  #: refused before reading: see the status
@@ -152,7 +183,7 @@ class CompareOutcome(enum.IntEnum):
     JUDGED = 3  #: changed places counted against compared ones
 
 
-class Screening(enum.IntEnum):
+class Screening(_NamedEnum):
     """The first screening condition a component failed (ACCEPTED when it passed)."""
 
     ACCEPTED = 0  #: passed every condition
@@ -191,6 +222,12 @@ class Box(NamedTuple):
 
     Cell (row r, column c) stands for the 4 x 4 frame pixels from
     (band_top + 4 r, 1 + 4 c).
+
+    Two measures of its size: ``width``, ``height`` and ``area`` count the cells the box
+    covers, its bounds included (``right - left + 1``); ``screened_width``,
+    ``screened_height`` and ``screened_area`` are the header's (``right - left``, between
+    the centres of its outermost cells), the ones screening compares with its limits and
+    ``accepted_area`` adds up. A box of one cell has area 1 and screened area 0.
     """
 
     left: int
@@ -203,17 +240,37 @@ class Box(NamedTuple):
 
     @property
     def width(self) -> int:
+        """Columns the box covers: right - left + 1 (one more than screened_width)."""
         return self.right - self.left + 1
 
     @property
     def height(self) -> int:
+        """Rows the box covers: bottom - top + 1 (one more than screened_height)."""
         return self.bottom - self.top + 1
 
     @property
     def area(self) -> int:
+        """Cells the box covers: width * height (not the header's box area; see
+        screened_area)."""
         return self.width * self.height
 
-    def to_dict(self) -> dict:
+    @property
+    def screened_width(self) -> int:
+        """The header's box width, right - left, as screening measures it."""
+        return self.right - self.left
+
+    @property
+    def screened_height(self) -> int:
+        """The header's box height, bottom - top, as screening measures it."""
+        return self.bottom - self.top
+
+    @property
+    def screened_area(self) -> int:
+        """The header's box area, screened_width * screened_height: what screening compares
+        with its limits, and what accepted_area sums over the accepted boxes."""
+        return self.screened_width * self.screened_height
+
+    def to_dict(self) -> dict[str, Any]:
         d = self._asdict()
         d["screening"] = self.screening.name
         return d
@@ -264,9 +321,9 @@ class PresenceResult:
     contrast_needed: int  #: contrast_tail must reach this bin
     selected_bin: int  #: the valley chosen in the scaled histogram
     threshold: int  #: the edge map's threshold
-    turning_points: list = field(default_factory=list)  #: the threshold's peaks and valleys
+    turning_points: list[int] = field(default_factory=list)  #: the threshold's peaks and valleys
     component_count: int = 0  #: components labelled
-    components: list = field(default_factory=list)  #: every component's Box
+    components: list[Box] = field(default_factory=list)  #: every component's Box
     accepted_count: int = 0  #: components screening accepted
     accepted_area: int = 0  #: the accepted boxes' area, in cells
     inner_area: int = 0  #: (w - 20) * 215: the area the coverage is taken of
@@ -312,7 +369,7 @@ class PresenceResult:
             dump_failure=DumpFailure(d["dump_failure"]),
         )
 
-    def to_dict(self) -> dict:
+    def to_dict(self) -> dict[str, Any]:
         """Plain data (enums by name), ready for ``json.dumps``."""
         d = {k: _plain(getattr(self, k)) for k in self.__dataclass_fields__}
         d["coverage_percent"] = self.coverage_percent
@@ -374,7 +431,7 @@ class CompareResult:
             dump_failure=DumpFailure(d["dump_failure"]),
         )
 
-    def to_dict(self) -> dict:
+    def to_dict(self) -> dict[str, Any]:
         """Plain data (enums by name), ready for ``json.dumps``."""
         d = {k: _plain(getattr(self, k)) for k in self.__dataclass_fields__}
         d["changed_percent"] = self.changed_percent
@@ -396,7 +453,7 @@ class WatchRecord:
     """One frame of ``watch``: its presence result and the comparisons with the frame before.
 
     ``change`` and ``still`` are None where there is no frame before to compare with: the
-    first frame, a frame after one that could not be judged, or one of another shape.
+    first frame, or a frame after one that was refused before reading.
     """
 
     index: int
@@ -405,7 +462,7 @@ class WatchRecord:
     still: Optional[CompareResult]
 
     @property
-    def answers(self) -> tuple:
+    def answers(self) -> tuple[Optional[bool], Optional[bool], Optional[bool]]:
         """(present, changed, still): True, False or None each, as the tool's watch prints."""
         return (
             self.presence.answer,
@@ -413,7 +470,7 @@ class WatchRecord:
             self.still.answer if self.still is not None else None,
         )
 
-    def to_dict(self) -> dict:
+    def to_dict(self) -> dict[str, Any]:
         """Plain data, ready for ``json.dumps``."""
         return {
             "index": self.index,
@@ -423,12 +480,21 @@ class WatchRecord:
         }
 
     def __repr__(self) -> str:
-        present, changed, still_ = self.answers
-        return f"WatchRecord(index={self.index}, in={present}, change={changed}, still={still_})"
+        def answer(name: str, result: Optional[Union[PresenceResult, CompareResult]]) -> str:
+            return f"{name}=None" if result is None else f"{name}.answer={result.answer}"
+
+        return (
+            f"WatchRecord(index={self.index}, {answer('presence', self.presence)}, "
+            f"{answer('change', self.change)}, {answer('still', self.still)})"
+        )
 
 
 def _dump_path(dumps: DumpDirectory) -> Optional[bytes]:
-    """The directory for the bitmaps as the library wants it; None for no bitmaps."""
+    """The directory for the bitmaps as the library wants it; None for no bitmaps.
+
+    The directory must exist: the library never creates one (the tool's ``--dumps`` does).
+    What is wrong with it is raised as Python's own calls raise it, with its errno and name.
+    """
     if dumps is None:
         return None
     path = os.fspath(dumps)
@@ -437,8 +503,8 @@ def _dump_path(dumps: DumpDirectory) -> Optional[bytes]:
     encoded = os.fsencode(path)
     if b"\0" in encoded:
         raise ValueError("dumps must not contain a NUL character")
-    if not os.path.isdir(encoded):
-        raise FileNotFoundError(f"dumps directory does not exist: {path!r}")
+    if not stat.S_ISDIR(os.stat(path).st_mode):  # FileNotFoundError, PermissionError, ...
+        raise NotADirectoryError(errno.ENOTDIR, os.strerror(errno.ENOTDIR), path)
     return encoded
 
 
@@ -460,7 +526,8 @@ def presence(frame: Frame, dumps: DumpDirectory = None) -> PresenceResult:
     Raises:
         TypeError: ``frame`` is not a numpy array of dtype uint8.
         ValueError: ``frame`` is not 2-D.
-        FileNotFoundError: ``dumps`` is not an existing directory.
+        FileNotFoundError: ``dumps`` does not exist (the library never creates it).
+        NotADirectoryError: ``dumps`` is a file, or a file stands in its path.
     """
     return PresenceResult._from_core(_core.presence(frame, _dump_path(dumps)))
 
@@ -483,7 +550,8 @@ def change(current: Frame, previous: Frame, dumps: DumpDirectory = None) -> Comp
     Raises:
         TypeError: a frame is not a numpy array of dtype uint8.
         ValueError: a frame is not 2-D, or the two differ in shape.
-        FileNotFoundError: ``dumps`` is not an existing directory.
+        FileNotFoundError: ``dumps`` does not exist (the library never creates it).
+        NotADirectoryError: ``dumps`` is a file, or a file stands in its path.
     """
     return CompareResult._from_core("change", _core.change(current, previous, _dump_path(dumps)))
 
@@ -502,18 +570,34 @@ def watch(frames: Iterable[Frame], dumps: DumpDirectory = None) -> Iterator[Watc
     frame before it. Yields one WatchRecord per frame.
 
     Args:
-        frames: any iterable of 2-D ``uint8`` arrays (a list, ``bizcard.y4m.read_frames``,
-            grey frames from a video capture). Each frame is kept until the next one has been
-            compared with it, so a source must not overwrite a frame it has handed out.
-        dumps: a directory; each frame's bitmaps go into a folder of its own in it,
-            ``000000``, ``000001``, ... None writes nothing.
+        frames: any iterable of 2-D ``uint8`` arrays of one size (a list,
+            ``bizcard.y4m.read_frames``, grey frames from a video capture). Each frame is
+            kept until the next one has been compared with it, so a source must not
+            overwrite a frame it has handed out.
+        dumps: an existing directory; each frame's bitmaps go into a folder of its own in
+            it, ``000000``, ``000001``, ..., made as needed. None writes nothing.
 
-    The comparisons are None for the first frame, after a frame that was refused before
-    reading, and when a frame's shape differs from the one before it.
+    The comparisons are None for the first frame and after a frame that was refused before
+    reading (too short, too wide: its record says so, as every frame's does).
+
+    Raises:
+        ValueError: a frame's shape differs from the frame before it, which the tool's
+            ``watch`` reports as trouble too; the records before it have been yielded.
+        The errors of ``presence`` for a frame that is not a 2-D uint8 array or a bad
+        ``dumps``.
     """
     base = _dump_path(dumps)
-    previous = None
+    previous: Optional[Frame] = None
     for index, frame in enumerate(frames):
+        if previous is not None and getattr(frame, "shape", None) != previous.shape:
+            # Refused frames are answered as refused, whatever their size, as the tool does;
+            # asking without dumps costs nothing then, and makes no folder.
+            if PresenceResult._from_core(_core.presence(frame)).outcome != \
+                    PresenceOutcome.NOT_STARTED:
+                raise ValueError(
+                    f"frame {index} has shape {frame.shape}, the frame before it "
+                    f"{previous.shape}: watch compares frames of one size"
+                )
         target = None
         if base is not None:
             target = os.path.join(base, b"%06d" % index)
@@ -521,7 +605,7 @@ def watch(frames: Iterable[Frame], dumps: DumpDirectory = None) -> Iterator[Watc
         found = PresenceResult._from_core(_core.presence(frame, target))
         changed = stilled = None
         refused = found.outcome == PresenceOutcome.NOT_STARTED
-        if previous is not None and not refused and previous.shape == frame.shape:
+        if previous is not None and not refused:
             changed = CompareResult._from_core("change", _core.change(frame, previous, target))
             stilled = CompareResult._from_core("still", _core.still(frame, previous, target))
         previous = None if refused else frame

@@ -9,7 +9,9 @@ import numpy.typing as npt
 Frame = npt.NDArray[np.uint8]
 
 def presence(frame: Frame, dumps: Optional[bytes] = None) -> dict[str, Any]:
-    """bizcard_presence on a 2-D uint8 array; dumps is an encoded directory path or None."""
+    """bizcard_presence on a 2-D uint8 array; dumps is an encoded directory path or None.
+    "boxes" holds (left, top, right, bottom, cell_count, accepted, screening) tuples, the
+    header's bizcard_box."""
 
 def change(current: Frame, previous: Frame, dumps: Optional[bytes] = None) -> dict[str, Any]:
     """bizcard_change on two 2-D uint8 arrays of one shape."""
@@ -19,7 +21,8 @@ def still(current: Frame, previous: Frame, dumps: Optional[bytes] = None) -> dic
 
 def frame_layout(frame: Frame) -> dict[str, Any]:
     """The frame descriptor a call would pass (width, height, stride, step) and whether the
-    array is read in place (in_place False: a packed copy is made)."""
+    array is read in place (in_place False: a packed copy is made, when the library reads
+    frames of its width and height at all). Makes no copy itself."""
 
 def status_text(status: int) -> str:
     """bizcard_status_text: a sentence for a status value."""

@@ -5,15 +5,17 @@
 with the python of the environment bizcard is installed in (see the README's Python section).
 
 SOURCE is a YUV4MPEG2 file (.y4m; any video becomes one through
-`ffmpeg -i clip.mp4 -f yuv4mpegpipe -pix_fmt gray clip.y4m`) or a folder of images, taken
-in name order (PNG, JPEG, BMP, ... through Pillow; colour becomes grey). Every frame goes
-through bizcard.watch, as a capture program's loop would, and one PNG shows over the frames:
+`ffmpeg -i clip.mp4 -f yuv4mpegpipe -pix_fmt gray clip.y4m`), a folder of images, taken
+in name order, or a single image (PNG, JPEG, BMP, ... through Pillow; colour becomes grey);
+the file's first bytes tell a stream from an image. Every frame goes through bizcard.watch,
+as a capture program's loop would, and one PNG shows over the frames:
 
   - the card coverage (presence), the share of changed places (change) and the share of
     differing places in the right half (still), each with its limit;
   - the three answers as bands underneath: yes, no, or no answer.
 
-Runs headless (matplotlib's Agg backend).
+Runs headless (matplotlib's Agg backend). A source that cannot be read ends the run with a
+one-line message, and exit status 1 (2 for a path that does not exist).
 """
 
 import argparse
@@ -31,20 +33,42 @@ import bizcard.y4m  # noqa: E402
 
 IMAGE_SUFFIXES = {".png", ".jpg", ".jpeg", ".bmp", ".pgm", ".ppm", ".tif", ".tiff", ".gif"}
 COLOURS = {True: "#2e9d4a", False: "#c9ced6", None: "white"}
+Y4M_MAGIC = b"YUV4MPEG2"
+
+
+class SourceError(Exception):
+    """A source that cannot be plotted, with the reason to print."""
+
+
+def grey_image(path: pathlib.Path):
+    from PIL import Image, UnidentifiedImageError
+
+    try:
+        with Image.open(path) as image:
+            return np.asarray(image.convert("L"))
+    except UnidentifiedImageError:
+        raise SourceError(f"{path}: neither a YUV4MPEG2 stream nor an image Pillow reads") from None
+    except OSError as e:
+        raise SourceError(f"{path}: cannot read the image ({e})") from e
 
 
 def frames_of(source: pathlib.Path):
     if source.is_dir():
-        from PIL import Image
-
         paths = sorted(p for p in source.iterdir() if p.suffix.lower() in IMAGE_SUFFIXES)
         if not paths:
-            sys.exit(f"{source}: no images in this folder")
+            raise SourceError(f"{source}: no images in this folder")
         for path in paths:
-            with Image.open(path) as image:
-                yield np.asarray(image.convert("L"))
-    else:
+            yield grey_image(path)
+        return
+    with open(source, "rb") as f:
+        is_stream = f.read(len(Y4M_MAGIC)) == Y4M_MAGIC
+    if not is_stream:
+        yield grey_image(source)
+        return
+    try:
         yield from bizcard.y4m.read_frames(source)
+    except bizcard.y4m.Y4mError as e:
+        raise SourceError(f"{source}: {e}") from e
 
 
 def figure(records, title):
@@ -116,10 +140,17 @@ def main(argv=None):
     parser.add_argument("--title", help="the plot's title (default: the source's name)")
     parser.add_argument("--dpi", type=int, default=90)
     args = parser.parse_args(argv)
+    if not args.source.exists():
+        parser.error(f"{args.source}: no such file or folder")
 
-    records = list(bizcard.watch(frames_of(args.source)))
+    try:
+        records = list(bizcard.watch(frames_of(args.source)))
+    except SourceError as e:
+        sys.exit(f"{parser.prog}: {e}")
+    except (OSError, ValueError) as e:  # a folder being unreadable, frames of two sizes, ...
+        sys.exit(f"{parser.prog}: {args.source}: {e}")
     if not records:
-        sys.exit(f"{args.source}: no frames")
+        sys.exit(f"{parser.prog}: {args.source}: no frames")
     fig = figure(records, args.title or f"{args.source.name}: {len(records)} frames")
     fig.savefig(args.output, dpi=args.dpi)
     for r in records:

@@ -4,7 +4,7 @@
 // and hands back the result record as a dict; the package (bizcard/__init__.py) makes the
 // result objects and enums of it. Arrays whose rows the descriptor can address (any row
 // stride, negative too, and a positive column stride) are read in place; others are copied
-// once into packed rows.
+// once into packed rows, and only when the library reads frames of their size at all.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -34,6 +34,10 @@ struct HeldFrame {
   bool inPlace = false;
 };
 
+// The pixel address of an array without a buffer (an empty one): the library refuses such
+// frames before it reads a pixel.
+const unsigned char kNoPixels = 0;
+
 std::string TypeName(const py::handle& object) {
   return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
 }
@@ -59,7 +63,15 @@ bool RowsApart(py::ssize_t stride, py::ssize_t width, py::ssize_t step) {
   return width == 0 || pitch / width >= step;
 }
 
-HeldFrame TakeFrame(const py::handle& object, const char* name) {
+const unsigned char* PixelsOf(const py::array& array) {
+  const void* data = array.data();
+  return data != nullptr ? static_cast<const unsigned char*>(data) : &kNoPixels;
+}
+
+// Checks the array and describes it as the library reads it. An array whose rows the
+// descriptor cannot address is described as packed rows of its width and height, and is
+// copied only by Pack, once its size is known to be one the library reads.
+HeldFrame DescribeFrame(const py::handle& object, const char* name) {
   if (!py::isinstance<py::array>(object)) {
     throw py::type_error(std::string(name) +
                          " must be a 2-D numpy.ndarray of dtype uint8 (height, width), got " +
@@ -93,22 +105,43 @@ HeldFrame TakeFrame(const py::handle& object, const char* name) {
   if (height <= 1 && step >= 1 && width <= PY_SSIZE_T_MAX / step) {
     stride = width * step;
   }
+  // Otherwise columns in reverse, interleaved rows (Fortran order, a transpose) or a
+  // broadcast, whose stride of 0 would read as a bad layout.
   held.inPlace = step >= 1 && step <= INT_MAX && RowsApart(stride, width, step);
   if (!held.inPlace) {
-    // Columns in reverse, interleaved rows (Fortran order, a transpose) or a broadcast.
-    held.array = py::array_t<uint8_t, py::array::c_style>::ensure(held.array);
-    if (!held.array) {
-      throw py::error_already_set();
-    }
     stride = width;
   }
-  static const unsigned char kNoPixels = 0;  // an empty array may have no buffer at all
-  const void* data = held.array.data();
-  held.frame.pixels = data != nullptr ? static_cast<const unsigned char*>(data) : &kNoPixels;
+  held.frame.pixels = PixelsOf(held.array);
   held.frame.width = static_cast<int>(width);
   held.frame.height = static_cast<int>(height);
   held.frame.stride = static_cast<ptrdiff_t>(stride);
   held.frame.step = held.inPlace ? static_cast<int>(step) : 1;
+  return held;
+}
+
+// Whether the library reads frames of this width and height at all, from the checks it
+// makes before reading a pixel.
+bool SizeIsRead(const bizcard_frame& frame) {
+  const bizcard_frame probe = bizcard_packed_frame(&kNoPixels, frame.width, frame.height);
+  return bizcard_check_frame(&probe, nullptr) == BIZCARD_JUDGED;
+}
+
+// The packed copy of a frame not read in place; numpy raises MemoryError when there is no
+// room for it.
+void Pack(HeldFrame* held) {
+  if (!held->inPlace) {
+    held->array = py::module_::import("numpy").attr("ascontiguousarray")(held->array);
+    held->frame.pixels = PixelsOf(held->array);
+  }
+}
+
+// A frame of a size the library refuses is handed over uncopied: the call answers with its
+// status before it reads a pixel.
+HeldFrame TakeFrame(const py::handle& object, const char* name) {
+  HeldFrame held = DescribeFrame(object, name);
+  if (SizeIsRead(held.frame)) {
+    Pack(&held);
+  }
   return held;
 }
 
@@ -228,9 +261,14 @@ using CompareCall = bizcard_status(BIZCARD_ANALYSIS_CALL*)(const bizcard_frame*,
 
 py::dict Compare(CompareCall call, const py::handle& current, const py::handle& previous,
                  const std::optional<std::string>& dumps) {
-  const HeldFrame heldCurrent = TakeFrame(current, "current");
-  const HeldFrame heldPrevious = TakeFrame(previous, "previous");
+  // Both frames are checked, as a pair too, before either is copied.
+  HeldFrame heldCurrent = DescribeFrame(current, "current");
+  HeldFrame heldPrevious = DescribeFrame(previous, "previous");
   CheckPair(heldCurrent, heldPrevious);
+  if (SizeIsRead(heldCurrent.frame)) {
+    Pack(&heldCurrent);
+    Pack(&heldPrevious);
+  }
   const bizcard_options options = OptionsFor(dumps);
   bizcard_compare_result result;
   bizcard_compare_result_init(&result);
@@ -242,7 +280,7 @@ py::dict Compare(CompareCall call, const py::handle& current, const py::handle& 
 }
 
 py::dict Layout(const py::handle& frame) {
-  const HeldFrame held = TakeFrame(frame, "frame");
+  const HeldFrame held = DescribeFrame(frame, "frame");
   py::dict d;
   d["in_place"] = held.inPlace;
   d["width"] = held.frame.width;

@@ -2,12 +2,18 @@
 result objects print and serialise as documented."""
 
 import ast
+import errno
+import inspect
 import json
+import os
 import pathlib
+import typing
 
+import numpy as np
 import pytest
 
 import bizcard
+import bizcard.y4m
 from bizcard import _core
 
 ENUMS = {
@@ -54,6 +60,83 @@ def test_the_stub_lists_what_the_extension_has():
 def test_everything_exported_exists():
     for name in bizcard.__all__:
         assert getattr(bizcard, name) is not None
+
+
+@pytest.mark.parametrize("module", [bizcard, bizcard.y4m], ids=lambda m: m.__name__)
+def test_dir_lists_what_the_module_offers_and_no_helper(module):
+    assert dir(module) == sorted(module.__all__)
+    assert not {"os", "Any", "Optional", "dataclass", "np", "enum"} & set(dir(module))
+
+
+def annotated(module):
+    """Every function, class and method of `module` that carries annotations."""
+    for name in module.__all__:
+        thing = getattr(module, name)
+        if inspect.isfunction(thing) or inspect.isclass(thing):
+            yield f"{module.__name__}.{name}", thing
+        if inspect.isclass(thing):
+            for attribute, member in vars(thing).items():
+                if isinstance(member, property):
+                    member = member.fget
+                if inspect.isfunction(member):
+                    yield f"{module.__name__}.{name}.{attribute}", member
+
+
+def test_type_hints_resolve_at_run_time():
+    for name, thing in [*annotated(bizcard), *annotated(bizcard.y4m)]:
+        typing.get_type_hints(thing)  # a NameError names what does not exist at run time
+    assert typing.get_type_hints(bizcard.presence)["frame"] == bizcard.Frame
+    hints = typing.get_type_hints(bizcard.PresenceResult)
+    assert hints["components"] == list[bizcard.Box]
+    assert hints["turning_points"] == list[int]
+
+
+def test_enums_print_their_names(capsys):
+    print(bizcard.presence(np.zeros((10, 10), np.uint8)).status)
+    assert capsys.readouterr().out == "TOO_SHORT\n"
+    for enum in ENUMS.values():
+        for member in enum:
+            assert (str(member), f"{member}", f"{member:>20}") == (
+                member.name, member.name, f"{member.name:>20}")
+            assert (f"{member:d}", f"{member:02x}", int(member)) == (
+                str(member.value), f"{member.value:02x}", member.value)
+    assert repr(bizcard.Status.JUDGED) == "<Status.JUDGED: 1>"
+
+
+def test_box_sizes_the_cells_it_covers_and_the_headers(samples):
+    # Screening measures between the outermost cells' centres, one less each way than the
+    # cells covered; accepted_area adds up the header's areas.
+    one = bizcard.Box(5, 7, 5, 7, 1, False, bizcard.Screening.TOO_THIN)
+    assert (one.width, one.height, one.area) == (1, 1, 1)
+    assert (one.screened_width, one.screened_height, one.screened_area) == (0, 0, 0)
+    box = bizcard.Box(22, 79, 128, 150, 4696, True, bizcard.Screening.ACCEPTED)
+    assert (box.width, box.height, box.area) == (107, 72, 107 * 72)
+    assert (box.screened_width, box.screened_height, box.screened_area) == (106, 71, 106 * 71)
+    for name in ("card", "card_again"):
+        r = bizcard.presence(samples[name])
+        accepted = [b for b in r.components if b.accepted]
+        assert sum(b.screened_area for b in accepted) == r.accepted_area
+        assert sum(b.area for b in accepted) > r.accepted_area
+
+
+def test_dump_directories_are_checked_as_python_checks_paths(tmp_path, samples):
+    card = samples["card"]
+    afile = tmp_path / "afile"
+    afile.write_text("")
+    cases = [
+        (tmp_path / "missing", FileNotFoundError, errno.ENOENT),
+        (afile, NotADirectoryError, errno.ENOTDIR),
+        (afile / "below", NotADirectoryError, errno.ENOTDIR),
+    ]
+    for path, error, number in cases:
+        for call in (lambda: bizcard.presence(card, dumps=path),
+                     lambda: bizcard.still(card, card, dumps=str(path)),
+                     lambda: next(bizcard.watch([card], dumps=path))):
+            with pytest.raises(error) as caught:
+                call()
+            assert (caught.value.errno, caught.value.filename) == (number, str(path))
+            assert str(caught.value) == f"[Errno {number}] {os.strerror(number)}: '{path}'"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["afile"]  # nothing was created
 
 
 def test_results_print_on_one_line_and_serialise(samples):

@@ -1,14 +1,20 @@
-"""The calls release the GIL, and a long run of them keeps the process's memory flat."""
+"""The calls release the GIL, a long run of them keeps the process's memory flat, and a
+frame the library refuses is never copied."""
 
+import ctypes
 import gc
 import os
+import subprocess
 import sys
+import textwrap
 import threading
 import time
 
 import numpy as np
+import pytest
 
 import bizcard
+from bizcard import _core
 from conftest import desk, lay_card
 
 
@@ -93,3 +99,53 @@ def test_ten_thousand_calls_do_not_grow_memory():
     grown = resident_bytes() - before
     # A leaked result or frame copy a call would be tens of megabytes by now.
     assert grown < 16 * 2**20, f"resident memory grew by {grown / 2**20:.1f} MiB"
+
+
+# A sanitizer's runtime reserves terabytes of address space: no address-space limit fits it.
+SANITIZER_ENTRIES = ("__asan_init", "__tsan_init", "__msan_init", "__hwasan_init")
+# Room for the interpreter, numpy and the package, and far less than any copy below.
+ADDRESS_SPACE_LIMIT = 2 << 30
+
+
+def sanitized():
+    extension = ctypes.CDLL(_core.__file__)
+    return any(hasattr(extension, name) for name in SANITIZER_ENTRIES)
+
+
+def test_refused_sizes_are_answered_from_the_shape_alone():
+    if sanitized():
+        pytest.skip("the extension is built with a sanitizer; an address-space limit cannot hold")
+    # Broadcasts cost nothing to make and gigabytes to copy: under the limit, a copy fails.
+    # The sizes are checked first, so the refused ones are answered without one, and a copy
+    # that cannot be had is numpy's MemoryError.
+    script = textwrap.dedent(f"""
+        import resource
+        resource.setrlimit(resource.RLIMIT_AS, ({ADDRESS_SPACE_LIMIT}, {ADDRESS_SPACE_LIMIT}))
+        import numpy as np
+        import bizcard
+
+        def big(height, width):
+            return np.broadcast_to(np.uint8(9), (height, width))
+
+        for height, width in [(937, 10**7), (938, 2**31 - 1)]:
+            frame = big(height, width)
+            print(bizcard.presence(frame).status, bizcard.change(frame, frame).status,
+                  bizcard.still(frame, big(height, width)).status)
+        try:
+            bizcard.change(big(937, 10**7), big(937, 10**7 - 1))
+        except ValueError as e:
+            print("ValueError", str(e).split(", got ")[0])
+        try:
+            bizcard.presence(big(10**5, 200000))
+        except MemoryError:
+            print("MemoryError")
+    """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=120, env=dict(os.environ, OPENBLAS_NUM_THREADS="1"))
+    assert done.stderr == ""
+    assert done.stdout.splitlines() == [
+        "TOO_SHORT TOO_SHORT TOO_SHORT",
+        "TOO_WIDE TOO_WIDE TOO_WIDE",
+        "ValueError current and previous must have the same shape",
+        "MemoryError",
+    ]
