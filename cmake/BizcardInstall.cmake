@@ -51,8 +51,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/bizcardConfig.cmake
   DESTINATION ${BIZCARD_CMAKE_DIR})
 
 # bizcard.pc and bizcard-analysis.pc. A relative directory is written relative to ${prefix},
-# an absolute one as it is. The prefix itself is filled in at install time, since
-# `cmake --install --prefix` may name another one than the configured CMAKE_INSTALL_PREFIX.
+# an absolute one as it is. The prefix itself is relative to the file's folder or filled in
+# at install time, since `cmake --install --prefix` may name another one than the configured
+# CMAKE_INSTALL_PREFIX.
 foreach(kind LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
     set(BIZCARD_PC_${kind} "${CMAKE_INSTALL_${kind}}")
@@ -85,7 +86,18 @@ else()
   set(BIZCARD_PC_LIBS " ${BIZCARD_PC_RUNTIME}")
   set(BIZCARD_PC_LIBS_PRIVATE "")
 endif()
-set(BIZCARD_PC_PREFIX "@BIZCARD_PC_PREFIX@")  # kept as a placeholder for the second pass
+# Relocatable files find the prefix from their own folder, so that plain pkg-config is right
+# wherever the tree is unpacked or moved (the release tarball); that needs a library directory
+# under the prefix. Otherwise the prefix is kept as a placeholder for the second pass.
+option(BIZCARD_PC_RELOCATABLE "pkg-config files that find the prefix from their own folder" ON)
+if(BIZCARD_PC_RELOCATABLE AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  cmake_path(SET pc_dir NORMALIZE "/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  file(RELATIVE_PATH pc_up "${pc_dir}" "/")
+  string(REGEX REPLACE "/$" "" pc_up "${pc_up}")
+  set(BIZCARD_PC_PREFIX "\${pcfiledir}/${pc_up}")
+else()
+  set(BIZCARD_PC_PREFIX "@BIZCARD_PC_PREFIX@")
+endif()
 foreach(pc bizcard bizcard-analysis)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.stage
     @ONLY)

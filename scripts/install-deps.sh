@@ -2,6 +2,8 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # Usage: scripts/install-deps.sh [extra packages...]
 set -euo pipefail
+# apt-get as root, waiting for another package manager's lock.
+apt_get=$(dirname "$0")/apt-get.sh
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -22,7 +24,7 @@ if ! grep -Eqrs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sour
   [ -f /etc/apt/sources.list.d/debian.sources ]; then
   sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
     $SUDO tee /etc/apt/sources.list.d/bizcard-deb-src.sources >/dev/null
-  $SUDO apt-get update -q
+  "$apt_get" update -q
   update_done=1
 fi
 
@@ -34,6 +36,6 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
-  [ -n "$update_done" ] || $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  [ -n "$update_done" ] || "$apt_get" update -q
+  "$apt_get" install -y -q --no-install-recommends "${missing[@]}"
 fi

@@ -117,14 +117,19 @@ bool InterlaceOf(const std::string& value, Interlace* interlace) {
 bool TakeTag(const std::string& tag, Y4mStream* stream, std::string* seen, std::string* reason) {
   const std::string value = tag.substr(1);
   const bool range = tag.compare(0, 12, "XCOLORRANGE=") == 0;
-  const char key = range ? 'R' : tag[0];  // 'R' stands for XCOLORRANGE among the seen
-  if ((range || std::strchr(kSingleTags, key) != nullptr) && seen->find(key) != std::string::npos) {
+  const char key = tag[0];
+  // Only the tags that may appear once are remembered; '=' stands for XCOLORRANGE, since no
+  // tag's letter can be one.
+  const char once = range ? '=' : (std::strchr(kSingleTags, key) != nullptr ? key : '\0');
+  if (once != '\0' && seen->find(once) != std::string::npos) {
     *reason = "bad YUV4MPEG2 header: " +
               (range ? std::string("XCOLORRANGE") : "the " + std::string(1, key) + " tag") +
               " given twice";
     return false;
   }
-  seen->push_back(key);
+  if (once != '\0') {
+    seen->push_back(once);
+  }
   bool ok = true;
   if (key == 'W') {
     ok = ParsePositive(value, &stream->width);

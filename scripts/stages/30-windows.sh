@@ -30,9 +30,8 @@ if ((${#missing[@]})); then
   if [ "$(id -u)" != 0 ]; then sudo=sudo; fi
   if ! {
     { dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386; } &&
-      $sudo apt-get update -q &&
-      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
-        "${missing[@]}" </dev/null
+      scripts/apt-get.sh update -q &&
+      scripts/apt-get.sh install -y -q --no-install-recommends "${missing[@]}" </dev/null
   }; then
     echo "SKIPPED: Windows stage, cannot install ${missing[*]}"
     exit 0

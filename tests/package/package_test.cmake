@@ -180,6 +180,9 @@ function(pkg_config_flags package header want_prefix pcdir out_flags out_libdir)
       message(FATAL_ERROR "pkg-config finds no ${package}.pc in ${pcdir}")
     endif()
   endforeach()
+  # A relocatable file names its prefix from its own folder (.../lib/pkgconfig/../..).
+  file(REAL_PATH "${prefix}" prefix)
+  file(REAL_PATH "${want_prefix}" want_prefix)
   if(NOT prefix STREQUAL want_prefix OR NOT EXISTS "${includedir}/${header}"
      OR NOT EXISTS "${libdir}")
     message(FATAL_ERROR "${package}.pc in ${pcdir} names prefix '${prefix}', libdir"

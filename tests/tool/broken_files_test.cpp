@@ -451,9 +451,14 @@ TEST_F(BrokenFilesTest, AStreamsInterlacingIsCarriedToEachOfItsFrames) {
     bizcard_tool::Interlace interlace;
   };
   const Case cases[] = {
-      {"", bizcard_tool::Interlace::kUndeclared},  {" Ip", bizcard_tool::Interlace::kProgressive},
-      {" It", bizcard_tool::Interlace::kTopFirst}, {" Ib", bizcard_tool::Interlace::kBottomFirst},
-      {" Im", bizcard_tool::Interlace::kMixed},    {" I?", bizcard_tool::Interlace::kUnknown},
+      {"", bizcard_tool::Interlace::kUndeclared},
+      {" Ip", bizcard_tool::Interlace::kProgressive},
+      {" It", bizcard_tool::Interlace::kTopFirst},
+      {" Ib", bizcard_tool::Interlace::kBottomFirst},
+      {" Im", bizcard_tool::Interlace::kMixed},
+      {" I?", bizcard_tool::Interlace::kUnknown},
+      // Tags that may repeat, or that merely share a letter with one that may not.
+      {" Rx XCOLORRANGE=FULL Xa Xa", bizcard_tool::Interlace::kUndeclared},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag);
