@@ -5,6 +5,7 @@
 
 #include "deciding_figure.h"
 #include "evaluate_report.h"
+#include "native_files.h"
 
 namespace bizcard_tool {
 namespace {
@@ -25,6 +26,18 @@ Answer AnswerOf(int status, int answer) {
 
 std::string Size(const GreyFrame& frame) {
   return std::to_string(frame.width) + "x" + std::to_string(frame.height);
+}
+
+// An image named in the labels file must be a regular file: a FIFO there would hold the
+// run in its open, a device would be read without end.
+bool LoadLabelledImage(const std::string& path, GreyFrame* frame, std::string* reason) {
+  std::FILE* file = OpenRegularFile(path, reason);
+  if (file == nullptr) {
+    return false;
+  }
+  const bool read = ReadGreyImage(file, "", path, frame, reason);
+  std::fclose(file);
+  return read;
 }
 
 // The thumbnails of a line with a disagreement: the image with what the disagreeing
@@ -65,10 +78,10 @@ JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOp
   GreyFrame previous;
   std::string reason;
   const std::string where = options.operands[0] + ":" + std::to_string(item.line);
-  if (!LoadGreyImage(LabelledPath(set, item.image), &image, &reason)) {
-    judged.trouble = item.image + ": " + reason;
-  } else if (pair && !LoadGreyImage(LabelledPath(set, item.previous), &previous, &reason)) {
-    judged.trouble = item.previous + ": " + reason;
+  if (!LoadLabelledImage(LabelledPath(set, item.image), &image, &reason)) {
+    judged.trouble = EchoedPath(item.image) + ": " + reason;
+  } else if (pair && !LoadLabelledImage(LabelledPath(set, item.previous), &previous, &reason)) {
+    judged.trouble = EchoedPath(item.previous) + ": " + reason;
   }
   if (!judged.trouble.empty()) {
     ReportError(where, judged.trouble);

@@ -19,7 +19,8 @@ namespace {
 
 // One style for both reports. The plot's classes come from svg_plot.h.
 const char kStyle[] = R"css(
-:root { color-scheme: light; --yes: #2a9d8f; --no: #d8d8d8; --cannot: #f4a261; }
+:root { color-scheme: light; --yes: #2a9d8f; --no: #d8d8d8; --cannot: #f4a261;
+        --mixed: #8d99ae; }
 body { font: 14px/1.45 system-ui, sans-serif; margin: 24px auto; max-width: 1040px;
        padding: 0 16px; color: #1d1d1d; background: #fff; }
 h1 { font-size: 20px; margin: 0 0 4px; } h2 { font-size: 16px; margin: 28px 0 8px; }
@@ -42,11 +43,14 @@ svg.frame-plot { width: 100%; height: auto; display: block; user-select: none; }
 .frame-plot .frame:hover .hit, .frame-plot .frame.pinned .hit { fill: rgba(0, 0, 0, 0.06); }
 .frame-plot .band.yes { fill: var(--yes); } .frame-plot .band.no { fill: var(--no); }
 .frame-plot .band.cannot { fill: var(--cannot); } .frame-plot .band.none { fill: #fff; }
+.frame-plot .band.mixed { fill: var(--mixed); }
+.frame-plot .line.low { stroke-width: 1; opacity: 0.55; }
+.frame-plot .range { stroke: var(--c); stroke-width: 1; opacity: 0.55; }
 .s-coverage { --c: #1b7fc4; --swatch: #1b7fc4; }
 .s-changed { --c: #e0672f; --swatch: #e0672f; }
 .s-differing { --c: #8a55b5; --swatch: #8a55b5; }
 .b-yes { --swatch: var(--yes); } .b-no { --swatch: var(--no); }
-.b-cannot { --swatch: var(--cannot); }
+.b-cannot { --swatch: var(--cannot); } .b-mixed { --swatch: var(--mixed); }
 #frame-details { min-height: 5.5em; background: #f6f6f6; border-radius: 6px; padding: 8px 12px;
                  margin: 8px 0 0; white-space: pre-wrap; font: 13px/1.5 ui-monospace, monospace; }
 .thumbs { display: flex; flex-wrap: wrap; gap: 14px; }
@@ -375,7 +379,7 @@ std::string HtmlDocument(const std::string& title, const std::string& bodyHtml,
 }
 
 bool WriteReportFile(const std::string& path, const std::string& html, std::string* reason) {
-  return WriteWholeFile(path, html.data(), html.size(), "report", reason);
+  return WriteWholeFile(path, html.data(), html.size(), "report", reason, OutputBytes::kText);
 }
 
 std::string ByteSize(size_t bytes) {

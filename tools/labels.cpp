@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "grey_image.h"
 #include "native_files.h"
@@ -132,6 +133,14 @@ bool ParseItem(const std::string& line, int number, const std::vector<Column>& c
       }
     }
   }
+  for (const auto& [path, column] :
+       {std::pair{&item->image, "image"}, std::pair{&item->previous, "previous"}}) {
+    if (path->size() > kMaxLabelledPathBytes) {
+      *reason = AtLine(number, std::string(column) + " path longer than " +
+                                   std::to_string(kMaxLabelledPathBytes) + " bytes");
+      return false;
+    }
+  }
   const auto asked = [&](Question q) {
     return item->expected[static_cast<int>(q)] != Expected::kNotAsked;
   };
@@ -245,6 +254,26 @@ bool ReadLabels(const std::string& path, LabelSet* set, std::string* reason) {
   const std::filesystem::path folder =
       standardInput ? std::filesystem::path() : PathFromUtf8(path).parent_path();
   return ParseLabels(text, folder.empty() ? "." : Utf8FromPath(folder), set, reason);
+}
+
+std::string EchoedPath(const std::string& path) {
+  size_t shown = std::min(path.size(), kEchoedPathBytes);
+  while (shown < path.size() && shown > 0 &&
+         (static_cast<unsigned char>(path[shown]) & 0xC0) == 0x80) {
+    --shown;  // a UTF-8 continuation byte: the character starts before it
+  }
+  std::string out;
+  for (size_t i = 0; i < shown; ++i) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += path[i];
+    }
+  }
+  return shown < path.size() ? out + "..." : out;
 }
 
 std::string LabelledPath(const LabelSet& set, const std::string& name) {

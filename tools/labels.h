@@ -14,6 +14,7 @@
 #ifndef BIZCARD_TOOL_LABELS_H
 #define BIZCARD_TOOL_LABELS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ namespace bizcard_tool {
 
 // A labels file longer than this is refused unread: a labelled set is a list of names.
 inline constexpr int64_t kMaxLabelsFileBytes = int64_t{16} << 20;
+
+// A path in a labels file may be at most this long, as on Linux: a longer one names no file
+// a system would open, and its components would cost memory by the million.
+inline constexpr size_t kMaxLabelledPathBytes = 4096;
+// Messages show at most this much of a path they name, so that one line stays readable.
+inline constexpr size_t kEchoedPathBytes = 256;
 
 enum class Expected : uint8_t { kNotAsked, kYes, kNo };
 
@@ -53,6 +60,10 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
 
 // Where an image named in the labels file lies: relative to the file's folder.
 std::string LabelledPath(const LabelSet& set, const std::string& name);
+
+// A path as a message names it: control characters written as \xNN, and past
+// kEchoedPathBytes cut at a character's start and ended with "...".
+std::string EchoedPath(const std::string& path);
 
 // "card", "change", "still": the column names and the JSON names of the questions.
 const char* QuestionName(Question question);

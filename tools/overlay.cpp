@@ -449,7 +449,8 @@ bool WriteOverlay(const std::string& path, const GreyFrame& frame,
   if (path == "-") {
     return WriteStandardOutput(encoded.bytes, reason);
   }
-  return WriteWholeFile(path, encoded.bytes.data(), encoded.bytes.size(), "overlay", reason);
+  return WriteWholeFile(path, encoded.bytes.data(), encoded.bytes.size(), "overlay", reason,
+                        OutputBytes::kBinary);
 }
 
 }  // namespace bizcard_tool

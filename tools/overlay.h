@@ -23,8 +23,9 @@ bool OverlayFormatFor(const std::string& path, OverlayFormat* format);
 // pixels. A legend in the corner with the fewest boxes names the colours and gives the
 // answer with the figure that decided it. The format is the one OverlayFormatFor names;
 // "-" writes to standard output. A file appears whole or not at all: it is written under a
-// temporary name in the same directory and renamed. On failure returns false with `reason`
-// set, and `path` is as it was.
+// temporary name in the same directory and renamed; a device, a FIFO or a link is written
+// into, a terminal refused (whole_file.h). On failure returns false with `reason` set, and a
+// file at `path` is as it was.
 bool WriteOverlay(const std::string& path, const GreyFrame& frame,
                   const bizcard_presence_result& result, std::string* reason);
 

@@ -69,61 +69,77 @@ const char* BandClass(BandAnswer answer) {
       return "no";
     case BandAnswer::kCannotJudge:
       return "cannot";
+    case BandAnswer::kMixed:
+      return "mixed";
     case BandAnswer::kNone:
       break;
   }
   return "none";
 }
 
-}  // namespace
-
-std::string FramePlotSvg(const FramePlot& plot) {
-  const size_t n = std::max<size_t>(plot.frameCount, 1);
+// Where everything goes: frames along x, percent up y, one column a frame or a run.
+struct Layout {
+  explicit Layout(const FramePlot& drawn)
+      : plot(drawn),
+        columns(drawn.columnFirst.empty() ? drawn.frameCount : drawn.columnFirst.size()),
+        step(plotWidth / static_cast<double>(std::max<size_t>(drawn.frameCount, 1))),
+        yTop(AxisTop(drawn)),
+        bandsHeight(static_cast<double>(drawn.bands.size()) * (kBandHeight + kBandSpacing)) {}
+  const FramePlot& plot;
+  const size_t columns;
   const double plotWidth = kWidth - kLeft - kRight;
-  const double step = plotWidth / static_cast<double>(n);
-  const double yTop = AxisTop(plot);
+  const double step;  // one frame's width
+  const double yTop;
   const double bandsTop = kTop + kPlotHeight + kBandGap;
-  const double bandsHeight = static_cast<double>(plot.bands.size()) * (kBandHeight + kBandSpacing);
-  const double height = bandsTop + bandsHeight + kAxisHeight;
-  const auto xOf = [&](size_t frame) { return kLeft + (static_cast<double>(frame) + 0.5) * step; };
-  const auto yOf = [&](double percent) {
+  const double bandsHeight;
+  size_t First(size_t column) const {
+    return plot.columnFirst.empty() ? column : plot.columnFirst[column];
+  }
+  size_t End(size_t column) const {
+    return column + 1 < columns ? First(column + 1) : plot.frameCount;
+  }
+  double Left(size_t column) const { return kLeft + static_cast<double>(First(column)) * step; }
+  double Width(size_t column) const {
+    return static_cast<double>(End(column) - First(column)) * step;
+  }
+  double Centre(size_t column) const { return Left(column) + Width(column) / 2; }
+  double Y(double percent) const {
     return kTop + kPlotHeight * (1.0 - std::clamp(percent, 0.0, yTop) / yTop);
-  };
+  }
+};
 
-  std::string svg = "<svg class=\"frame-plot\" viewBox=\"0 0 " + Fixed(kWidth) + " " +
-                    Fixed(height) + "\" data-frames=\"" + std::to_string(plot.frameCount) +
-                    "\" role=\"img\">\n";
-
-  // Grid and y labels.
-  svg += "<g class=\"axes\">";
+std::string AxesSvg(const Layout& at) {
+  std::string svg = "<g class=\"axes\">";
   for (int k = 0; k <= kYGridLines; ++k) {
-    const double value = yTop * k / kYGridLines;
-    const double y = yOf(value);
+    const double value = at.yTop * k / kYGridLines;
+    const double y = at.Y(value);
     svg += "<line class=\"" + std::string(k == 0 ? "axis" : "grid") + "\"" + Attr("x1", kLeft) +
-           Attr("x2", kLeft + plotWidth) + Attr("y1", y) + Attr("y2", y) + "/>";
+           Attr("x2", kLeft + at.plotWidth) + Attr("y1", y) + Attr("y2", y) + "/>";
     char label[32];
     std::snprintf(label, sizeof label, "%g %%", value);
     svg += "<text text-anchor=\"end\"" + Attr("x", kLeft - 6) + Attr("y", y + 4) + ">" + label +
            "</text>";
   }
-  const long long spacing = TickSpacing(plot.frameCount);
-  const double axisY = bandsTop + bandsHeight;
-  for (long long f = 0; f < static_cast<long long>(plot.frameCount); f += spacing) {
-    const double x = xOf(static_cast<size_t>(f));
+  const long long spacing = TickSpacing(at.plot.frameCount);
+  const double axisY = at.bandsTop + at.bandsHeight;
+  for (long long f = 0; f < static_cast<long long>(at.plot.frameCount); f += spacing) {
+    const double x = kLeft + (static_cast<double>(f) + 0.5) * at.step;
     svg += "<line class=\"axis\"" + Attr("x1", x) + Attr("x2", x) + Attr("y1", axisY) +
            Attr("y2", axisY + 4) + "/><text text-anchor=\"middle\"" + Attr("x", x) +
            Attr("y", axisY + 15) + ">" + std::to_string(f) + "</text>";
   }
-  svg += "<text text-anchor=\"middle\"" + Attr("x", kLeft + plotWidth / 2) + Attr("y", axisY + 28) +
-         ">frame</text></g>\n";
+  return svg + "<text text-anchor=\"middle\"" + Attr("x", kLeft + at.plotWidth / 2) +
+         Attr("y", axisY + 28) + ">frame</text></g>\n";
+}
 
-  // Limit lines, their labels pushed apart where limits lie close together.
+// Limit lines, their labels pushed apart where limits lie close together.
+std::string LimitsSvg(const Layout& at) {
   std::vector<std::pair<double, const PlotSeries*>> labels;
-  svg += "<g class=\"limits\">";
-  for (const PlotSeries& s : plot.series) {
-    const double y = yOf(s.limit);
+  std::string svg = "<g class=\"limits\">";
+  for (const PlotSeries& s : at.plot.series) {
+    const double y = at.Y(s.limit);
     svg += "<line class=\"limit s-" + s.key + "\" data-series=\"" + s.key + "\" data-limit=\"" +
-           Fixed(s.limit) + "\"" + Attr("x1", kLeft) + Attr("x2", kLeft + plotWidth) +
+           Fixed(s.limit) + "\"" + Attr("x1", kLeft) + Attr("x2", kLeft + at.plotWidth) +
            Attr("y1", y) + Attr("y2", y) + "/>";
     labels.emplace_back(y, &s);
   }
@@ -133,73 +149,113 @@ std::string FramePlotSvg(const FramePlot& plot) {
     labels[i].first = std::max(labels[i].first, labels[i - 1].first + kLabelSpacing);
   }
   for (const auto& [y, s] : labels) {
-    svg += "<text class=\"limit-label s-" + s->key + "\"" + Attr("x", kLeft + plotWidth + 6) +
+    svg += "<text class=\"limit-label s-" + s->key + "\"" + Attr("x", kLeft + at.plotWidth + 6) +
            Attr("y", y + 4) + ">" + s->limitLabel + "</text>";
   }
-  svg += "</g>\n";
+  return svg + "</g>\n";
+}
 
-  // The series as lines through the frames that have the figure, broken where one has not.
-  svg += "<g class=\"series\">";
-  for (const PlotSeries& s : plot.series) {
-    std::string points;
-    const auto flush = [&]() {
-      if (!points.empty()) {
-        svg += "<polyline class=\"line s-" + s.key + "\" points=\"" + points + "\"/>";
-        points.clear();
-      }
-    };
-    for (size_t i = 0; i < plot.frameCount; ++i) {
-      if (i < s.kinds.size() && s.kinds[i] == PointKind::kValue) {
-        points += points.empty() ? "" : " ";
-        points += Fixed(xOf(i)) + "," + Fixed(yOf(s.values[i]));
-      } else {
-        flush();
-      }
+// One series as lines through the columns that have the figure, broken where one has not;
+// thinned, a second line through the runs' lowest shares.
+std::string SeriesLines(const Layout& at, const PlotSeries& s, const std::vector<double>& values,
+                        const char* kind) {
+  std::string svg;
+  std::string points;
+  const auto flush = [&]() {
+    if (!points.empty()) {
+      svg += "<polyline class=\"" + std::string(kind) + " s-" + s.key + "\" points=\"" + points +
+             "\"/>";
+      points.clear();
     }
-    flush();
+  };
+  for (size_t i = 0; i < at.columns; ++i) {
+    if (i < s.kinds.size() && i < values.size() && s.kinds[i] == PointKind::kValue) {
+      points += points.empty() ? "" : " ";
+      points += Fixed(at.Centre(i)) + "," + Fixed(at.Y(values[i]));
+    } else {
+      flush();
+    }
   }
-  svg += "</g>\n";
+  flush();
+  return svg;
+}
 
-  // The answer bands: one rectangle a run of equal answers.
-  svg += "<g class=\"bands\">";
-  for (size_t b = 0; b < plot.bands.size(); ++b) {
-    const AnswerBand& band = plot.bands[b];
-    const double y = bandsTop + static_cast<double>(b) * (kBandHeight + kBandSpacing);
+// The answer bands: one rectangle a run of equal answers.
+std::string BandsSvg(const Layout& at) {
+  std::string svg = "<g class=\"bands\">";
+  for (size_t b = 0; b < at.plot.bands.size(); ++b) {
+    const AnswerBand& band = at.plot.bands[b];
+    const auto answerOf = [&](size_t i) {
+      return i < band.answers.size() ? band.answers[i] : BandAnswer::kNone;
+    };
+    const double y = at.bandsTop + static_cast<double>(b) * (kBandHeight + kBandSpacing);
     svg += "<text text-anchor=\"end\"" + Attr("x", kLeft - 6) + Attr("y", y + kBandHeight - 3) +
            ">" + band.label + "</text>";
-    for (size_t i = 0; i < plot.frameCount;) {
-      const BandAnswer answer = i < band.answers.size() ? band.answers[i] : BandAnswer::kNone;
+    for (size_t i = 0; i < at.columns;) {
+      const BandAnswer answer = answerOf(i);
       size_t end = i + 1;
-      while (end < plot.frameCount &&
-             (end < band.answers.size() ? band.answers[end] : BandAnswer::kNone) == answer) {
+      while (end < at.columns && answerOf(end) == answer) {
         ++end;
       }
       svg += "<rect class=\"band " + std::string(BandClass(answer)) + "\" data-band=\"" + band.key +
-             "\"" + Attr("x", kLeft + static_cast<double>(i) * step) + Attr("y", y) +
-             Attr("width", static_cast<double>(end - i) * step) + Attr("height", kBandHeight) +
-             "/>";
+             "\"" + Attr("x", at.Left(i)) + Attr("y", y) +
+             Attr("width", at.Left(end - 1) + at.Width(end - 1) - at.Left(i)) +
+             Attr("height", kBandHeight) + "/>";
       i = end;
     }
   }
-  svg += "</g>\n";
+  return svg + "</g>\n";
+}
 
-  // The frames: a column over plot and bands for the pointer, and the frame's points.
-  const double radius = std::clamp(step * 0.35, 1.5, 4.0);
-  svg += "<g class=\"frames\">";
-  for (size_t i = 0; i < plot.frameCount; ++i) {
-    svg += "<g class=\"frame\" data-frame=\"" + std::to_string(i) + "\"><rect class=\"hit\"" +
-           Attr("x", kLeft + static_cast<double>(i) * step) + Attr("y", kTop) +
-           Attr("width", step) + Attr("height", bandsTop + bandsHeight - kTop) + "/>";
-    for (const PlotSeries& s : plot.series) {
-      const PointKind kind = i < s.kinds.size() ? s.kinds[i] : PointKind::kNone;
-      if (kind == PointKind::kNone) {
-        continue;
-      }
-      const double y = kind == PointKind::kValue ? yOf(s.values[i]) : yOf(0);
-      svg += "<circle class=\"point" + std::string(kind == PointKind::kStopped ? " stopped" : "") +
-             " s-" + s.key + "\"" + Attr("cx", xOf(i)) + Attr("cy", y) + Attr("r", radius) + "/>";
+// A column over plot and bands for the pointer, and its points; thinned, a line from each
+// run's lowest to its highest share.
+std::string ColumnSvg(const Layout& at, size_t i, double radius) {
+  const bool run = !at.plot.columnFirst.empty();
+  std::string svg = "<g class=\"frame\" data-frame=\"" + std::to_string(at.First(i)) + "\"";
+  if (run) {
+    svg += " data-last=\"" + std::to_string(at.End(i) - 1) + "\"";
+  }
+  svg += "><rect class=\"hit\"" + Attr("x", at.Left(i)) + Attr("y", kTop) +
+         Attr("width", at.Width(i)) + Attr("height", at.bandsTop + at.bandsHeight - kTop) + "/>";
+  for (const PlotSeries& s : at.plot.series) {
+    const PointKind kind = i < s.kinds.size() ? s.kinds[i] : PointKind::kNone;
+    if (kind == PointKind::kNone) {
+      continue;
     }
-    svg += "</g>";
+    const double y = kind == PointKind::kValue ? at.Y(s.values[i]) : at.Y(0);
+    if (kind == PointKind::kValue && i < s.lows.size() && s.lows[i] < s.values[i]) {
+      svg += "<line class=\"range s-" + s.key + "\"" + Attr("x1", at.Centre(i)) +
+             Attr("x2", at.Centre(i)) + Attr("y1", at.Y(s.lows[i])) + Attr("y2", y) + "/>";
+    }
+    svg += "<circle class=\"point" + std::string(kind == PointKind::kStopped ? " stopped" : "") +
+           " s-" + s.key + "\"" + Attr("cx", at.Centre(i)) + Attr("cy", y) + Attr("r", radius) +
+           "/>";
+  }
+  return svg + "</g>";
+}
+
+}  // namespace
+
+std::string FramePlotSvg(const FramePlot& plot) {
+  const Layout at(plot);
+  const double height = at.bandsTop + at.bandsHeight + kAxisHeight;
+  std::string svg = "<svg class=\"frame-plot\" viewBox=\"0 0 " + Fixed(kWidth) + " " +
+                    Fixed(height) + "\" data-frames=\"" + std::to_string(plot.frameCount) +
+                    "\" role=\"img\">\n";
+  svg += AxesSvg(at) + LimitsSvg(at);
+  svg += "<g class=\"series\">";
+  for (const PlotSeries& s : plot.series) {
+    svg += SeriesLines(at, s, s.values, "line");
+    if (!s.lows.empty()) {
+      svg += SeriesLines(at, s, s.lows, "line low");
+    }
+  }
+  svg += "</g>\n" + BandsSvg(at);
+  const double columnWidth = at.plotWidth / static_cast<double>(std::max<size_t>(at.columns, 1));
+  const double radius = std::clamp(columnWidth * 0.35, 1.5, 4.0);
+  svg += "<g class=\"frames\">";
+  for (size_t i = 0; i < at.columns; ++i) {
+    svg += ColumnSvg(at, i, radius);
   }
   return svg + "</g>\n</svg>\n";
 }

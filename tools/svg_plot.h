@@ -5,7 +5,12 @@
 // frame is one <g class="frame" data-frame="N"> holding a column that catches the pointer
 // and that frame's points, so a page script can show the frame's figures on hover or click
 // and a test can count frames and points. The look comes from the page's style sheet:
-// series are classed "s-KEY", answer runs "band yes|no|cannot|none".
+// series are classed "s-KEY", answer runs "band yes|no|cannot|mixed|none".
+//
+// A long sequence is drawn thinned: each column of the plot then stands for a run of frames
+// (FramePlot::columnFirst), its <g class="frame"> carries the run's first and last frame
+// (data-frame, data-last), each series the run's lowest and highest share, and a band the
+// run's answer where every frame of it agrees.
 #ifndef BIZCARD_TOOL_SVG_PLOT_H
 #define BIZCARD_TOOL_SVG_PLOT_H
 
@@ -25,21 +30,28 @@ struct PlotSeries {
   std::string key;               // CSS class suffix and data-series: "coverage"
   std::string limitLabel;        // written beside the limit line: "5 % needed"
   double limit = 0;              // percent
-  std::vector<PointKind> kinds;  // one a frame
-  std::vector<double> values;    // one a frame, percent; read where kinds says kValue
+  std::vector<PointKind> kinds;  // one a column
+  std::vector<double> values;    // one a column, percent; read where kinds says kValue
+  // The lowest share of each column when the plot is thinned (`values` is the highest);
+  // empty when every column is one frame.
+  std::vector<double> lows;
 };
 
-// Answers of one question, one a frame.
-enum class BandAnswer : uint8_t { kNone, kNo, kYes, kCannotJudge };
+// Answers of one question.
+// kMixed: a run of frames whose answers differ.
+enum class BandAnswer : uint8_t { kNone, kNo, kYes, kCannotJudge, kMixed };
 
 struct AnswerBand {
-  std::string key;    // "card", "change", "still"
-  std::string label;  // written at the band's left
-  std::vector<BandAnswer> answers;
+  std::string key;                  // "card", "change", "still"
+  std::string label;                // written at the band's left
+  std::vector<BandAnswer> answers;  // one a column
 };
 
 struct FramePlot {
   size_t frameCount = 0;
+  // The first frame of each column, in order, when the plot is thinned; empty when there
+  // is one column a frame.
+  std::vector<size_t> columnFirst;
   std::vector<PlotSeries> series;
   std::vector<AnswerBand> bands;
 };

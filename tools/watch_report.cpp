@@ -1,6 +1,10 @@
 // watch_report.cpp -- gathering a sequence's answers and writing them as a page
 #include "watch_report.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
 #include "deciding_figure.h"
 #include "report.h"
 
@@ -22,12 +26,18 @@ const char kScript[] = R"js(
   var data = JSON.parse(document.getElementById("frame-data").textContent);
   var panel = document.getElementById("frame-details");
   var frames = document.querySelector("svg.frame-plot .frames");
+  var columns = Array.prototype.slice.call(frames.querySelectorAll("g.frame"));
+  var firsts = columns.map(function (g) { return Number(g.getAttribute("data-frame")); });
+  var index = new Map();
+  columns.forEach(function (g, i) { index.set(g, i); });
   var names = ["card", "change", "still"];
   var pinned = null;
-  function show(index) {
-    var f = data[index];
+  function show(g) {
+    var f = data[index.get(g)];
     if (!f) { return; }
-    var lines = ["frame " + index + "   " + f.label];
+    var first = g.getAttribute("data-frame");
+    var last = g.getAttribute("data-last");
+    var lines = [(last ? "frames " + first + "-" + last : "frame " + first) + "   " + f.label];
     if (f.error) {
       lines.push("no answers: " + f.error);
     } else {
@@ -36,9 +46,19 @@ const char kScript[] = R"js(
         if (f.why[q]) { line += " \u2014 " + f.why[q]; }
         lines.push(line);
       }
+      if (f.note) { lines.push(f.note); }
     }
     panel.textContent = lines.join("\n");
-    panel.setAttribute("data-frame", String(index));
+    panel.setAttribute("data-frame", first);
+  }
+  // The column that holds a frame: the last one starting at or before it.
+  function columnOf(frame) {
+    var lo = 0, hi = firsts.length - 1;
+    while (lo < hi) {
+      var mid = (lo + hi + 1) >> 1;
+      if (firsts[mid] <= frame) { lo = mid; } else { hi = mid - 1; }
+    }
+    return columns[lo];
   }
   function frameOf(event) {
     var g = event.target.closest ? event.target.closest("g.frame") : null;
@@ -46,7 +66,7 @@ const char kScript[] = R"js(
   }
   frames.addEventListener("mouseover", function (event) {
     var g = frameOf(event);
-    if (g && pinned === null) { show(Number(g.getAttribute("data-frame"))); }
+    if (g && pinned === null) { show(g); }
   });
   frames.addEventListener("click", function (event) {
     var g = frameOf(event);
@@ -55,11 +75,11 @@ const char kScript[] = R"js(
     if (pinned === g) { pinned = null; return; }
     pinned = g;
     g.classList.add("pinned");
-    show(Number(g.getAttribute("data-frame")));
+    show(g);
   });
   document.querySelectorAll(".flip[data-frame]").forEach(function (flip) {
     flip.addEventListener("click", function () {
-      var g = frames.querySelector('g.frame[data-frame="' + flip.getAttribute("data-frame") + '"]');
+      var g = columnOf(Number(flip.getAttribute("data-frame")));
       if (g) { g.dispatchEvent(new MouseEvent("click", {bubbles: true})); }
     });
   });
@@ -89,6 +109,8 @@ const char* AnswerWords(int question, BandAnswer answer) {
       return question == kCard ? "no card" : question == kChange ? "not changed" : "not still";
     case BandAnswer::kCannotJudge:
       return "cannot judge";
+    case BandAnswer::kMixed:
+      return "answers differ";
     case BandAnswer::kNone:
       break;
   }
@@ -96,7 +118,7 @@ const char* AnswerWords(int question, BandAnswer answer) {
 }
 
 void SetComparison(Comparison kind, const bizcard_compare_result* result, const GreyFrame& frame,
-                   int question, WatchFrame* f) {
+                   int question, WatchColumn* f) {
   if (result == nullptr) {
     return;
   }
@@ -105,6 +127,7 @@ void SetComparison(Comparison kind, const bizcard_compare_result* result, const 
   if (share >= 0) {
     f->kinds[question] = PointKind::kValue;
     f->shares[question] = share;
+    f->lows[question] = share;
   }
   f->decisions[question] = ComparisonDecision(kind, *result, frame.width, frame.height);
 }
@@ -113,33 +136,121 @@ std::string Number(size_t value) {
   return std::to_string(value);
 }
 
+std::string Percent(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// The answer of a run: the one its frames share, frames without an answer left out.
+BandAnswer Combined(BandAnswer a, BandAnswer b) {
+  return a == b || b == BandAnswer::kNone ? a : a == BandAnswer::kNone ? b : BandAnswer::kMixed;
+}
+
+// `next`, the column after `into`, taken into it.
+void Absorb(WatchColumn* into, const WatchColumn& next) {
+  into->lastLabel = next.count > 1 ? next.lastLabel : next.label;
+  into->count += next.count;
+  into->gaps += next.gaps;
+  if (into->error.empty()) {
+    into->error = next.error;
+  }
+  for (int q = 0; q < 3; ++q) {
+    into->answers[q] = Combined(into->answers[q], next.answers[q]);
+    for (int a = 0; a < 4; ++a) {
+      into->tally[q][a] += next.tally[q][a];
+    }
+    into->decisions[q].clear();
+    if (next.kinds[q] == PointKind::kValue && into->kinds[q] == PointKind::kValue) {
+      into->lows[q] = std::min(into->lows[q], next.lows[q]);
+      into->shares[q] = std::max(into->shares[q], next.shares[q]);
+    } else if (next.kinds[q] == PointKind::kValue || into->kinds[q] == PointKind::kNone) {
+      into->kinds[q] = next.kinds[q];
+      into->lows[q] = next.lows[q];
+      into->shares[q] = next.shares[q];
+    }
+  }
+}
+
+// A frame's column into the plot: into the last column while that is short of a run, else
+// a column of its own, the columns first merged in pairs when they are all taken.
+void Append(WatchReport* report, WatchColumn&& column) {
+  std::vector<WatchColumn>& columns = report->columns;
+  if (!columns.empty() && columns.back().count < report->run) {
+    Absorb(&columns.back(), column);
+    return;
+  }
+  if (columns.size() == kMaxPlotColumns) {
+    for (size_t i = 0; i < columns.size() / 2; ++i) {
+      WatchColumn pair = std::move(columns[2 * i]);
+      Absorb(&pair, columns[2 * i + 1]);
+      columns[i] = std::move(pair);
+    }
+    columns.resize(columns.size() / 2);
+    report->run *= 2;
+  }
+  columns.push_back(std::move(column));
+}
+
+// A run's answers in words, as counts: "card present in 30, no card in 10".
+std::string RunAnswers(const WatchColumn& c, int q) {
+  std::string words;
+  for (const BandAnswer a : {BandAnswer::kYes, BandAnswer::kNo, BandAnswer::kCannotJudge}) {
+    const size_t count = c.tally[q][static_cast<int>(a)];
+    if (count > 0) {
+      words +=
+          (words.empty() ? "" : ", ") + std::string(AnswerWords(q, a)) + " in " + Number(count);
+    }
+  }
+  return words.empty() ? AnswerWords(q, BandAnswer::kNone) : words;
+}
+
+std::string ColumnJson(const WatchColumn& c) {
+  std::string label = c.count > 1 ? c.label + " \u2026 " + c.lastLabel : c.label;
+  std::string json = "{\"label\":" + JsonString(label);
+  if (c.gaps == c.count) {
+    return json + ",\"error\":" +
+           JsonString(c.count > 1 ? "all " + Number(c.count) + " frames: " + c.error : c.error) +
+           "}";
+  }
+  json += ",\"answers\":[";
+  for (int q = 0; q < 3; ++q) {
+    json += std::string(q == 0 ? "" : ",") +
+            JsonString(c.count > 1 ? RunAnswers(c, q) : AnswerWords(q, c.answers[q]));
+  }
+  json += "],\"why\":[";
+  for (int q = 0; q < 3; ++q) {
+    const bool range = c.count > 1 && c.kinds[q] == PointKind::kValue;
+    json += q == 0 ? "" : ",";
+    json +=
+        JsonString(range ? Percent(c.lows[q]) + "-" + Percent(c.shares[q]) + " %" : c.decisions[q]);
+  }
+  json += "]";
+  if (c.gaps > 0) {
+    json +=
+        ",\"note\":" + JsonString(Number(c.gaps) + " of these frames without answers: " + c.error);
+  }
+  return json + "}";
+}
+
 std::string FramesJson(const WatchReport& report) {
   std::string json = "[";
-  for (size_t i = 0; i < report.frames.size(); ++i) {
-    const WatchFrame& f = report.frames[i];
-    json += i == 0 ? "{" : ",\n{";
-    json += "\"label\":" + JsonString(f.label);
-    if (!f.error.empty()) {
-      json += ",\"error\":" + JsonString(f.error) + "}";
-      continue;
-    }
-    json += ",\"answers\":[";
-    for (int q = 0; q < 3; ++q) {
-      json += std::string(q == 0 ? "" : ",") + "\"" + AnswerWords(q, f.answers[q]) + "\"";
-    }
-    json += "],\"why\":[";
-    for (int q = 0; q < 3; ++q) {
-      json += q == 0 ? "" : ",";
-      json += JsonString(f.decisions[q]);
-    }
-    json += "]}";
+  for (size_t i = 0; i < report.columns.size(); ++i) {
+    json += i == 0 ? "" : ",\n";
+    json += ColumnJson(report.columns[i]);
   }
   return json + "]";
 }
 
 FramePlot PlotOf(const WatchReport& report) {
   FramePlot plot;
-  plot.frameCount = report.frames.size();
+  plot.frameCount = report.frames;
+  const bool thinned = report.run > 1;
+  if (thinned) {
+    for (const WatchColumn& c : report.columns) {
+      plot.columnFirst.push_back(c.first);
+    }
+  }
   const struct {
     const char* key;
     const char* limitLabel;
@@ -160,10 +271,13 @@ FramePlot PlotOf(const WatchReport& report) {
     AnswerBand band;
     band.key = kQuestionNames[q];
     band.label = kQuestionNames[q];
-    for (const WatchFrame& f : report.frames) {
-      s.kinds.push_back(f.kinds[q]);
-      s.values.push_back(f.shares[q]);
-      band.answers.push_back(f.answers[q]);
+    for (const WatchColumn& c : report.columns) {
+      s.kinds.push_back(c.kinds[q]);
+      s.values.push_back(c.shares[q]);
+      if (thinned) {
+        s.lows.push_back(c.lows[q]);
+      }
+      band.answers.push_back(c.answers[q]);
     }
     plot.series.push_back(std::move(s));
     plot.bands.push_back(std::move(band));
@@ -171,17 +285,64 @@ FramePlot PlotOf(const WatchReport& report) {
   return plot;
 }
 
-std::string Legend() {
-  return "<div class=\"legend\">"
-         "<span class=\"s-coverage\">coverage of the inner area by accepted boxes</span>"
-         "<span class=\"s-changed\">changed places (change test)</span>"
-         "<span class=\"s-differing\">differing places, right half (still test)</span>"
-         "<span class=\"b-yes\">answer yes</span><span class=\"b-no\">answer no</span>"
-         "<span class=\"b-cannot\">cannot judge</span></div>\n"
+std::string Legend(bool thinned) {
+  return std::string(
+             "<div class=\"legend\">"
+             "<span class=\"s-coverage\">coverage of the inner area by accepted boxes</span>"
+             "<span class=\"s-changed\">changed places (change test)</span>"
+             "<span class=\"s-differing\">differing places, right half (still test)</span>"
+             "<span class=\"b-yes\">answer yes</span><span class=\"b-no\">answer no</span>"
+             "<span class=\"b-cannot\">cannot judge</span>") +
+         (thinned ? "<span class=\"b-mixed\">answers differ within the run</span>" : "") +
+         "</div>\n"
          "<p class=\"meta\">Dashed lines are the limits: a card needs at least 5 % coverage, a "
          "change at least 7 % changed places, a still picture at most 2 % differing places. A "
          "hollow point on the zero line marks a frame whose presence analysis stopped before "
          "it measured the coverage.</p>\n";
+}
+
+// What a thinned plot shows, said under it.
+std::string ThinnedNote(const WatchReport& report) {
+  if (report.run == 1) {
+    return "";
+  }
+  return "<p class=\"note\" id=\"plot-thinned\">The plot shows these " + Number(report.frames) +
+         " frames in " + Number(report.columns.size()) + " points, each standing for a run of " +
+         Number(report.run) +
+         " frames (the last one may be shorter), since a report plots at most " +
+         Number(kMaxPlotColumns) +
+         ": a point is the run's highest share, its line reaches down to the lowest, a band "
+         "shows the run's answer where all its frames agree, and pointing at a run counts "
+         "its answers.</p>\n";
+}
+
+std::string FlipsHtml(const WatchReport& report) {
+  std::string html = "<h2>Where an answer flips</h2>\n";
+  if (report.flipCount == 0) {
+    return html + "<p class=\"meta\" id=\"no-flips\">No answer flips in these frames.</p>\n";
+  }
+  html += OverlayLegendHtml() + "\n<div class=\"thumbs\" id=\"flips\">";
+  for (const WatchFlip& flip : report.flips) {
+    const std::string caption =
+        "<b>frame " + Number(flip.frame) + "</b> " + HtmlText(flip.label) + "<br>" + flip.what;
+    html += "<div class=\"flip\" data-frame=\"" + Number(flip.frame) + "\">" +
+            ThumbnailHtml(flip.thumbnail, caption) + "</div>";
+  }
+  html += "</div>\n";
+  const size_t leftOut = report.flipCount - report.flips.size();
+  if (leftOut > 0) {
+    std::string frames;
+    for (const size_t frame : report.flipsListed) {
+      frames += (frames.empty() ? "" : ", ") + Number(frame);
+    }
+    if (leftOut > report.flipsListed.size()) {
+      frames += " and " + Number(leftOut - report.flipsListed.size()) + " more";
+    }
+    html += "<p class=\"note\" id=\"flips-left-out\">" + Number(leftOut) +
+            " more flips have no thumbnail, since the report keeps at most " +
+            Number(kMaxReportThumbnails) + ": frames " + frames + ".</p>\n";
+  }
+  return html;
 }
 
 }  // namespace
@@ -189,13 +350,15 @@ std::string Legend() {
 void AddReportFrame(WatchReport* report, const std::string& label, const GreyFrame& frame,
                     const bizcard_presence_result& presence, const bizcard_compare_result* change,
                     const bizcard_compare_result* still) {
-  WatchFrame f;
+  WatchColumn f;
+  f.first = report->frames;
   f.label = label;
   f.answers[kCard] = AnswerOf(presence.status, presence.answer);
   const double coverage = CoveragePercent(presence);
   if (coverage >= 0) {
     f.kinds[kCard] = PointKind::kValue;
     f.shares[kCard] = coverage;
+    f.lows[kCard] = coverage;
   } else if (presence.outcome >= BIZCARD_PRESENCE_CONTRAST_FAILED) {
     f.kinds[kCard] = PointKind::kStopped;
   }
@@ -203,11 +366,12 @@ void AddReportFrame(WatchReport* report, const std::string& label, const GreyFra
   SetComparison(Comparison::kChange, change, frame, kChange, &f);
   SetComparison(Comparison::kStill, still, frame, kStill, &f);
 
-  const size_t index = report->frames.size();
   WatchFlip flip;
-  flip.frame = index;
+  flip.frame = report->frames;
   bool flipped[3] = {};
   for (int q = 0; q < 3; ++q) {
+    ++f.tally[q][static_cast<int>(f.answers[q])];
+    report->yes[q] += f.answers[q] == BandAnswer::kYes ? 1 : 0;
     if (!Judged(f.answers[q])) {
       continue;
     }
@@ -220,8 +384,9 @@ void AddReportFrame(WatchReport* report, const std::string& label, const GreyFra
     report->last[q] = f.answers[q];
   }
   if (!flip.what.empty()) {
+    ++report->flipCount;
     std::string reason;
-    if (report->thumbnails < kMaxReportThumbnails &&
+    if (report->flips.size() < kMaxReportThumbnails &&
         MakeThumbnail(frame, &flip.thumbnail, &reason)) {
       AddPresenceOverlay(presence, &flip.thumbnail);
       const bizcard_compare_result* window = flipped[kChange]  ? change
@@ -230,19 +395,28 @@ void AddReportFrame(WatchReport* report, const std::string& label, const GreyFra
       if (window != nullptr) {
         AddWindowOverlay(*window, &flip.thumbnail);
       }
-      flip.hasThumbnail = true;
-      ++report->thumbnails;
+      flip.label = label;
+      report->flips.push_back(std::move(flip));
+    } else if (report->flipsListed.size() < kMaxListedFlips) {
+      report->flipsListed.push_back(flip.frame);
     }
-    report->flips.push_back(std::move(flip));
   }
-  report->frames.push_back(std::move(f));
+  ++report->frames;
+  Append(report, std::move(f));
 }
 
 void AddReportGap(WatchReport* report, const std::string& label, const std::string& reason) {
-  WatchFrame f;
+  WatchColumn f;
+  f.first = report->frames;
   f.label = label;
   f.error = reason;
-  report->frames.push_back(std::move(f));
+  f.gaps = 1;
+  for (int q = 0; q < 3; ++q) {
+    ++f.tally[q][static_cast<int>(BandAnswer::kNone)];
+  }
+  ++report->gaps;
+  ++report->frames;
+  Append(report, std::move(f));
 }
 
 bool WriteWatchReport(const WatchReport& report, const std::vector<std::string>& sources,
@@ -256,51 +430,21 @@ bool WriteWatchReport(const WatchReport& report, const std::vector<std::string>&
   if (sources.size() > kNamedSources) {
     names += " and " + Number(sources.size() - kNamedSources) + " more";
   }
-  size_t yes[3] = {};
-  size_t gaps = 0;
-  for (const WatchFrame& f : report.frames) {
-    gaps += f.error.empty() ? 0 : 1;
-    for (int q = 0; q < 3; ++q) {
-      yes[q] += f.answers[q] == BandAnswer::kYes ? 1 : 0;
-    }
-  }
+  const size_t gaps = report.gaps;
   std::string body = "<h1>bizcard watch: " + HtmlText(names) + "</h1>\n";
   body += "<p class=\"meta\">bizcard " + HtmlText(bizcard_version()) + " &middot; " +
-          Number(report.frames.size()) + " frames &middot; a card in " + Number(yes[kCard]) +
-          " &middot; changed in " + Number(yes[kChange]) + " &middot; still in " +
-          Number(yes[kStill]) + (gaps > 0 ? " &middot; " + Number(gaps) + " without answers" : "") +
-          " &middot; " + Number(report.flips.size()) + " flips</p>\n";
-  body += Legend();
+          Number(report.frames) + " frames &middot; a card in " + Number(report.yes[kCard]) +
+          " &middot; changed in " + Number(report.yes[kChange]) + " &middot; still in " +
+          Number(report.yes[kStill]) +
+          (gaps > 0 ? " &middot; " + Number(gaps) + " without answers" : "") + " &middot; " +
+          Number(report.flipCount) + " flips</p>\n";
+  body += Legend(report.run > 1);
   body += FramePlotSvg(PlotOf(report));
+  body += ThinnedNote(report);
   body +=
       "<div id=\"frame-details\">Point at a frame for its figures; click it to keep them "
       "here.</div>\n";
-  body += "<h2>Where an answer flips</h2>\n";
-  if (report.flips.empty()) {
-    body += "<p class=\"meta\" id=\"no-flips\">No answer flips in these frames.</p>\n";
-  } else {
-    body += OverlayLegendHtml() + "\n<div class=\"thumbs\" id=\"flips\">";
-    std::string leftOut;
-    size_t leftOutCount = 0;
-    for (const WatchFlip& flip : report.flips) {
-      if (!flip.hasThumbnail) {
-        leftOut += leftOut.empty() ? "" : ", ";
-        leftOut += Number(flip.frame);
-        ++leftOutCount;
-        continue;
-      }
-      const std::string caption = "<b>frame " + Number(flip.frame) + "</b> " +
-                                  HtmlText(report.frames[flip.frame].label) + "<br>" + flip.what;
-      body += "<div class=\"flip\" data-frame=\"" + Number(flip.frame) + "\">" +
-              ThumbnailHtml(flip.thumbnail, caption) + "</div>";
-    }
-    body += "</div>\n";
-    if (leftOutCount > 0) {
-      body += "<p class=\"note\" id=\"flips-left-out\">" + Number(leftOutCount) +
-              " more flips have no thumbnail, since the report keeps at most " +
-              Number(kMaxReportThumbnails) + ": frames " + leftOut + ".</p>\n";
-    }
-  }
+  body += FlipsHtml(report);
   body += "<script type=\"application/json\" id=\"frame-data\">" +
           JsonForScript(FramesJson(report)) + "</script>\n";
   return WriteReportFile(path, HtmlDocument("bizcard watch: " + names, body, kScript), reason);

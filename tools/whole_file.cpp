@@ -1,4 +1,5 @@
-// whole_file.cpp -- writing an output file so that it appears whole or not at all
+// whole_file.cpp -- writing an output: a file whole or not at all, anything else as a
+// redirection would
 #include "whole_file.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -61,6 +63,14 @@ bool SyncAndClose(int fd) {
   const bool synced = _commit(fd) == 0;
   return _close(fd) == 0 && synced;
 }
+
+bool CloseOnly(int fd) {
+  return _close(fd) == 0;
+}
+
+bool WriteUnbroken(int fd, const char* bytes, size_t size) {
+  return WriteAll(fd, bytes, size);
+}
 #else
 int OpenTemporary(std::string* temporary) {
   *temporary += ".XXXXXX";
@@ -105,19 +115,41 @@ bool SyncAndClose(int fd) {
   errno = error;
   return synced;
 }
+
+bool CloseOnly(int fd) {
+  return close(fd) == 0;
+}
+
+// A FIFO whose reader leaves early raises SIGPIPE, which would end the tool before it says
+// why: the signal is held back over the write, and one it raised is taken off again.
+bool WriteUnbroken(int fd, const char* bytes, size_t size) {
+  sigset_t brokenPipe;
+  sigset_t before;
+  sigemptyset(&brokenPipe);
+  sigaddset(&brokenPipe, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &brokenPipe, &before);
+  const bool ok = WriteAll(fd, bytes, size);
+  const int error = errno;
+  if (!ok && error == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&brokenPipe, nullptr, &now);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return ok;
+}
 #endif
 
-}  // namespace
-
-bool WriteWholeFile(const std::string& path, const void* data, size_t size, const char* what,
-                    std::string* reason) {
+// A regular file, or none yet: the bytes go into a temporary file beside it, renamed over
+// it once they are all written.
+bool WriteAndRename(const std::string& path, const void* data, size_t size,
+                    const std::string& failure, std::string* reason) {
   namespace fs = std::filesystem;
   const fs::path target = PathFromUtf8(path);
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string name = ".";
   name += Utf8FromPath(target.filename());
   std::string temporary = Utf8FromPath(dir / PathFromUtf8(name));
-  const std::string failure = std::string("cannot write ") + what + ": ";
   const int fd = OpenTemporary(&temporary);
   if (fd < 0) {
     *reason = failure + std::strerror(errno);
@@ -141,6 +173,55 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, cons
     return false;
   }
   return true;
+}
+
+// Anything else is written as a shell's redirection would: a FIFO's reader, a device, or
+// what a symbolic link leads to (/dev/stdout among them) gets the bytes.
+bool WriteDirectly(const std::string& path, const void* data, size_t size,
+                   const std::string& failure, OutputBytes bytes, std::string* reason) {
+  bool terminal = false;
+  bool regular = false;
+  const int fd = OpenOutputDirectly(path, &terminal, &regular);
+  if (fd < 0) {
+    *reason = failure + (errno == ENXIO ? "a FIFO without a reader" : std::strerror(errno));
+    return false;
+  }
+  if (terminal && bytes == OutputBytes::kBinary) {
+    CloseOnly(fd);
+    *reason = failure + "a picture is not written to a terminal";
+    return false;
+  }
+  // The tool's own standard output first, where the name leads to it.
+  std::fflush(stdout);
+  bool ok = WriteUnbroken(fd, static_cast<const char*>(data), size);
+  int error = errno;
+  // Only a file keeps what is synced; a device or a FIFO would refuse the call.
+  if (!(regular ? SyncAndClose(fd) : CloseOnly(fd)) && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    *reason = failure + std::strerror(error);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, const char* what,
+                    std::string* reason, OutputBytes bytes) {
+  const std::string failure = std::string("cannot write ") + what + ": ";
+  switch (LookAtName(path)) {
+    case NameKind::kAbsent:
+    case NameKind::kRegular:
+      return WriteAndRename(path, data, size, failure, reason);
+    case NameKind::kDirectory:
+      *reason = failure + "Is a directory";
+      return false;
+    case NameKind::kOther:
+      break;
+  }
+  return WriteDirectly(path, data, size, failure, bytes, reason);
 }
 
 }  // namespace bizcard_tool

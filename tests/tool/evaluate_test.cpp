@@ -1,5 +1,11 @@
 // evaluate_test.cpp -- `bizcard evaluate`: the labels file, the counting, the deciding
 // figures and the exit status, against the drop-in exports' answers
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -278,6 +284,10 @@ TEST_F(EvaluateTest, AMistakeInTheLabelsFileIsNamedWithItsLineAndNothingIsJudged
        "line 4: change must be yes, no or - (not '\\x1B[31m')"},
       {header + std::string("desk.png\0.png\t-\tno\n", 18),
        "not a labels file (it holds a NUL byte)"},
+      // Paths as long as Linux takes, and not a byte more; the path is not echoed.
+      {header + std::string(4097, 'd') + "\t-\tno\n", "line 2: image path longer than 4096 bytes"},
+      {header + "desk.png\t" + std::string(4097, 'd') + "\t-\tyes\n",
+       "line 2: previous path longer than 4096 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -299,6 +309,51 @@ TEST_F(EvaluateTest, AMistakeInTheLabelsFileIsNamedWithItsLineAndNothingIsJudged
   const ToolRun two = RunTool({"evaluate", "a.tsv", "b.tsv"});
   EXPECT_EQ(two.status, 2);
   EXPECT_NE(two.err.find("needs one LABELS file"), std::string::npos) << two.err;
+}
+
+TEST_F(EvaluateTest, AFrameThatIsNotARegularFileIsRefusedWithoutWaitingOnIt) {
+  BIZCARD_SKIP_ON_WINDOWS("FIFOs and devices made with mknod");
+  fs::copy_file(kSamples + "/card.png", "card.png");
+  // A FIFO no one writes into would hold the run in its open for ever (the run's watchdog
+  // ends it after a minute); a device would be read without end.
+  ASSERT_EQ(mkfifo("fifo.png", 0600), 0) << std::strerror(errno);
+  fs::create_directory("folder.png");
+  std::string labels = "image\tcard\nfifo.png\tyes\nfolder.png\tyes\n";
+  std::string troubles =
+      "bizcard: labels.tsv:2: fifo.png: not a regular file (a FIFO)\n"
+      "bizcard: labels.tsv:3: folder.png: cannot open: Is a directory\n";
+  if (mknod("zero.png", S_IFCHR | 0666, makedev(1, 5)) == 0) {
+    labels += "zero.png\tyes\n";
+    troubles += "bizcard: labels.tsv:4: zero.png: not a regular file (a character device)\n";
+  }
+  labels += "card.png\tyes\n";
+  WriteText("labels.tsv", labels);
+  const ToolRun run = RunTool({"evaluate", "labels.tsv"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, troubles);
+  EXPECT_NE(run.out.find("  1 labelled, 1 agree\n"), std::string::npos) << run.out;
+
+  // A link to a regular file is one; the labels file itself may be a stream.
+  fs::create_symlink("card.png", "link.png");
+  const std::string linked = "image\tcard\nlink.png\tyes\n";
+  const ToolRun piped = RunTool({"evaluate", "-"}, &linked);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+}
+
+TEST_F(EvaluateTest, AMessageShowsTheFirst256BytesOfALongPath) {
+  // 4096 bytes of one-letter folders: taken, and named in the message by its start only.
+  std::string path;
+  while (path.size() < 4094) {
+    path += "d/";
+  }
+  path += "xx";
+  WriteText("labels.tsv", "image\tcard\n" + path + "\tyes\n");
+  const ToolRun run = RunTool({"evaluate", "labels.tsv"});
+  EXPECT_EQ(run.status, 2);
+  const std::string start = "bizcard: labels.tsv:2: " + path.substr(0, 256) + "...: cannot open: ";
+  EXPECT_EQ(run.err.substr(0, start.size()), start);
+  EXPECT_EQ(Lines(run.err).size(), 1u);
+  EXPECT_LT(run.err.size(), start.size() + 64) << run.err;
 }
 
 TEST_F(EvaluateTest, AnOversizedLabelsFileIsRefusedUnread) {

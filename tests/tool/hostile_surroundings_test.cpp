@@ -111,6 +111,39 @@ TEST_F(HostileSurroundingsTest, RunningOutOfMemoryIsAnErrorNotAnAbort) {
 #endif
 }
 
+// What the tool keeps for a long run stays bounded: a labels line of a huge path, a report
+// of a long sequence. Under an address-space limit far below what either took unbounded.
+TEST_F(HostileSurroundingsTest, ALongLabelsPathAndALongReportStayInLittleMemory) {
+  BIZCARD_SKIP_ON_WINDOWS("an address-space limit, which Wine itself cannot start under");
+#ifdef BIZCARD_TEST_SANITIZED
+  GTEST_SKIP() << "a sanitizer's runtime cannot start under an address-space limit";
+#else
+  RunSetup little;
+  little.addressSpaceBytes = uint64_t{64} << 20;
+  // Two million components: a path object each, had the path been taken.
+  std::string path;
+  for (int i = 0; i < 2000000; ++i) {
+    path += "a/";
+  }
+  WriteString("labels.tsv", "image\tcard\n" + path + "card.png\tyes\n");
+  const ToolRun labels = RunTool({"evaluate", "labels.tsv"}, little);
+  EXPECT_EQ(labels.status, 2);
+  EXPECT_EQ(labels.err, "bizcard: labels.tsv: line 2: image path longer than 4096 bytes\n");
+
+  // 25,000 frames of the narrowest size the library takes.
+  const std::string frame = "FRAME\n" + std::string(2 * 938, '\x80');
+  std::string stream = "YUV4MPEG2 W2 H938 Cmono\n";
+  for (int i = 0; i < 25000; ++i) {
+    stream += frame;
+  }
+  WriteString("long.y4m", stream);
+  const ToolRun watch = RunTool({"watch", "--report", "long.html", "long.y4m"}, little);
+  EXPECT_LT(watch.status, 128);
+  EXPECT_EQ(watch.err.find("out of memory"), std::string::npos) << watch.err;
+  EXPECT_NE(ReadString("long.html").find("id=\"plot-thinned\""), std::string::npos);
+#endif
+}
+
 // ---------------------------------------------------------------------------------------
 // Sources opened once
 

@@ -242,6 +242,48 @@ TEST_F(ReportTest, AReportKeepsAtMost200ThumbnailsAndSaysHowManyItLeftOut) {
   EXPECT_LT(html.size(), size_t{2} << 20);
 }
 
+// Up to 10,000 frames each is a column of the plot; one frame more and neighbours are
+// merged in pairs, the last column left with one.
+TEST_F(ReportTest, PastTenThousandFramesThePlotIsThinnedAndSaysSo) {
+  const std::string frame = "FRAME\n" + std::string(2 * 938, '\x80');
+  std::string stream = "YUV4MPEG2 W2 H938 Cmono\n";
+  for (int i = 0; i < 10000; ++i) {
+    stream += frame;
+  }
+  WriteString("ten.y4m", stream);
+  WriteString("long.y4m", stream + frame);
+  ASSERT_LT(RunTool({"watch", "--report", "ten.html", "ten.y4m"}).status, 128);
+  const std::string ten = ReadString("ten.html");
+  EXPECT_EQ(Occurrences(ten, "<g class=\"frame\" data-frame="), 10000u);
+  EXPECT_EQ(ten.find("plot-thinned"), std::string::npos);
+
+  ASSERT_LT(RunTool({"watch", "--report", "long.html", "long.y4m"}).status, 128);
+  const std::string html = ReadString("long.html");
+  EXPECT_NE(html.find("<svg class=\"frame-plot\" viewBox=\"0 0 960.0 370.0\" "
+                      "data-frames=\"10001\""),
+            std::string::npos);
+  EXPECT_EQ(Occurrences(html, "<g class=\"frame\" data-frame="), 5001u);
+  EXPECT_EQ(Occurrences(html, "<g class=\"frame\" data-frame=\"0\" data-last=\"1\">"), 1u);
+  EXPECT_EQ(Occurrences(html, "<g class=\"frame\" data-frame=\"10000\" data-last=\"10000\">"), 1u);
+  EXPECT_EQ(Between(html, "<p class=\"note\" id=\"plot-thinned\">", "</p>"),
+            "The plot shows these 10001 frames in 5001 points, each standing for a run of 2 "
+            "frames (the last one may be shorter), since a report plots at most 10000: a point "
+            "is the run's highest share, its line reaches down to the lowest, a band shows the "
+            "run's answer where all its frames agree, and pointing at a run counts its answers.");
+  Value columns;
+  std::string error;
+  ASSERT_TRUE(mini_json::Parse(
+      Between(html, "<script type=\"application/json\" id=\"frame-data\">", "</script>"), &columns,
+      &error))
+      << error;
+  ASSERT_EQ(columns.items.size(), 5001u);
+  EXPECT_EQ(columns.items[1]["label"].text, "long.y4m#2 \u2026 long.y4m#3");
+  EXPECT_EQ(columns.items[1]["answers"].items.at(2).text, "cannot judge in 2");
+  EXPECT_EQ(columns.items[5000]["label"].text, "long.y4m#10000");
+  // Far less than a page a frame: thinning bounds the page as well as the memory.
+  EXPECT_LT(html.size(), ten.size() * 3 / 4);
+}
+
 TEST_F(ReportTest, AnEvaluateReportKeepsAtMost200ThumbnailsAndSaysHowManyLinesGoWithout) {
   WriteString("flat.pgm", "P5\n200 940\n255\n" + std::string(size_t{200} * 940, '\x60'));
   std::string labels = "image\tprevious\tcard\tchange\tstill\n";
