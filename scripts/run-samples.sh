@@ -28,8 +28,8 @@ ask() {
 }
 
 echo
-echo "Answers are 1 (yes) or 0 (no). The tool exits like grep: 0 when the answer is yes (for"
-echo "every file), 1 when one is no, 2 on trouble."
+echo "Answers are 1 (yes), 0 (no) or \"cannot judge\". The tool exits like grep: 0 when the"
+echo "answer is yes (for every file), 1 when one is no, 2 when one cannot be judged or on trouble."
 echo
 echo "=== a card is put down on the desk: all three answers for every frame ==="
 ask watch --report "$build/watch_report.html" samples/put_down.y4m
@@ -37,6 +37,18 @@ ask watch --report "$build/watch_report.html" samples/put_down.y4m
 echo
 echo "=== is a card lying there? ==="
 ask in --explain samples/desk.png samples/card.png samples/card_again.png samples/card_moved.png
+
+# A webcam's 480 rows are fewer than the band's 938: the library cannot judge the frame, the
+# tool says so and exits 2, which here is the expected answer.
+echo
+echo "\$ bizcard in samples/webcam_480.png"
+status=0
+"$tool" in samples/webcam_480.png || status=$?
+if ((status != 2)); then
+  echo "run-samples: 'bizcard in samples/webcam_480.png' exited $status, not 2 (cannot judge)" >&2
+  exit 1
+fi
+echo "(exit status $status: cannot judge)"
 
 echo
 echo "=== has the picture changed? does it stand still? (current frame first) ==="

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "deciding_figure.h"
 #include "frame_source.h"
 #include "luma_range.h"
 #include "native_files.h"
 #include "overlay.h"
+#include "text_escape.h"
 
 namespace bizcard_tool {
 namespace {
@@ -33,32 +35,26 @@ bizcard_options OptionsFor(const char* dumpDirectory) {
 std::string FrameRefusal(const GreyFrame& frame) {
   const bizcard_frame view = PackedFrame(frame);
   const bizcard_status status = bizcard_check_frame(&view, nullptr);
-  return status == BIZCARD_JUDGED ? "" : RefusalReason(status, frame.width, frame.height);
+  return status == BIZCARD_JUDGED ? "" : CannotJudgeAnswer(status, frame.width, frame.height);
 }
 
 // The first failed write to standard output, "" while there has been none.
 std::string outputProblem;  // one for the process, as standard output is
 
-std::string ControlsEscaped(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 void ReportError(const std::string& subject, const std::string& reason) {
   FlushOutput();
-  std::fprintf(stderr, "bizcard: %s: %s\n", ControlsEscaped(subject).c_str(), reason.c_str());
+  std::fprintf(stderr, "bizcard: %s: %s\n", EscapedText(subject).c_str(),
+               EscapedText(reason).c_str());
+}
+
+void PrintAnswer(std::FILE* stream, const std::string& line, const std::string& details) {
+  std::fputs((EscapedText(line) + "\n" + EscapedLines(details)).c_str(), stream);
+}
+
+std::string CannotJudgeAnswer(int status, int width, int height) {
+  return "cannot judge: " + CannotJudgeReason(status, width, height);
 }
 
 void PrintJsonError(const ToolOptions& options, const std::string& members,
@@ -96,7 +92,7 @@ void CountFolder(DumpTally* tally, bool made, const std::string& dir, const std:
   ++tally->folders;
   if (!made) {
     if (tally->foldersFailed++ == 0) {
-      tally->firstFolderProblem = ControlsEscaped(dir) + ": " + reason;
+      tally->firstFolderProblem = dir + ": " + reason;
     }
   }
 }
@@ -154,10 +150,11 @@ const char* DumpDirectoryFor(const ToolOptions& options, const std::string& dir)
   return options.dumps ? dir.c_str() : nullptr;
 }
 
-std::string IndexedDumpDirectory(const std::string& root, long long index) {
+bool MakeIndexedDumpFolder(const std::string& root, long long index, DumpFolder* folder,
+                           std::string* reason) {
   char name[32];
   std::snprintf(name, sizeof name, "%06lld", index);
-  return Utf8FromPath(PathFromUtf8(root) / name);
+  return MakeDumpFolder(root, name, folder, reason);
 }
 
 bizcard_status AskPresence(const GreyFrame& frame, const char* dumpDirectory,
@@ -192,20 +189,6 @@ bizcard_status AskComparison(Comparison kind, const GreyFrame& current, const Gr
                                      : bizcard_still(&now, &before, &options, result);
 }
 
-std::string RefusalReason(int status, int width, int height) {
-  const std::string size = " (" + std::to_string(width) + "x" + std::to_string(height) + ")";
-  switch (status) {
-    case BIZCARD_TOO_SHORT:
-      return "frame shorter than " + std::to_string(BIZCARD_BAND_ROWS) + " rows" + size;
-    case BIZCARD_TOO_NARROW:
-      return "frame narrower than " + std::to_string(BIZCARD_MIN_WIDTH) + " columns" + size;
-    case BIZCARD_TOO_WIDE:
-      return "frame too wide" + size;
-    default:
-      return bizcard_status_text(status);
-  }
-}
-
 // The files of `in`: each operand, a directory's image files in its place. A directory
 // that cannot be listed or holds no image is reported, as a file that cannot be read is.
 std::vector<std::string> InFiles(const ToolOptions& options, bool* trouble) {
@@ -235,17 +218,84 @@ std::vector<std::string> InFiles(const ToolOptions& options, bool* trouble) {
   return files;
 }
 
-int RunIn(const ToolOptions& options) {
+namespace {
+
+// An answer of `in` on the answer stream: "FILE: 1 (card present)" or "FILE: cannot judge:
+// REASON", with --explain its figures; with --json one object.
+void PrintPresenceAnswer(const ToolOptions& options, const std::string& path,
+                         const std::string& input, const LumaNote& luma, const GreyFrame& frame,
+                         const bizcard_presence_result& result) {
+  std::FILE* const answers = AnswerStream(options);
+  if (options.json) {
+    std::fprintf(answers, "{%s%s,%s}\n", input.c_str(), LumaJsonMember(luma).c_str(),
+                 PresenceJsonMembers(result).c_str());
+    return;
+  }
+  const std::string answer =
+      result.status == BIZCARD_JUDGED
+          ? std::to_string(result.answer) + " (" + PresenceWord(result.answer) + ")"
+          : CannotJudgeAnswer(result.status, frame.width, frame.height);
+  PrintAnswer(answers, path + ": " + answer,
+              options.explain ? ExplainLuma(luma, "  ") + ExplainPresence(result, "  ") : "");
+}
+
+struct InRun {
   bool trouble = false;
   bool anyNo = false;
-  const std::vector<std::string> files = InFiles(options, &trouble);
+  DumpTally tally;
+  std::vector<bizcard_box> boxes;
+};
+
+// One file of `in`: read, asked, answered.
+void AnswerFile(const ToolOptions& options, const std::string& path, bool perFileDumps,
+                size_t index, InRun* run) {
+  const std::string input = "\"command\":\"in\",\"file\":" + JsonString(path);
+  GreyFrame frame;
+  std::string reason;
+  if (!LoadGreyImage(path, &frame, &reason)) {
+    ReportError(path, reason);
+    PrintJsonError(options, input, reason);
+    run->trouble = true;
+    return;
+  }
+  const LumaNote luma = PrepareLuma(LumaModeOf(options.luma), &frame);
+  DumpFolder folder{options.dumpsDir, false};
+  bool dumpsReady = true;
+  std::string dumpReason;
+  if (options.dumps && perFileDumps) {
+    dumpsReady = MakeIndexedDumpFolder(options.dumpsDir, static_cast<long long>(index), &folder,
+                                       &dumpReason);
+  }
+  // Asked even without its dump folder: a frame the library refuses is named as such.
+  bizcard_presence_result result;
+  AskPresence(frame, dumpsReady ? DumpDirectoryFor(options, folder.path) : nullptr, &run->boxes,
+              &result);
+  const bool started = result.outcome != BIZCARD_PRESENCE_NOT_STARTED;
+  if (!started) {
+    RemoveDumpFolder(folder);  // a refused frame leaves no folder behind
+  } else if (options.dumps && perFileDumps) {
+    CountFolder(&run->tally, dumpsReady, folder.path, dumpReason);
+  }
+  CountDumps(&run->tally, result);
+  PrintPresenceAnswer(options, path, input, luma, frame, result);
+  run->trouble = run->trouble || result.status != BIZCARD_JUDGED;
+  run->anyNo = run->anyNo || result.answer == 0;
+  if (options.overlay && started && !WriteOverlay(options.overlayPath, frame, result, &reason)) {
+    ReportError(options.overlayPath, reason);
+    run->trouble = true;
+  }
+}
+
+}  // namespace
+
+int RunIn(const ToolOptions& options) {
+  InRun run;
+  const std::vector<std::string> files = InFiles(options, &run.trouble);
   if (options.overlay && files.size() > 1) {
     ReportError(options.operands[0],
                 "--overlay takes one image; the directory holds " + std::to_string(files.size()));
     return kExitTrouble;
   }
-  // With several files each gets its own dump folder, so none overwrites another's.
-  const bool perFileDumps = files.size() > 1;
   if (options.dumps) {
     std::string reason;
     if (!PrepareDumpDirectory(options.dumpsDir, &reason)) {
@@ -253,68 +303,44 @@ int RunIn(const ToolOptions& options) {
       return kExitTrouble;
     }
   }
-  DumpTally tally;
-  std::vector<bizcard_box> boxes;
+  // With several files each gets its own dump folder, so none overwrites another's.
+  const bool perFileDumps = files.size() > 1;
   for (size_t i = 0; i < files.size() && FlushOutput(); ++i) {
-    const std::string& path = files[i];
-    const std::string input = "\"command\":\"in\",\"file\":" + JsonString(path);
-    GreyFrame frame;
-    std::string reason;
-    if (!LoadGreyImage(path, &frame, &reason)) {
-      ReportError(path, reason);
-      PrintJsonError(options, input, reason);
-      trouble = true;
-      continue;
-    }
-    const LumaNote luma = PrepareLuma(LumaModeOf(options.luma), &frame);
-    std::string dumpDir = options.dumpsDir;
-    std::vector<std::string> made;
-    bool dumpsReady = true;
-    std::string dumpReason;
-    if (options.dumps && perFileDumps) {
-      dumpDir = IndexedDumpDirectory(options.dumpsDir, static_cast<long long>(i));
-      dumpsReady = PrepareDumpDirectory(dumpDir, &dumpReason, &made);
-    }
-    // Asked even without its dump folder: a frame the library refuses is named as such.
-    bizcard_presence_result result;
-    AskPresence(frame, dumpsReady ? DumpDirectoryFor(options, dumpDir) : nullptr, &boxes, &result);
-    if (result.outcome == BIZCARD_PRESENCE_NOT_STARTED) {
-      RemoveMadeDirectories(made);
-      reason = RefusalReason(result.status, frame.width, frame.height);
-      ReportError(path, reason);
-      PrintJsonError(options, input, reason);
-      trouble = true;
-      continue;
-    }
-    if (options.dumps && perFileDumps) {
-      CountFolder(&tally, dumpsReady, dumpDir, dumpReason);
-    }
-    tally.written += result.dumps_written;
-    tally.failed += result.dumps_failed;
-    std::FILE* const answers = AnswerStream(options);
-    if (options.json) {
-      std::fprintf(answers, "{%s%s,%s}\n", input.c_str(), LumaJsonMember(luma).c_str(),
-                   PresenceJsonMembers(result).c_str());
-    } else {
-      std::fprintf(answers, "%s: %d (%s)\n", path.c_str(), result.answer,
-                   PresenceWord(result.answer));
-      if (options.explain) {
-        std::fputs((ExplainLuma(luma, "  ") + ExplainPresence(result, "  ")).c_str(), answers);
-      }
-    }
-    anyNo = anyNo || result.answer == 0;
-    if (options.overlay) {
-      if (!WriteOverlay(options.overlayPath, frame, result, &reason)) {
-        ReportError(options.overlayPath, reason);
-        trouble = true;
-      }
-    }
+    AnswerFile(options, files[i], perFileDumps, i, &run);
   }
-  if (!ReportDumps(options, tally)) {
-    trouble = true;
+  if (!ReportDumps(options, run.tally)) {
+    run.trouble = true;
   }
-  return trouble ? kExitTrouble : anyNo ? kExitNo : kExitYes;
+  return run.trouble ? kExitTrouble : run.anyNo ? kExitNo : kExitYes;
 }
+
+namespace {
+
+// The answer of `change` or `still` on standard output, as `in` prints its own.
+void PrintComparisonAnswer(const ToolOptions& options, Comparison kind, const std::string& pair,
+                           const std::string& subject, const LumaNote& luma,
+                           const GreyFrame (&frames)[2], const bizcard_compare_result& result) {
+  if (options.json) {
+    std::printf("{%s%s,%s}\n", pair.c_str(), LumaJsonMember(luma).c_str(),
+                ComparisonJsonMembers(kind, result).c_str());
+    return;
+  }
+  std::string answer;
+  if (result.status == BIZCARD_JUDGED) {
+    answer = std::to_string(result.answer) + " (" + ComparisonWord(kind, result) + ")";
+  } else if (result.status == BIZCARD_SIZE_MISMATCH) {
+    answer = "cannot judge: sizes of CURRENT and PREVIOUS differ (" +
+             std::to_string(frames[0].width) + "x" + std::to_string(frames[0].height) + " and " +
+             std::to_string(frames[1].width) + "x" + std::to_string(frames[1].height) + ")";
+  } else {
+    answer = CannotJudgeAnswer(result.status, frames[0].width, frames[0].height);
+  }
+  PrintAnswer(
+      stdout, subject + ": " + answer,
+      options.explain ? ExplainLuma(luma, "  ") + ExplainComparison(kind, result, "  ") : "");
+}
+
+}  // namespace
 
 int RunComparison(const ToolOptions& options, Comparison kind) {
   const std::string* const paths[] = {&options.operands[0], &options.operands[1]};
@@ -334,80 +360,42 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
     return LoadGreyImage(*paths[i], &frames[i], &reasons[i]);
   };
   const bool loaded[] = {load(0), load(1)};
-  const GreyFrame& current = frames[0];
-  const GreyFrame& previous = frames[1];
-  // Each bad file on standard error and, with --json, as an object of its own.
-  const auto reportFile = [&](int i, const std::string& reason) {
-    ReportError(*paths[i], reason);
-    PrintJsonError(options, command + ",\"file\":" + JsonString(*paths[i]), reason);
-  };
-  if (loaded[0] && loaded[1]) {
-    // One mode for both: images declare no range, so both are expanded or neither.
-    const LumaNote luma = PrepareLuma(LumaModeOf(options.luma), &frames[0]);
-    PrepareLuma(LumaModeOf(options.luma), &frames[1]);
-    std::vector<std::string> made;
-    std::string dumpReason;
-    const bool dumpsReady =
-        !options.dumps || PrepareDumpDirectory(options.dumpsDir, &dumpReason, &made);
-    bizcard_compare_result result;
-    AskComparison(kind, current, previous,
-                  dumpsReady ? DumpDirectoryFor(options, options.dumpsDir) : nullptr, &result);
-    if (result.outcome != BIZCARD_COMPARE_NOT_STARTED) {
-      if (options.json) {
-        std::printf("{%s%s,%s}\n", pair.c_str(), LumaJsonMember(luma).c_str(),
-                    ComparisonJsonMembers(kind, result).c_str());
-      } else {
-        std::printf("%s vs %s: %d (%s)\n", paths[0]->c_str(), paths[1]->c_str(), result.answer,
-                    ComparisonWord(kind, result));
-        if (options.explain) {
-          std::fputs((ExplainLuma(luma, "  ") + ExplainComparison(kind, result, "  ")).c_str(),
-                     stdout);
-        }
+  if (!loaded[0] || !loaded[1]) {
+    // No pair to ask about: each bad file on standard error and, with --json, as an object
+    // of its own; a frame the library would not take is named with it.
+    for (int i = 0; i < 2; ++i) {
+      const std::string reason = loaded[i] ? FrameRefusal(frames[i]) : reasons[i];
+      if (!reason.empty()) {
+        ReportError(*paths[i], reason);
+        PrintJsonError(options, command + ",\"file\":" + JsonString(*paths[i]), reason);
       }
-      DumpTally tally;
-      tally.written = result.dumps_written;
-      tally.failed = result.dumps_failed;
-      if (!dumpsReady) {
-        ReportError(options.dumpsDir, dumpReason);
-        return kExitTrouble;
-      }
-      if (!ReportDumps(options, tally)) {
-        return kExitTrouble;
-      }
-      return result.answer != 0 ? kExitYes : kExitNo;
     }
-    RemoveMadeDirectories(made);
-    if (result.status != BIZCARD_SIZE_MISMATCH) {
-      // Frames of one size are refused for one reason: both are named.
-      const std::string reason = RefusalReason(result.status, current.width, current.height);
-      reportFile(0, reason);
-      reportFile(1, reason);
-      return kExitTrouble;
-    }
+    return kExitTrouble;
   }
-  // A file could not be read or the sizes differ: each frame is checked on its own, so that
-  // a refused frame is named rather than the difference in size.
-  bool refused = false;
-  for (int i = 0; i < 2; ++i) {
-    if (!loaded[i]) {
-      reportFile(i, reasons[i]);
-      continue;
-    }
-    const std::string reason = FrameRefusal(frames[i]);
-    if (!reason.empty()) {
-      reportFile(i, reason);
-      refused = true;
-    }
+  // One mode for both: images declare no range, so both are expanded or neither.
+  const LumaNote luma = PrepareLuma(LumaModeOf(options.luma), &frames[0]);
+  PrepareLuma(LumaModeOf(options.luma), &frames[1]);
+  std::vector<std::string> made;
+  std::string dumpReason;
+  const bool dumpsReady =
+      !options.dumps || PrepareDumpDirectory(options.dumpsDir, &dumpReason, &made);
+  bizcard_compare_result result;
+  AskComparison(kind, frames[0], frames[1],
+                dumpsReady ? DumpDirectoryFor(options, options.dumpsDir) : nullptr, &result);
+  if (result.outcome == BIZCARD_COMPARE_NOT_STARTED) {
+    RemoveMadeDirectories(made);  // a refused pair leaves no folder behind
   }
-  if (loaded[0] && loaded[1] && !refused) {
-    const std::string reason =
-        "sizes of CURRENT and PREVIOUS differ (" + std::to_string(current.width) + "x" +
-        std::to_string(current.height) + " and " + std::to_string(previous.width) + "x" +
-        std::to_string(previous.height) + ")";
-    ReportError(*paths[0] + ", " + *paths[1], reason);
-    PrintJsonError(options, pair, reason);
+  PrintComparisonAnswer(options, kind, pair, *paths[0] + " vs " + *paths[1], luma, frames, result);
+  DumpTally tally;
+  CountDumps(&tally, result);
+  if (!dumpsReady) {
+    ReportError(options.dumpsDir, dumpReason);
+    return kExitTrouble;
   }
-  return kExitTrouble;
+  if (!ReportDumps(options, tally) || result.status != BIZCARD_JUDGED) {
+    return kExitTrouble;
+  }
+  return result.answer != 0 ? kExitYes : kExitNo;
 }
 
 }  // namespace bizcard_tool

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bizcard_analysis.h"
+#include "dump_folders.h"
 #include "grey_image.h"
 #include "report.h"
 
@@ -34,14 +35,22 @@ struct ToolOptions {
   std::vector<std::string> operands;
 };
 
-// One line on standard error: "bizcard: SUBJECT: REASON", control characters in SUBJECT
-// (a file name) written as \xNN.
+// One line on standard error: "bizcard: SUBJECT: REASON", both escaped for the terminal
+// (EscapedText): a file name cannot start a line of its own or send escape sequences.
 void ReportError(const std::string& subject, const std::string& reason);
 
 // With --json, the object that stands in the place of an input's answer: `members` (the
-// command and the input, without braces) and "error": REASON. Without, nothing.
+// command and the input, without braces) and "error": REASON, where an answer would carry
+// "status". Without, nothing.
 void PrintJsonError(const ToolOptions& options, const std::string& members,
                     const std::string& reason);
+
+// An answer on standard output or the answer stream: `line` (which names the input, so a
+// line feed in it is escaped too) and then `details`, lines each ending in '\n' (--explain).
+void PrintAnswer(std::FILE* stream, const std::string& line, const std::string& details);
+
+// "cannot judge: REASON", the answer of a call whose status is not BIZCARD_JUDGED.
+std::string CannotJudgeAnswer(int status, int width, int height);
 
 // Where the answers go: standard output, or standard error when the overlay picture is
 // written to standard output.
@@ -64,6 +73,13 @@ struct DumpTally {
   std::string firstFolderProblem;
 };
 
+// Adds one call's bitmaps to the tally.
+template <class Result>
+void CountDumps(DumpTally* tally, const Result& result) {
+  tally->written += result.dumps_written;
+  tally->failed += result.dumps_failed;
+}
+
 void CountFolder(DumpTally* tally, bool made, const std::string& dir, const std::string& reason);
 
 // Names on standard error, once, the bitmaps and folders of the run that could not be
@@ -83,8 +99,10 @@ void RemoveMadeDirectories(const std::vector<std::string>& made);
 // call since the options only point at it.
 const char* DumpDirectoryFor(const ToolOptions& options, const std::string& dir);
 
-// The sub-folder of the dump directory for the frame or file at `index`: DIR/000012.
-std::string IndexedDumpDirectory(const std::string& root, long long index);
+// The sub-folder of the dump directory for the frame or file at `index`, DIR/000012, made
+// inside DIR and refused when it is a link (MakeDumpFolder).
+bool MakeIndexedDumpFolder(const std::string& root, long long index, DumpFolder* folder,
+                           std::string* reason);
 
 // bizcard_presence on `frame`, dumping into `dumpDirectory` (or nowhere when NULL). The
 // boxes go into `boxes`, which grows and the call is repeated when the frame holds more
@@ -95,10 +113,6 @@ bizcard_status AskPresence(const GreyFrame& frame, const char* dumpDirectory,
 // bizcard_change or bizcard_still on two frames.
 bizcard_status AskComparison(Comparison kind, const GreyFrame& current, const GreyFrame& previous,
                              const char* dumpDirectory, bizcard_compare_result* result);
-
-// Why the library refused a W x H frame with `status` before looking at it, in the words
-// the tool has always used: "frame shorter than 938 rows (640x480)".
-std::string RefusalReason(int status, int width, int height);
 
 int RunIn(const ToolOptions& options);
 int RunComparison(const ToolOptions& options, Comparison kind);

@@ -1,11 +1,8 @@
 // deciding_figure.cpp -- the deciding figure of each way an analysis can end, in words
 #include "deciding_figure.h"
 
-#include <cstdio>
 #include <functional>
 #include <map>
-
-#include "commands.h"
 
 namespace bizcard_tool {
 namespace {
@@ -63,6 +60,25 @@ std::string ContrastDecision(const bizcard_presence_result& r) {
 
 }  // namespace
 
+std::string CannotJudgeReason(int status, int width, int height) {
+  const std::string size = " (" + Num(width) + "x" + Num(height) + ")";
+  switch (status) {
+    case BIZCARD_TOO_SHORT:
+      return "frame shorter than " + Num(BIZCARD_BAND_ROWS) + " rows" + size;
+    case BIZCARD_TOO_NARROW:
+      return width < BIZCARD_MIN_WIDTH
+                 ? "frame narrower than " + Num(BIZCARD_MIN_WIDTH) + " columns" + size
+                 : std::string(bizcard_status_text(status)) + size;
+    case BIZCARD_TOO_WIDE:
+      return "frame too wide" + size;
+    case BIZCARD_NOTHING_COMPARED:
+      return "nothing compared: the window holds no place in a frame " + Num(width) +
+             " columns wide";
+    default:
+      return bizcard_status_text(status) + size;
+  }
+}
+
 std::string PercentNear(int64_t part, int64_t whole, int64_t limitPercent) {
   if (whole <= 0 || part < 0) {
     return "-";
@@ -77,10 +93,9 @@ std::string PercentNear(int64_t part, int64_t whole, int64_t limitPercent) {
       break;
     }
   }
-  char text[48];
-  std::snprintf(text, sizeof text, "%lld.%0*lld", static_cast<long long>(rounded / scale), decimals,
-                static_cast<long long>(rounded % scale));
-  return text;
+  std::string fraction = std::to_string(rounded % scale);
+  fraction.insert(0, static_cast<size_t>(decimals) - fraction.size(), '0');
+  return std::to_string(rounded / scale) + "." + fraction;
 }
 
 double CoveragePercent(const bizcard_presence_result& r) {
@@ -101,11 +116,10 @@ double ChangedPercent(const bizcard_compare_result& r) {
 }
 
 std::string PresenceDecision(const bizcard_presence_result& r, int width, int height) {
+  if (r.status != BIZCARD_JUDGED) {
+    return CannotJudgeReason(r.status, width, height);
+  }
   switch (r.outcome) {
-    case BIZCARD_PRESENCE_NOT_STARTED:
-      return RefusalReason(r.status, width, height);
-    case BIZCARD_PRESENCE_NO_MEMORY:
-      return "its working memory was refused";
     case BIZCARD_PRESENCE_CONTRAST_FAILED:
       return ContrastDecision(r);
     case BIZCARD_PRESENCE_NO_COMPONENT_SET:
@@ -132,16 +146,8 @@ std::string PresenceDecision(const bizcard_presence_result& r, int width, int he
 
 std::string ComparisonDecision(Comparison kind, const bizcard_compare_result& r, int width,
                                int height) {
-  switch (r.outcome) {
-    case BIZCARD_COMPARE_NOT_STARTED:
-      return RefusalReason(r.status, width, height);
-    case BIZCARD_COMPARE_NO_MEMORY:
-      return "its working memory was refused";
-    case BIZCARD_COMPARE_NOTHING_COMPARED:
-      return "nothing compared: the window holds no place in a frame " + Num(width) +
-             " columns wide";
-    default:
-      break;
+  if (r.status != BIZCARD_JUDGED) {
+    return CannotJudgeReason(r.status, width, height);
   }
   if (kind == Comparison::kChange) {
     return PercentNear(r.changed, r.compared, BIZCARD_CHANGE_PERCENT) +

@@ -14,14 +14,20 @@
 
 namespace bizcard_tool {
 
+// Why an analysis that ended with `status`, anything but BIZCARD_JUDGED, gives no answer,
+// for a W x H frame: the status's sentence in the tool's words, with the size ("frame
+// shorter than 938 rows (640x480)", "nothing compared: the window holds no place in a frame
+// 100 columns wide").
+std::string CannotJudgeReason(int status, int width, int height);
+
 // "stopped at the contrast test (span 48, must exceed 60)", "accepted boxes cover 4.2 % of
 // 5 % needed", "none of 11 shapes passed screening (7 too sparse, 4 too small)", or, for a
-// frame refused before it was read, why ("frame shorter than 938 rows (640x480)"). Reads
+// frame that cannot be judged, CannotJudgeReason. Reads
 // result.boxes for the screening tally. `width` and `height` are the frame's, for refusals.
 std::string PresenceDecision(const bizcard_presence_result& result, int width, int height);
 
 // "13.9 % of places changed, at least 7 % needed" (change), "... at most 2 % allowed"
-// (still), "nothing compared: ..." or the refusal.
+// (still), or CannotJudgeReason.
 std::string ComparisonDecision(Comparison kind, const bizcard_compare_result& result, int width,
                                int height);
 

@@ -47,6 +47,23 @@ void CountStreamFrames(FrameSource* source, std::FILE* file) {
   source->knownLength += frames - 1;
 }
 
+// Whether a followed file is now shorter than what has been read of it: its writer started
+// it again, and what lies at the reading position belongs to another stream.
+bool WasTruncated(std::FILE* file, std::string* reason) {
+#ifdef _WIN32
+  const int64_t position = _ftelli64(file);
+#else
+  const int64_t position = ftello(file);
+#endif
+  FileFacts facts;
+  if (position < 0 || !StatOpenFile(file, &facts) || facts.size >= position) {
+    return false;
+  }
+  *reason = "the file was truncated while it was followed (" + std::to_string(facts.size) +
+            " bytes now, " + std::to_string(position) + " read)";
+  return true;
+}
+
 }  // namespace
 
 bool ListImageDirectory(const std::string& dir, std::vector<std::string>* paths,
@@ -88,7 +105,7 @@ std::string SkippedNote(const std::vector<std::string>& skipped) {
     if (i > 0) {
       note += ", ";
     }
-    note += Printable(skipped[i]);
+    note += skipped[i];  // escaped where the note is printed
   }
   if (count > kSkippedNamesShown) {
     note += " and " + std::to_string(count - kSkippedNamesShown) + " more";
@@ -163,6 +180,7 @@ SourceStep StartItem(FrameSource* source, std::FILE* file, bool owned, const std
   source->streamPath = name;
   if (!OpenY4m(file, prefix, &source->y4m, reason)) {
     CloseOwned(source);
+    source->troubleWithoutFrame = true;
     return SourceStep::kTrouble;
   }
   CountStreamFrames(source, file);
@@ -172,6 +190,7 @@ SourceStep StartItem(FrameSource* source, std::FILE* file, bool owned, const std
 
 SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
                      std::string* reason) {
+  source->troubleWithoutFrame = false;
   if (source->inStream) {
     const int64_t index = source->y4m.framesRead;
     Y4mStep step = Y4mStep::kError;
@@ -184,10 +203,15 @@ SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
       *label = source->streamPath + "#" + std::to_string(index);
       return SourceStep::kFrame;
     }
+    if (source->itemFollow != nullptr && WasTruncated(source->y4m.file, reason)) {
+      source->troubleWithoutFrame = step == Y4mStep::kEnd;  // no frame was cut short
+      step = Y4mStep::kError;
+    }
     // A stream that went wrong has no trustworthy frame boundary left: drop the rest of it.
     CloseOwned(source);
     if (step == Y4mStep::kEnd && index == 0) {
       *reason = "no frames in the YUV4MPEG2 stream";  // a header, then nothing to answer
+      source->troubleWithoutFrame = true;
       step = Y4mStep::kError;
     }
     if (step == Y4mStep::kError) {

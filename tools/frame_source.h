@@ -43,6 +43,9 @@ struct FrameSource {
   // still be growing. Not owned.
   Follow* follow = nullptr;
   Follow* itemFollow = nullptr;  // `follow` while the last item is open, else nullptr
+  // After kTrouble: whether it concerned no frame at all (a stream refused at its header or
+  // holding none), so that the caller counts no frame for it.
+  bool troubleWithoutFrame = false;
 };
 
 // The image files of `dir` (by their extensions, hidden ones left out) into `paths`, in

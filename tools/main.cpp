@@ -24,6 +24,7 @@
 #include "evaluate.h"
 #include "native_files.h"
 #include "overlay.h"
+#include "text_escape.h"
 
 // The help spells the limits as the library's header names them.
 #define BIZCARD_TOOL_SPELL(figure) #figure
@@ -234,9 +235,10 @@ const OptionSpec* FindOption(const std::string& arg, std::string* value, bool* i
 }
 
 int UsageError(const std::string& command, const std::string& message) {
-  const std::string subject = command.empty() ? "bizcard" : "bizcard " + command;
-  std::fprintf(stderr, "%s: %s (see '%s --help')\n", subject.c_str(), message.c_str(),
-               subject.c_str());
+  const std::string subject =
+      bizcard_tool::EscapedText(command.empty() ? "bizcard" : "bizcard " + command);
+  std::fprintf(stderr, "%s: %s (see '%s --help')\n", subject.c_str(),
+               bizcard_tool::EscapedText(message).c_str(), subject.c_str());
   return kExitTrouble;
 }
 
@@ -440,7 +442,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
   bizcard_tool::OverlayFormat format{};
   if (options.overlay && !bizcard_tool::OverlayFormatFor(options.overlayPath, &format)) {
     std::string message = "--overlay writes .png, .jpg, .jpeg or .bmp files or '-', not '";
-    message += bizcard_tool::Printable(options.overlayPath);
+    message += options.overlayPath;  // escaped with the message
     message += "'";
     return UsageError(options.command, message);
   }

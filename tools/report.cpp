@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "text_escape.h"
+
 namespace bizcard_tool {
 namespace {
 
@@ -46,6 +48,11 @@ std::string Member(const char* name, int64_t value, bool valid) {
 }
 
 template <class Result>
+std::string StatusMember(const Result& r) {
+  return std::string("\"status\":\"") + StatusName(r.status) + "\",";
+}
+
+template <class Result>
 std::string DumpMembers(const Result& r) {
   return ",\"dumpsWritten\":" + Num(r.dumps_written) + ",\"dumpsFailed\":" + Num(r.dumps_failed) +
          ",\"dumpFailure\":\"" + DumpFailureName(r.dump_failure) + "\"";
@@ -63,22 +70,25 @@ std::string DumpLine(const Result& r, const std::string& in) {
          bizcard_dump_text(r.dump_failure) + ")\n";
 }
 
+const char* Verdict(bool met) {
+  return met ? "met" : "failed";
+}
+
+// Each of the two conditions with its own verdict: a span too small fails the test even
+// where the strong differences are there.
 std::string ContrastLine(const bizcard_presence_result& r) {
   if (r.contrast_first < 0 || r.contrast_last < 0) {
     return "contrast: " + Num(r.histogram_total) +
            " neighbour differences, fewer than two distinct sizes: failed";
   }
-  std::string line = "contrast: " + Num(r.histogram_total) + " neighbour differences in bins " +
-                     Num(r.contrast_first) + "-" + Num(r.contrast_last) + ", span " +
-                     Num(r.contrast_span) + " (must exceed " + Num(BIZCARD_MIN_CONTRAST_SPAN) +
-                     "); strongest " + Num(BIZCARD_CONTRAST_TAIL_PERCENT) + " % from bin " +
-                     Num(r.contrast_tail) + " (must be " + Num(r.contrast_needed) + " or above): ";
-  if (r.outcome != BIZCARD_PRESENCE_CONTRAST_FAILED) {
-    return line + "passed";
-  }
-  return line + (r.contrast_span <= BIZCARD_MIN_CONTRAST_SPAN
-                     ? "failed, span too small"
-                     : "failed, the strong differences are too few");
+  const bool spanMet = r.contrast_span > BIZCARD_MIN_CONTRAST_SPAN;
+  const bool tailMet = r.contrast_tail >= r.contrast_needed;
+  return "contrast: " + Num(r.histogram_total) + " neighbour differences in bins " +
+         Num(r.contrast_first) + "-" + Num(r.contrast_last) + "; span " + Num(r.contrast_span) +
+         " (must exceed " + Num(BIZCARD_MIN_CONTRAST_SPAN) + "): " + Verdict(spanMet) +
+         "; strongest " + Num(BIZCARD_CONTRAST_TAIL_PERCENT) + " % from bin " +
+         Num(r.contrast_tail) + " (must be " + Num(r.contrast_needed) +
+         " or above): " + Verdict(tailMet);
 }
 
 std::string TurningPoints(const bizcard_presence_result& r, char separator) {
@@ -215,10 +225,6 @@ const char* PresenceWord(int answer) {
 }
 
 const char* ComparisonWord(Comparison kind, const bizcard_compare_result& result) {
-  // A frame too narrow to hold a place answers 0, but neither "not changed" nor "not still".
-  if (result.outcome == BIZCARD_COMPARE_NOTHING_COMPARED) {
-    return "nothing compared";
-  }
   if (kind == Comparison::kChange) {
     return result.answer != 0 ? "changed" : "not changed";
   }
@@ -313,6 +319,35 @@ const char* DumpFailureName(int failure) {
   }
 }
 
+const char* StatusName(int status) {
+  switch (status) {
+    case BIZCARD_UNFILLED:
+      return "unfilled";
+    case BIZCARD_JUDGED:
+      return "judged";
+    case BIZCARD_NULL_FRAME:
+      return "null_frame";
+    case BIZCARD_TOO_SHORT:
+      return "too_short";
+    case BIZCARD_TOO_NARROW:
+      return "too_narrow";
+    case BIZCARD_TOO_WIDE:
+      return "too_wide";
+    case BIZCARD_BAD_LAYOUT:
+      return "bad_layout";
+    case BIZCARD_SIZE_MISMATCH:
+      return "size_mismatch";
+    case BIZCARD_NO_MEMORY:
+      return "no_memory";
+    case BIZCARD_NOTHING_COMPARED:
+      return "nothing_compared";
+    case BIZCARD_BAD_RECORD:
+      return "bad_record";
+    default:
+      return "unknown";
+  }
+}
+
 namespace {
 
 std::string PresenceCourse(const bizcard_presence_result& r, const std::string& in) {
@@ -385,13 +420,8 @@ std::string ExplainComparison(Comparison kind, const bizcard_compare_result& r,
 
 size_t CopyUtf8Sequence(const std::string& text, size_t i, const char* replacement,
                         std::string* out) {
-  const auto ch = static_cast<unsigned char>(text[i]);
-  const size_t length = ch > 0xF4 ? 0 : ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC2 ? 2 : 0;
-  bool valid = length > 0 && i + length <= text.size();
-  for (size_t k = 1; valid && k < length; ++k) {
-    valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-  }
-  if (!valid) {
+  const size_t length = Utf8SequenceLength(text, i);
+  if (length == 0) {
     *out += replacement;
     return 1;
   }
@@ -404,19 +434,28 @@ std::string JsonString(const std::string& text) {
   const size_t n = text.size();
   for (size_t i = 0; i < n; ++i) {
     const auto ch = static_cast<unsigned char>(text[i]);
+    char escaped[16];
     if (ch == '"' || ch == '\\') {
       out += '\\';
       out += static_cast<char>(ch);
-    } else if (ch < 0x20) {
-      char escaped[8];
+    } else if (ch < 0x20 || ch == 0x7F) {
       std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
       out += escaped;
     } else if (ch < 0x80) {
       out += static_cast<char>(ch);
     } else {
-      // Copy a well-formed UTF-8 sequence; a stray byte (file names need not be UTF-8)
-      // becomes U+FFFD so the line still parses.
-      i += CopyUtf8Sequence(text, i, "\\ufffd", &out) - 1;
+      const size_t length = Utf8SequenceLength(text, i);
+      if (length == 0) {
+        // Not UTF-8: the byte as the text output shows it, \xNN, its backslash escaped.
+        std::snprintf(escaped, sizeof escaped, "\\\\x%02X", ch);
+        out += escaped;
+      } else if (IsC1Control(text, i, length)) {
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+        out += escaped;
+      } else {
+        out.append(text, i, length);
+      }
+      i += (length == 0 ? 1 : length) - 1;
     }
   }
   return out + "\"";
@@ -427,7 +466,8 @@ std::string PresenceJsonMembers(const bizcard_presence_result& r) {
   const bool contrast = o >= BIZCARD_PRESENCE_CONTRAST_FAILED;
   const bool threshold = o >= BIZCARD_PRESENCE_NO_COMPONENT_SET;
   const bool components = o >= BIZCARD_PRESENCE_INNER_AREA_TOO_SMALL;
-  std::string out = "\"answer\":" + Num(r.answer) + ",\"outcome\":\"" + OutcomeName(r) + "\",";
+  std::string out =
+      StatusMember(r) + "\"answer\":" + Num(r.answer) + ",\"outcome\":\"" + OutcomeName(r) + "\",";
   out += GeometryJson(r.geometry, o >= BIZCARD_PRESENCE_NO_MEMORY);
   out += Member("histogramTotal", r.histogram_total, contrast);
   out += Member("contrastFirst", r.contrast_first, contrast && r.contrast_first >= 0);
@@ -460,7 +500,8 @@ std::string ComparisonJsonMembers(Comparison kind, const bizcard_compare_result&
   const int o = r.outcome;
   const bool window = o >= BIZCARD_COMPARE_NO_MEMORY;
   const bool counted = o >= BIZCARD_COMPARE_NOTHING_COMPARED;
-  std::string out = "\"answer\":" + Num(r.answer) + ",\"outcome\":\"" + OutcomeName(r) + "\",";
+  std::string out =
+      StatusMember(r) + "\"answer\":" + Num(r.answer) + ",\"outcome\":\"" + OutcomeName(r) + "\",";
   out += GeometryJson(r.geometry, window);
   out += Member("firstColumn", r.first_column, window);
   out += Member("lastColumn", r.last_column, window);

@@ -15,8 +15,10 @@
 
 #include "bizcard_analysis.h"
 #include "commands.h"
+#include "deciding_figure.h"
 #include "frame_source.h"
 #include "grey_image.h"
+#include "interlace_note.h"
 #include "luma_range.h"
 #include "native_files.h"
 #include "watch_report.h"
@@ -57,7 +59,8 @@ void CatchStopSignals() {
 }
 #endif
 
-constexpr int32_t kNoAnswer = -1;
+constexpr int32_t kNoAnswer = -1;     // not asked: no frame before it to compare with
+constexpr int32_t kCannotJudge = -2;  // asked, and the status was not BIZCARD_JUDGED
 
 struct FrameAnswers {
   int32_t in = kNoAnswer;
@@ -99,7 +102,12 @@ void DrawProgress(const Progress& progress, long long done) {
 }
 
 const char* AnswerText(int32_t answer) {
-  return answer == kNoAnswer ? "-" : answer != 0 ? "1" : "0";
+  return answer == kNoAnswer ? "-" : answer == kCannotJudge ? "?" : answer != 0 ? "1" : "0";
+}
+
+template <class Result>
+int32_t AnswerOf(const Result& result) {
+  return result.status == BIZCARD_JUDGED ? result.answer : kCannotJudge;
 }
 
 std::string MembersOrNull(bool present, const std::string& members) {
@@ -142,12 +150,23 @@ std::string FrameSpan(const Run& run) {
                             : std::to_string(run.from) + "-" + std::to_string(run.to);
 }
 
+// Frames with an answer that could not be judged.
+long long CannotJudgeCount(const std::vector<FrameAnswers>& frames) {
+  long long count = 0;
+  for (const FrameAnswers& f : frames) {
+    count += f.in == kCannotJudge || f.change == kCannotJudge || f.still == kCannotJudge ? 1 : 0;
+  }
+  return count;
+}
+
 void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered, bool json) {
   const std::vector<Run> cards = CardRuns(frames);
   const std::vector<Run> changes = YesRuns(frames, &FrameAnswers::change);
+  const long long cannotJudge = CannotJudgeCount(frames);
   if (json) {
     std::string out = "{\"summary\":{\"frames\":" + std::to_string(frames.size()) +
-                      ",\"unanswered\":" + std::to_string(unanswered) + ",\"cardRuns\":[";
+                      ",\"unanswered\":" + std::to_string(unanswered) +
+                      ",\"cannotJudge\":" + std::to_string(cannotJudge) + ",\"cardRuns\":[";
     for (size_t i = 0; i < cards.size(); ++i) {
       out += i > 0 ? "," : "";
       out += "{\"from\":" + std::to_string(cards[i].from) +
@@ -166,6 +185,9 @@ void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered,
   std::printf("summary: %zu frames", frames.size());
   if (unanswered > 0) {
     std::printf(", %lld without answers", unanswered);
+  }
+  if (cannotJudge > 0) {
+    std::printf(", %lld with answers that cannot be judged", cannotJudge);
   }
   std::printf("\n");
   if (cards.empty()) {
@@ -193,6 +215,159 @@ void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered,
     }
     std::printf("  picture changed at frame%s %s\n",
                 changes.size() == 1 && changes[0].from == changes[0].to ? "" : "s", spans.c_str());
+  }
+}
+
+// One frame's analyses, for its line and its JSON object.
+struct FrameResults {
+  long long index = 0;
+  std::string label;
+  LumaNote luma;
+  Interlace interlace = Interlace::kUndeclared;
+  int width = 0;
+  int height = 0;
+  bizcard_presence_result presence{};
+  bizcard_compare_result change{};
+  bizcard_compare_result still{};
+  bool compared = false;
+  FrameAnswers answers;
+};
+
+// "  in: no card" or "  in: cannot judge: REASON", then with --explain the figures.
+template <class Result>
+std::string AnswerBlock(const char* name, const char* word, const Result& result,
+                        const FrameResults& f, const std::string& figures, bool explain) {
+  const bool judged = result.status == BIZCARD_JUDGED;
+  if (judged && !explain) {
+    return "";
+  }
+  return std::string("  ") + name + ": " +
+         (judged ? word : CannotJudgeAnswer(result.status, f.width, f.height)) + "\n" +
+         (explain ? figures : "");
+}
+
+void PrintFrame(const ToolOptions& options, const FrameResults& f) {
+  const bool compared = f.compared;
+  if (options.json) {
+    std::printf(
+        "{\"frame\":%lld,\"source\":%s%s%s,\"in\":{%s},\"change\":%s,\"still\":%s}\n", f.index,
+        JsonString(f.label).c_str(), LumaJsonMember(f.luma).c_str(),
+        InterlaceJsonMember(f.interlace).c_str(), PresenceJsonMembers(f.presence).c_str(),
+        MembersOrNull(compared, ComparisonJsonMembers(Comparison::kChange, f.change)).c_str(),
+        MembersOrNull(compared, ComparisonJsonMembers(Comparison::kStill, f.still)).c_str());
+    return;
+  }
+  const FrameAnswers& now = f.answers;
+  const std::string line = "frame " + std::to_string(f.index) + "  in " + AnswerText(now.in) +
+                           "  change " + AnswerText(now.change) + "  still " +
+                           AnswerText(now.still) + "  " + f.label;
+  const bool explain = options.explain;
+  std::string text = explain ? ExplainLuma(f.luma, "  ") + ExplainInterlace(f.interlace, "  ") : "";
+  text += AnswerBlock("in", PresenceWord(f.presence.answer), f.presence, f,
+                      ExplainPresence(f.presence, "    "), explain);
+  if (compared) {
+    text += AnswerBlock("change", ComparisonWord(Comparison::kChange, f.change), f.change, f,
+                        ExplainComparison(Comparison::kChange, f.change, "    "), explain);
+    text += AnswerBlock("still", ComparisonWord(Comparison::kStill, f.still), f.still, f,
+                        ExplainComparison(Comparison::kStill, f.still, "    "), explain);
+  }
+  PrintAnswer(stdout, line, text);
+}
+
+// Change and stillness against the frame before; false when the sizes differ, which is
+// trouble of its own (named on standard error) rather than an answer.
+bool Compare(const GreyFrame& frame, const GreyFrame& previous, const char* target,
+             FrameResults* f) {
+  AskComparison(Comparison::kChange, frame, previous, target, &f->change);
+  if (f->change.status == BIZCARD_SIZE_MISMATCH) {
+    ReportError(f->label, "frame size " + std::to_string(frame.width) + "x" +
+                              std::to_string(frame.height) + " differs from the frame before (" +
+                              std::to_string(previous.width) + "x" +
+                              std::to_string(previous.height) + ")");
+    return false;
+  }
+  AskComparison(Comparison::kStill, frame, previous, target, &f->still);
+  f->answers.change = AnswerOf(f->change);
+  f->answers.still = AnswerOf(f->still);
+  f->compared = true;
+  return true;
+}
+
+struct WatchState {
+  bool trouble = false;
+  bool anyCard = false;
+  long long unanswered = 0;
+  std::vector<FrameAnswers> answers;
+  GreyFrame previous;
+  bool havePrevious = false;
+  std::vector<bizcard_box> boxes;
+  DumpTally tally;
+  WatchReport report;  // filled only with --report
+};
+
+// A frame or source that could not be read: named, and with --json an object of its own.
+// `isFrame` when it stands for a frame of the sequence, which then has no answers.
+void RecordTrouble(const ToolOptions& options, const std::string& label, const std::string& reason,
+                   bool isFrame, WatchState* state) {
+  ReportError(label, reason);
+  const std::string frame =
+      isFrame ? "\"frame\":" + std::to_string(state->answers.size()) + "," : "";
+  PrintJsonError(options, frame + "\"source\":" + JsonString(label), reason);
+  if (options.report && isFrame) {
+    AddReportGap(&state->report, label, reason);
+  }
+  state->trouble = true;
+  state->havePrevious = false;
+  if (isFrame) {
+    state->answers.push_back({});
+    ++state->unanswered;
+  }
+}
+
+// Presence, change and stillness for one frame read from the source.
+void AnswerFrame(const ToolOptions& options, LumaMode lumaMode, const std::string& label,
+                 GreyFrame* frame, WatchState* state) {
+  FrameResults f;
+  f.index = static_cast<long long>(state->answers.size());
+  f.label = label;
+  DumpFolder folder;
+  bool dumpsReady = true;
+  std::string dumpReason;
+  if (options.dumps) {
+    dumpsReady = MakeIndexedDumpFolder(options.dumpsDir, f.index, &folder, &dumpReason);
+  }
+  const char* const target = dumpsReady ? DumpDirectoryFor(options, folder.path) : nullptr;
+  f.luma = PrepareLuma(lumaMode, frame);
+  f.interlace = frame->interlace;
+  f.width = frame->width;
+  f.height = frame->height;
+  AskPresence(*frame, target, &state->boxes, &f.presence);
+  if (f.presence.outcome == BIZCARD_PRESENCE_NOT_STARTED) {
+    RemoveDumpFolder(folder);  // a refused frame leaves no folder behind
+  } else if (options.dumps) {
+    CountFolder(&state->tally, dumpsReady, folder.path, dumpReason);
+  }
+  f.answers.in = AnswerOf(f.presence);
+  if (state->havePrevious && !Compare(*frame, state->previous, target, &f)) {
+    state->trouble = true;
+  }
+  const FrameAnswers& now = f.answers;
+  state->anyCard = state->anyCard || now.in == 1;
+  state->trouble = state->trouble || now.in == kCannotJudge || now.change == kCannotJudge ||
+                   now.still == kCannotJudge;
+  state->answers.push_back(now);
+  if (options.report) {
+    AddReportFrame(&state->report, label, *frame, f.presence, f.compared ? &f.change : nullptr,
+                   f.compared ? &f.still : nullptr);
+  }
+  PrintFrame(options, f);
+  CountDumps(&state->tally, f.presence);
+  CountDumps(&state->tally, f.change);
+  CountDumps(&state->tally, f.still);
+  // A frame the library would not take is no frame before for the next one.
+  state->havePrevious = f.presence.outcome != BIZCARD_PRESENCE_NOT_STARTED;
+  if (state->havePrevious) {
+    std::swap(state->previous, *frame);
   }
 }
 
@@ -226,137 +401,34 @@ int RunWatch(const ToolOptions& options) {
   Progress progress;
   progress.shown = source.knownLength > 0 && IsTerminal(stderr);
 
-  bool trouble = false;
-  bool anyCard = false;
-  long long unanswered = 0;
-  std::vector<FrameAnswers> answers;
-  GreyFrame previous;
-  bool havePrevious = false;
+  WatchState state;
   GreyFrame frame;
   std::string label;
-  std::vector<bizcard_box> boxes;
-  DumpTally tally;
-  WatchReport report;  // filled only with --report
-  for (long long index = 0; FlushOutput(); ++index) {
+  while (FlushOutput() && stopRequested == 0) {
     progress.total = source.knownLength;
-    DrawProgress(progress, index);
+    DrawProgress(progress, static_cast<long long>(state.answers.size()));
     reason.clear();
-    if (stopRequested != 0) {
-      break;
-    }
     const SourceStep step = NextFrame(&source, &frame, &label, &reason);
     if (step == SourceStep::kEnd) {
       break;
     }
     ClearProgress(progress);
-
-    std::string dumpDir;
-    std::vector<std::string> made;
-    bool dumpsReady = true;
-    std::string dumpReason;
-    if (step == SourceStep::kFrame && options.dumps) {
-      dumpDir = IndexedDumpDirectory(options.dumpsDir, index);
-      dumpsReady = PrepareDumpDirectory(dumpDir, &dumpReason, &made);
-    }
-    const char* const target = dumpsReady ? DumpDirectoryFor(options, dumpDir) : nullptr;
-    bizcard_presence_result presence{};
-    LumaNote luma;
-    if (step == SourceStep::kFrame) {
-      luma = PrepareLuma(lumaMode, &frame);
-      AskPresence(frame, target, &boxes, &presence);
-      if (presence.outcome == BIZCARD_PRESENCE_NOT_STARTED) {
-        RemoveMadeDirectories(made);
-        reason = RefusalReason(presence.status, frame.width, frame.height);
-        // Every frame of a stream has the same size: one message for all of them.
-        if (source.inStream) {
-          SkipRestOfStream(&source);
-          label = source.streamPath;
-        }
-      }
-    }
-    if (!reason.empty()) {
-      ReportError(label, reason);
-      PrintJsonError(options,
-                     "\"frame\":" + std::to_string(index) + ",\"source\":" + JsonString(label),
-                     reason);
-      if (options.report) {
-        AddReportGap(&report, label, reason);
-      }
-      reason.clear();
-      trouble = true;
-      havePrevious = false;
-      answers.push_back({});
-      ++unanswered;
-      continue;
-    }
-    if (options.dumps) {
-      CountFolder(&tally, dumpsReady, dumpDir, dumpReason);
-    }
-
-    FrameAnswers now;
-    now.in = presence.answer;
-    anyCard = anyCard || now.in == 1;
-    bizcard_compare_result change{};
-    bizcard_compare_result still{};
-    bool compared = false;
-    if (havePrevious) {
-      AskComparison(Comparison::kChange, frame, previous, target, &change);
-      if (change.status == BIZCARD_SIZE_MISMATCH) {
-        ReportError(label, "frame size " + std::to_string(frame.width) + "x" +
-                               std::to_string(frame.height) + " differs from the frame before (" +
-                               std::to_string(previous.width) + "x" +
-                               std::to_string(previous.height) + ")");
-        trouble = true;
-      } else {
-        AskComparison(Comparison::kStill, frame, previous, target, &still);
-        now.change = change.answer;
-        now.still = still.answer;
-        compared = true;
-      }
-    }
-    answers.push_back(now);
-    if (options.report) {
-      AddReportFrame(&report, label, frame, presence, compared ? &change : nullptr,
-                     compared ? &still : nullptr);
-    }
-
-    if (options.json) {
-      std::printf(
-          "{\"frame\":%lld,\"source\":%s%s,\"in\":{%s},\"change\":%s,\"still\":%s}\n", index,
-          JsonString(label).c_str(), LumaJsonMember(luma).c_str(),
-          PresenceJsonMembers(presence).c_str(),
-          MembersOrNull(compared, ComparisonJsonMembers(Comparison::kChange, change)).c_str(),
-          MembersOrNull(compared, ComparisonJsonMembers(Comparison::kStill, still)).c_str());
+    if (step == SourceStep::kTrouble) {
+      RecordTrouble(options, label, reason, !source.troubleWithoutFrame, &state);
     } else {
-      std::printf("frame %lld  in %s  change %s  still %s  %s\n", index, AnswerText(now.in),
-                  AnswerText(now.change), AnswerText(now.still), label.c_str());
-      if (options.explain) {
-        std::fputs(ExplainLuma(luma, "  ").c_str(), stdout);
-        std::printf("  in: %s\n%s", PresenceWord(now.in),
-                    ExplainPresence(presence, "    ").c_str());
-        if (compared) {
-          std::printf("  change: %s\n%s", ComparisonWord(Comparison::kChange, change),
-                      ExplainComparison(Comparison::kChange, change, "    ").c_str());
-          std::printf("  still: %s\n%s", ComparisonWord(Comparison::kStill, still),
-                      ExplainComparison(Comparison::kStill, still, "    ").c_str());
-        }
-      }
+      AnswerFrame(options, lumaMode, label, &frame, &state);
     }
-    tally.written += presence.dumps_written + change.dumps_written + still.dumps_written;
-    tally.failed += presence.dumps_failed + change.dumps_failed + still.dumps_failed;
-    std::swap(previous, frame);
-    havePrevious = true;
   }
   ClearProgress(progress);
   CloseFrameSource(&source);
-  PrintSummary(answers, unanswered, options.json);
-  if (!ReportDumps(options, tally)) {
-    trouble = true;
+  PrintSummary(state.answers, state.unanswered, options.json);
+  if (!ReportDumps(options, state.tally)) {
+    state.trouble = true;
   }
-  if (options.report && !FinishWatchReport(options, report)) {
-    trouble = true;
+  if (options.report && !FinishWatchReport(options, state.report)) {
+    state.trouble = true;
   }
-  return trouble ? kExitTrouble : anyCard ? kExitYes : kExitNo;
+  return state.trouble ? kExitTrouble : state.anyCard ? kExitYes : kExitNo;
 }
 
 }  // namespace bizcard_tool

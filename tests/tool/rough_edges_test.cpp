@@ -361,7 +361,7 @@ TEST_F(RoughEdgesTest, LimitedRangeLumaIsExpandedBeforeTheLibrarySeesIt) {
   WriteString("stretched.pgm", pgm(stretched));
   const ToolRun in = RunTool({"in", "--json", "--luma", "limited", "squeezed.pgm"});
   const ToolRun inExpected = RunTool({"in", "--json", "stretched.pgm"});
-  const std::string tail = inExpected.out.substr(inExpected.out.find("\"answer\""));
+  const std::string tail = inExpected.out.substr(inExpected.out.find("\"status\""));
   EXPECT_EQ(in.out,
             "{\"command\":\"in\",\"file\":\"squeezed.pgm\",\"lumaRange\":\"limited\"," + tail);
   const ToolRun change =

@@ -225,6 +225,35 @@ TEST_F(ToolTest, WatchTakesTheYPlaneOfEveryChromaLayout) {
   }
 }
 
+TEST_F(ToolTest, WatchNamesAStreamsInterlacingWithItsFigures) {
+  const std::string frame = "FRAME\n" + std::string(200 * 940, '\x80');
+  struct Case {
+    const char* tag;
+    const char* json;     // the member, "" for none
+    const char* explain;  // the line, "" for none
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {" Ip", ",\"interlace\":\"progressive\"", ""},
+      {" Ib", ",\"interlace\":\"bottom_first\"",
+       "  interlace: bottom field first (the stream's Ib); the two fields are analysed woven "
+       "together as one frame\n"},
+      {" I?", ",\"interlace\":\"unknown\"", "  interlace: unknown (the stream's I?)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string stream = std::string("YUV4MPEG2 W200 H940 Cmono") + c.tag + "\n" + frame;
+    const ToolRun json = RunTool({"watch", "--json", "-"}, &stream);
+    EXPECT_EQ(
+        json.out.rfind("{\"frame\":0,\"source\":\"stdin#0\"" + std::string(c.json) + ",\"in\":", 0),
+        0u)
+        << json.out;
+    const ToolRun text = RunTool({"watch", "--explain", "-"}, &stream);
+    const std::string first = "frame 0  in 0  change -  still -  stdin#0\n";
+    EXPECT_EQ(text.out.rfind(first + c.explain + "  in: no card\n", 0), 0u) << text.out;
+  }
+}
+
 TEST_F(ToolTest, WatchTakesImagesAndDirectoriesInNameOrder) {
   fs::create_directory("frames");
   fs::copy_file(Sample("desk.png"), "frames/b.png");
@@ -341,8 +370,6 @@ TEST_F(ToolTest, EachBadFileGetsOneLineAndStatusTwoWhileTheOthersAreAnswered) {
   const Bytes card = ReadFile(Sample("card.png"));
   WriteString("notes.png", "shopping list: milk, eggs\n");
   WriteString("scan.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'));
-  WriteString("short.pgm", Pgm(640, 480, 128));
-  WriteString("narrow.pgm", Pgm(1, 960, 128));
   WriteString("empty.png", "");
   WriteString("cut.png", std::string(card.begin(), card.begin() + 4000));
   fs::create_directory("folder.png");
@@ -357,8 +384,6 @@ TEST_F(ToolTest, EachBadFileGetsOneLineAndStatusTwoWhileTheOthersAreAnswered) {
       {"empty.png", "not an image (empty file)"},
       {"scan.tif", "unsupported format (TIFF)"},
       {"cut.png", "truncated PNG file"},
-      {"short.pgm", "frame shorter than 938 rows (640x480)"},
-      {"narrow.pgm", "frame narrower than 2 columns"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -373,56 +398,88 @@ TEST_F(ToolTest, EachBadFileGetsOneLineAndStatusTwoWhileTheOthersAreAnswered) {
   }
 }
 
-TEST_F(ToolTest, ComparisonsNameBothFilesWhenTheirSizesDiffer) {
+TEST_F(ToolTest, ComparisonsOfFramesOfTwoSizesCannotBeJudgedAndUnreadableFilesAreNamed) {
   WriteString("taller.pgm", Pgm(640, 1000, 90));
   const ToolRun run = RunTool({"change", Sample("card.png"), "taller.pgm"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "bizcard: " + Sample("card.png") +
-                         ", taller.pgm: sizes of CURRENT and PREVIOUS differ (640x960 and "
-                         "640x1000)\n");
-  // Every bad file is named, not only the first; a refused frame rather than the sizes.
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, Sample("card.png") +
+                         " vs taller.pgm: cannot judge: sizes of CURRENT and PREVIOUS differ "
+                         "(640x960 and 640x1000)\n");
+  // With a file that cannot be read there is no pair: every bad file is named at once, a
+  // frame the library would not take among them.
   WriteString("short.pgm", Pgm(640, 480, 90));
-  const std::string shortError = "bizcard: short.pgm: frame shorter than 938 rows (640x480)\n";
+  const ToolRun two = RunTool({"still", "missing.png", "short.pgm"});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.out, "");
+  EXPECT_EQ(two.err,
+            "bizcard: missing.png: cannot open: No such file or directory\n"
+            "bizcard: short.pgm: cannot judge: frame shorter than 938 rows (640x480)\n");
+}
+
+// Whatever the library's status, when it is not "judged" every command says "cannot judge"
+// with the status in words, exits 2, and its JSON carries the status.
+TEST_F(ToolTest, EveryStatusButJudgedIsSaidAsCannotJudge) {
+  WriteString("short.pgm", Pgm(640, 480, 90));
+  WriteString("one.pgm", Pgm(1, 960, 90));
+  WriteString("narrow.pgm", Pgm(60, 960, 90));  // can never reach 5 %: not judged
+  WriteString("n100.pgm", Pgm(100, 960, 90));   // room for the change window only
+  const std::string narrowText =
+      "cannot judge: frame too narrow: fewer than 2 columns, or 85 or fewer for a card to be "
+      "seen (60x960)";
   struct Case {
     std::vector<std::string> args;
-    std::string err;
+    std::string out;
+    std::string status;
   };
   const Case cases[] = {
-      {{"still", "missing.png", "short.pgm"},
-       "bizcard: missing.png: cannot open: No such file or directory\n" + shortError},
-      {{"change", "short.pgm", "short.pgm"}, shortError + shortError},
-      {{"change", Sample("card.png"), "short.pgm"}, shortError},
-      {{"still", "short.pgm", "taller.pgm"}, shortError},
+      {{"in", "short.pgm"},
+       "short.pgm: cannot judge: frame shorter than 938 rows (640x480)",
+       "too_short"},
+      {{"in", "one.pgm"},
+       "one.pgm: cannot judge: frame narrower than 2 columns (1x960)",
+       "too_narrow"},
+      {{"in", "narrow.pgm"}, "narrow.pgm: " + narrowText, "too_narrow"},
+      {{"change", "short.pgm", "short.pgm"},
+       "short.pgm vs short.pgm: cannot judge: frame shorter than 938 rows (640x480)",
+       "too_short"},
+      {{"change", "n100.pgm", "n100.pgm"}, "n100.pgm vs n100.pgm: 0 (not changed)", "judged"},
+      {{"still", "n100.pgm", "n100.pgm"},
+       "n100.pgm vs n100.pgm: cannot judge: nothing compared: the window holds no place in a "
+       "frame 100 columns wide",
+       "nothing_compared"},
+      {{"still", Sample("card.png"), "short.pgm"},
+       Sample("card.png") + " vs short.pgm: cannot judge: sizes of CURRENT and PREVIOUS differ "
+                            "(640x960 and 640x480)",
+       "size_mismatch"},
   };
   for (const Case& c : cases) {
-    const ToolRun two = RunTool(c.args);
-    EXPECT_EQ(two.status, 2);
-    EXPECT_EQ(two.out, "");
-    EXPECT_EQ(two.err, c.err);
+    SCOPED_TRACE(c.out);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, c.status == "judged" ? 1 : 2);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.out + "\n");
+    std::vector<std::string> json = c.args;
+    json.insert(json.begin() + 1, "--json");
+    EXPECT_EQ(ParseJson(Lines(RunTool(json).out).at(0))["status"].text, c.status);
   }
-}
-
-TEST_F(ToolTest, FramesTooNarrowForACardAreAnsweredNotRefused) {
-  // 60 columns can never reach 5 %: the library says so, yet it judged the frame.
-  WriteString("narrow.pgm", Pgm(60, 960, 90));
-  const ToolRun run = RunTool({"in", "narrow.pgm"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "narrow.pgm: 0 (no card)\n");
-  const ToolRun json = RunTool({"in", "--json", "narrow.pgm"});
-  EXPECT_EQ(ParseJson(Lines(json.out).at(0))["outcome"].text, "contrast_failed");
-}
-
-TEST_F(ToolTest, FramesTooNarrowToCompareSaySoAndAnswerNo) {
-  // 100 columns hold places for the change window but not for the stillness window.
-  WriteString("narrow.pgm", Pgm(100, 960, 90));
-  const ToolRun change = RunTool({"change", "narrow.pgm", "narrow.pgm"});
-  EXPECT_EQ(change.status, 1);
-  EXPECT_EQ(change.out, "narrow.pgm vs narrow.pgm: 0 (not changed)\n");
-  const ToolRun still = RunTool({"still", "narrow.pgm", "narrow.pgm"});
-  EXPECT_EQ(still.status, 1);
-  EXPECT_EQ(still.out, "narrow.pgm vs narrow.pgm: 0 (nothing compared)\n");
+  // watch: "?" in the column, the reason under the line.
+  const ToolRun watch = RunTool({"watch", "short.pgm", "narrow.pgm"});
+  EXPECT_EQ(watch.status, 2);
+  EXPECT_EQ(watch.err, "");
+  EXPECT_EQ(watch.out,
+            "frame 0  in ?  change -  still -  short.pgm\n"
+            "  in: cannot judge: frame shorter than 938 rows (640x480)\n"
+            "frame 1  in ?  change -  still -  narrow.pgm\n  in: " +
+                narrowText +
+                "\n"
+                "summary: 2 frames, 2 with answers that cannot be judged\n"
+                "  no card in any frame\n  the picture never changed\n");
+  const ToolRun watchJson = RunTool({"watch", "--json", "n100.pgm", "n100.pgm"});
+  const Value second = ParseJson(Lines(watchJson.out).at(1));
+  EXPECT_EQ(second["in"]["status"].text, "judged");
+  EXPECT_EQ(second["change"]["status"].text, "judged");
+  EXPECT_EQ(second["still"]["status"].text, "nothing_compared");
 }
 
 TEST_F(ToolTest, ATruncatedStreamIsReportedAfterItsWholeFramesAndTheRestGoesOn) {
@@ -448,7 +505,12 @@ TEST_F(ToolTest, ATruncatedStreamIsReportedAfterItsWholeFramesAndTheRestGoesOn) 
                                   std::string(320 * 480, 'x');
   const ToolRun small = RunTool({"watch", "-"}, &shortFrames);
   EXPECT_EQ(small.status, 2);
-  EXPECT_EQ(small.err, "bizcard: stdin: frame shorter than 938 rows (320x480)\n");
+  EXPECT_EQ(small.err, "");
+  EXPECT_EQ(small.out.substr(0, small.out.find("summary")),
+            "frame 0  in ?  change -  still -  stdin#0\n"
+            "  in: cannot judge: frame shorter than 938 rows (320x480)\n"
+            "frame 1  in ?  change -  still -  stdin#1\n"
+            "  in: cannot judge: frame shorter than 938 rows (320x480)\n");
   const std::string deep = "YUV4MPEG2 W320 H960 C420p10\n";
   const ToolRun tenBit = RunTool({"watch", "-"}, &deep);
   EXPECT_EQ(tenBit.status, 2);
