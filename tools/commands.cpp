@@ -189,24 +189,33 @@ bizcard_status AskComparison(Comparison kind, const GreyFrame& current, const Gr
                                      : bizcard_still(&now, &before, &options, result);
 }
 
+// A file of `in`, and whether it was found in a directory rather than named.
+struct InFile {
+  std::string path;
+  bool listed;
+};
+
 // The files of `in`: each operand, a directory's image files in its place. A directory
 // that cannot be listed or holds no image is reported, as a file that cannot be read is.
-std::vector<std::string> InFiles(const ToolOptions& options, bool* trouble) {
-  std::vector<std::string> files;
+std::vector<InFile> InFiles(const ToolOptions& options, bool* trouble) {
+  std::vector<InFile> files;
   for (const std::string& operand : options.operands) {
     std::error_code ec;
     if (operand == "-" || !std::filesystem::is_directory(PathFromUtf8(operand), ec)) {
-      files.push_back(operand);
+      files.push_back({operand, false});
       continue;
     }
+    std::vector<std::string> images;
     std::vector<std::string> skipped;
     std::string reason;
-    const size_t before = files.size();
-    if (ListImageDirectory(operand, &files, &skipped, &reason)) {
+    if (ListImageDirectory(operand, &images, &skipped, &reason)) {
       if (!skipped.empty()) {
         ReportError(operand, SkippedNote(skipped));
       }
-      if (files.size() > before) {
+      for (std::string& image : images) {
+        files.push_back({std::move(image), true});
+      }
+      if (!images.empty()) {
         continue;
       }
       reason = "no image files in the directory";
@@ -247,12 +256,15 @@ struct InRun {
 };
 
 // One file of `in`: read, asked, answered.
-void AnswerFile(const ToolOptions& options, const std::string& path, bool perFileDumps,
-                size_t index, InRun* run) {
+void AnswerFile(const ToolOptions& options, const InFile& file, bool perFileDumps, size_t index,
+                InRun* run) {
+  const std::string& path = file.path;
   const std::string input = "\"command\":\"in\",\"file\":" + JsonString(path);
   GreyFrame frame;
   std::string reason;
-  if (!LoadGreyImage(path, &frame, &reason)) {
+  const bool loaded =
+      file.listed ? LoadRegularImage(path, &frame, &reason) : LoadGreyImage(path, &frame, &reason);
+  if (!loaded) {
     ReportError(path, reason);
     PrintJsonError(options, input, reason);
     run->trouble = true;
@@ -290,7 +302,7 @@ void AnswerFile(const ToolOptions& options, const std::string& path, bool perFil
 
 int RunIn(const ToolOptions& options) {
   InRun run;
-  const std::vector<std::string> files = InFiles(options, &run.trouble);
+  const std::vector<InFile> files = InFiles(options, &run.trouble);
   if (options.overlay && files.size() > 1) {
     ReportError(options.operands[0],
                 "--overlay takes one image; the directory holds " + std::to_string(files.size()));

@@ -28,18 +28,6 @@ std::string Size(const GreyFrame& frame) {
   return std::to_string(frame.width) + "x" + std::to_string(frame.height);
 }
 
-// An image named in the labels file must be a regular file: a FIFO there would hold the
-// run in its open, a device would be read without end.
-bool LoadLabelledImage(const std::string& path, GreyFrame* frame, std::string* reason) {
-  std::FILE* file = OpenRegularFile(path, reason);
-  if (file == nullptr) {
-    return false;
-  }
-  const bool read = ReadGreyImage(file, "", path, frame, reason);
-  std::fclose(file);
-  return read;
-}
-
 // The thumbnails of a line with a disagreement: the image with what the disagreeing
 // analyses looked at, and the previous frame for a comparison.
 void AddThumbnails(const GreyFrame& image, const GreyFrame* previous,
@@ -78,9 +66,9 @@ JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOp
   GreyFrame previous;
   std::string reason;
   const std::string where = options.operands[0] + ":" + std::to_string(item.line);
-  if (!LoadLabelledImage(LabelledPath(set, item.image), &image, &reason)) {
+  if (!LoadRegularImage(LabelledPath(set, item.image), &image, &reason)) {
     judged.trouble = EchoedPath(item.image) + ": " + reason;
-  } else if (pair && !LoadLabelledImage(LabelledPath(set, item.previous), &previous, &reason)) {
+  } else if (pair && !LoadRegularImage(LabelledPath(set, item.previous), &previous, &reason)) {
     judged.trouble = EchoedPath(item.previous) + ": " + reason;
   }
   if (!judged.trouble.empty()) {

@@ -124,7 +124,7 @@ bool OpenFrameSource(const std::vector<std::string>& operands, FrameSource* sour
         return false;
       }
       stdinTaken = true;
-      source->items.push_back({operand});
+      source->items.push_back({operand, false});
       continue;
     }
     // Told now, not when its turn comes: a run that cannot read one of its sources would
@@ -135,7 +135,7 @@ bool OpenFrameSource(const std::vector<std::string>& operands, FrameSource* sour
       return false;
     }
     if (!facts.directory) {
-      source->items.push_back({operand});
+      source->items.push_back({operand, false});
       continue;
     }
     std::vector<std::string> images;
@@ -151,7 +151,7 @@ bool OpenFrameSource(const std::vector<std::string>& operands, FrameSource* sour
       return false;
     }
     for (std::string& image : images) {
-      source->items.push_back({std::move(image)});
+      source->items.push_back({std::move(image), true});
     }
   }
   path->clear();
@@ -228,6 +228,12 @@ SourceStep NextFrame(FrameSource* source, GreyFrame* frame, std::string* label,
   std::FILE* file = stdin;
   if (item.path == "-") {
     MakeBinary(stdin);
+  } else if (item.listed) {
+    // A directory's entry may have become a FIFO or a device since it was listed.
+    file = OpenRegularFile(item.path, reason);
+    if (file == nullptr) {
+      return SourceStep::kTrouble;
+    }
   } else {
     file = OpenFile(item.path, "rb");
     if (file == nullptr) {

@@ -20,6 +20,7 @@ namespace bizcard_tool {
 
 struct SourceItem {
   std::string path;  // "-" for standard input
+  bool listed;       // found in a directory: must be a regular file, opened without blocking
 };
 
 // Something to tell the user about an operand that is not an error: "DIR: skipped ...".

@@ -309,6 +309,11 @@ bool LoadGreyImage(const std::string& path, GreyFrame* frame, std::string* reaso
   return ReadGreyImage(file.get(), "", path, frame, reason);
 }
 
+bool LoadRegularImage(const std::string& path, GreyFrame* frame, std::string* reason) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFile(path, reason), &std::fclose);
+  return file && ReadGreyImage(file.get(), "", path, frame, reason);
+}
+
 bool HasImageExtension(const std::string& name) {
   // GIF and TGA are not read, but a folder of them gets a message a frame, not silence.
   static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".pgm",

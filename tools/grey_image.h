@@ -69,6 +69,11 @@ struct GreyFrame {
 // "cannot open: No such file or directory", "not an image", "truncated PNG file", ...
 bool LoadGreyImage(const std::string& path, GreyFrame* frame, std::string* reason);
 
+// The same for a name the user did not give as a source (a directory's entry, a line of a
+// labels file): it must be a regular file, opened without blocking, so that a FIFO or a
+// device under the name is refused instead of waited on or read without end.
+bool LoadRegularImage(const std::string& path, GreyFrame* frame, std::string* reason);
+
 // The same from a stream already open, of which `prefix` (possibly empty) has been read.
 // `name` only serves to recognise a TGA file, which has no signature. `file` is not closed.
 bool ReadGreyImage(std::FILE* file, const std::string& prefix, const std::string& name,
