@@ -60,7 +60,7 @@ std::string CannotJudgeAnswer(int status, int width, int height) {
 void PrintJsonError(const ToolOptions& options, const std::string& members,
                     const std::string& reason) {
   if (options.json) {
-    std::fprintf(AnswerStream(options), "{%s,\"error\":%s}\n", members.c_str(),
+    std::fprintf(AnswerStream(options), "{%s,\"status\":\"error\",\"error\":%s}\n", members.c_str(),
                  JsonString(reason).c_str());
   }
 }

@@ -210,7 +210,7 @@ void PrintJson(const Evaluation& ev) {
            ",\"image\":" + JsonString(item.label.image) + ",\"previous\":" +
            (item.label.previous.empty() ? "null" : JsonString(item.label.previous));
     if (!item.trouble.empty()) {
-      out += ",\"error\":" + JsonString(item.trouble) + "}";
+      out += ",\"status\":\"error\",\"error\":" + JsonString(item.trouble) + "}";
       continue;
     }
     for (const Question q : kQuestions) {

@@ -387,13 +387,17 @@ TEST_F(BrokenFilesTest, ComparisonsAndWatchGiveEveryInputAJsonObject) {
   const ToolRun change = RunTool({"change", "--json", "cut.pgm", BIZCARD_SAMPLES_DIR "/card.png"});
   EXPECT_EQ(change.status, 2);
   EXPECT_EQ(change.out,
-            "{\"command\":\"change\",\"file\":\"cut.pgm\",\"error\":\"truncated PGM file (0 of "
+            "{\"command\":\"change\",\"file\":\"cut.pgm\",\"status\":\"error\",\"error\":"
+            "\"truncated PGM file (0 of "
             "614400 pixel data bytes)\"}\n");
   const ToolRun watch = RunTool({"watch", "--json", "cut.pgm", BIZCARD_SAMPLES_DIR "/card.png"});
   EXPECT_EQ(watch.status, 2);
   const std::vector<std::string> lines = Lines(watch.out);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].rfind("{\"frame\":0,\"source\":\"cut.pgm\",\"error\":\"truncated PGM", 0), 0u)
+  EXPECT_EQ(
+      lines[0].rfind(
+          "{\"frame\":0,\"source\":\"cut.pgm\",\"status\":\"error\",\"error\":\"truncated PGM", 0),
+      0u)
       << lines[0];
   EXPECT_EQ(lines[1].rfind("{\"frame\":1,", 0), 0u);
 }

@@ -161,7 +161,8 @@ TEST_F(RoughEdgesTest, WatchStopsBeforeAnyFrameWhenASourceCannotBeOpened) {
   const ToolRun json = RunTool({"watch", "--json", "/nonexistent"});
   EXPECT_EQ(json.status, 2);
   EXPECT_EQ(json.out,
-            "{\"command\":\"watch\",\"source\":\"/nonexistent\",\"error\":\"cannot open: No such "
+            "{\"command\":\"watch\",\"source\":\"/"
+            "nonexistent\",\"status\":\"error\",\"error\":\"cannot open: No such "
             "file or directory\"}\n");
 }
 
