@@ -6,6 +6,7 @@
 #include "deciding_figure.h"
 #include "evaluate_report.h"
 #include "native_files.h"
+#include "text_escape.h"
 
 namespace bizcard_tool {
 namespace {
@@ -159,9 +160,10 @@ void PrintText(const Evaluation& ev) {
       for (const Question q : kQuestions) {
         const JudgedQuestion& j = item.questions[Index(q)];
         if (j.asked && !Agrees(j)) {
-          std::printf("  %s: %s, expected %s: %s\n", Subject(item.label).c_str(),
-                      AnswerWords(q, j.answer), j.expected == Expected::kYes ? "yes" : "no",
-                      j.decision.c_str());
+          const std::string line = Subject(item.label) + ": " + AnswerWords(q, j.answer) +
+                                   ", expected " + (j.expected == Expected::kYes ? "yes" : "no") +
+                                   ": " + j.decision;
+          std::printf("  %s\n", EscapedText(line).c_str());
         }
       }
     }

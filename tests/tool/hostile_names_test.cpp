@@ -87,6 +87,15 @@ TEST_F(HostileNamesTest, ANameCannotForgeAnAnswerLineOrReachTheTerminalRaw) {
   mini_json::Value value;
   std::string error;
   EXPECT_TRUE(mini_json::Parse(Lines(json.out).at(0), &value, &error)) << error;
+  // evaluate names the disagreeing frame as the other commands do.
+  WriteString("labels.tsv", "image\tcard\n" + coloured + "\tyes\n");
+  const ToolRun evaluate = RunTool({"evaluate", "labels.tsv"});
+  const std::vector<std::string> lines = Lines(evaluate.out);
+  const std::string shown = "  " + colouredShown + ": no card found, expected yes: ";
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [&shown](const std::string& line) { return line.rfind(shown, 0) == 0; }),
+            lines.end())
+      << evaluate.out;
 }
 
 TEST_F(HostileNamesTest, ExplainNamesTheContrastConditionThatFailed) {
