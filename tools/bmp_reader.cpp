@@ -153,9 +153,7 @@ HeaderStep BmpBudget(const uint8_t* bytes, size_t length, FileBudget* budget, st
   BmpLayout layout{};
   const HeaderStep step = ReadBmpHeader(bytes, length, &layout, reason);
   if (step == HeaderStep::kKnown) {
-    budget->exact = layout.end <= static_cast<uint64_t>(kMaxImageFileBytes);
-    budget->bytes = budget->exact ? layout.end : kMaxImageFileBytes;
-    budget->kind = "BMP";
+    SetExactBudget(layout.end, "BMP", budget);
   }
   return step;
 }

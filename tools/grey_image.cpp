@@ -309,6 +309,12 @@ bool LoadGreyImage(const std::string& path, GreyFrame* frame, std::string* reaso
   return ReadGreyImage(file.get(), "", path, frame, reason);
 }
 
+void SetExactBudget(uint64_t end, const char* kind, FileBudget* budget) {
+  budget->exact = end <= static_cast<uint64_t>(kMaxImageFileBytes);
+  budget->bytes = budget->exact ? end : static_cast<uint64_t>(kMaxImageFileBytes);
+  budget->kind = kind;
+}
+
 bool LoadRegularImage(const std::string& path, GreyFrame* frame, std::string* reason) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFile(path, reason), &std::fclose);
   return file && ReadGreyImage(file.get(), "", path, frame, reason);

@@ -28,6 +28,10 @@ struct FileBudget {
   std::string size;                     // "640x960", for a budget that is not exact
 };
 
+// The budget of a format whose file ends where its pixel data ends (`end` bytes): exactly
+// that, unless it passes the file cap, which then refuses it from its size.
+void SetExactBudget(uint64_t end, const char* kind, FileBudget* budget);
+
 // Each format's budget from its header, with the decoder's own messages for a bad one.
 HeaderStep PngBudget(const uint8_t* bytes, size_t length, FileBudget* budget, std::string* reason);
 HeaderStep JpegBudget(const uint8_t* bytes, size_t length, FileBudget* budget, std::string* reason);

@@ -124,9 +124,7 @@ HeaderStep PnmBudget(const uint8_t* bytes, size_t length, FileBudget* budget, st
   PnmLayout layout{};
   const HeaderStep step = ReadPnmHeader(bytes, length, &layout, reason);
   if (step == HeaderStep::kKnown) {
-    budget->exact = layout.end <= static_cast<uint64_t>(kMaxImageFileBytes);
-    budget->bytes = budget->exact ? layout.end : kMaxImageFileBytes;
-    budget->kind = layout.colour ? "PPM" : "PGM";
+    SetExactBudget(layout.end, layout.colour ? "PPM" : "PGM", budget);
   }
   return step;
 }

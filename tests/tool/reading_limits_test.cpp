@@ -18,16 +18,6 @@
 #include "test_support.h"
 #include "tool_runner.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define BIZCARD_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BIZCARD_TEST_SANITIZED 1
-#endif
-
 namespace bizcard_test {
 namespace {
 

@@ -54,4 +54,16 @@ std::vector<std::string> Lines(const std::string& text);
 
 }  // namespace bizcard_test
 
+// BIZCARD_TEST_SANITIZED: the tests are built with a sanitizer, under which the tool cannot
+// take an address-space limit (its shadow memory alone is larger).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define BIZCARD_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BIZCARD_TEST_SANITIZED 1
+#endif
+
 #endif  // BIZCARD_TEST_TOOL_RUNNER_H
