@@ -489,6 +489,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     FUZZ_CHECK(r->component_count == static_cast<size_t>(f.componentCount) &&
                r->accepted_count == static_cast<size_t>(f.acceptedCount));
     FUZZ_CHECK(r->accepted_area == f.acceptedArea && r->inner_area == f.innerArea);
+    FUZZ_CHECK(r->component_count <= bizcard_max_components(W));
     const size_t room = nullBoxes ? 0 : capacity;
     const size_t written = std::min(room, static_cast<size_t>(f.componentCount));
     FUZZ_CHECK(r->boxes_written == written && f.boxesWritten == written);

@@ -111,6 +111,8 @@
  *   with too small an array can ask again with one of component_count entries. The counts
  *   of array entries (box_capacity, boxes_written, component_count, accepted_count) are all
  *   size_t and compare without a cast. No memory is ever allocated for you or handed to you.
+ *   bizcard_max_components(width) bounds component_count for every frame of that width: an
+ *   array of that many boxes, sized once, never needs a second call.
  *
  * DIAGNOSTIC FILES
  *   None by default. When options->dump_directory names a directory, the call writes there
@@ -216,6 +218,7 @@ extern "C" {
 #define BIZCARD_MIN_CONTRAST_SPAN 60    /* the contrast test wants a wider span than this */
 #define BIZCARD_PRESENCE_PERCENT 5      /* card: accepted boxes cover at least this share */
 #define BIZCARD_MIN_INNER_AREA 400      /* cells: smaller inner areas cannot be judged */
+#define BIZCARD_CELLS_PER_COMPONENT 10  /* labelling keeps a record for this many edge cells */
 /* Screening: a component is accepted when its box passes all of these, tried in this order
  * (bizcard_screening names the first one failed). Width = right - left, height = bottom -
  * top, area = width * height, all in grid cells; shares of the inner area, less the margin. */
@@ -412,6 +415,20 @@ typedef struct bizcard_presence_result {
 static inline void bizcard_presence_result_init(bizcard_presence_result* result) {
   memset(result, 0, sizeof *result);
   result->struct_size = sizeof *result;
+}
+
+/* The most components bizcard_presence can report for a frame `width` pixels wide, whatever
+ * its height and pixels: labelling keeps one record for every BIZCARD_CELLS_PER_COMPONENT
+ * edge cells inside its margin, ((width + 2) / 4 - 20) * 215 cells at most, and gives up past
+ * that. 0 for a width the analysis refuses or whose grid leaves no inner area. */
+static inline size_t bizcard_max_components(int width) {
+  const int64_t grid = width >= BIZCARD_MIN_WIDTH ? ((int64_t)width + 2) / BIZCARD_CELL_SIDE : 0;
+  const int64_t inner = grid - 2 * BIZCARD_LABEL_MARGIN;
+  if (grid > BIZCARD_MAX_GRID_WIDTH || inner <= 0) {
+    return 0;
+  }
+  return (size_t)inner * (BIZCARD_GRID_ROWS - 2 * BIZCARD_LABEL_MARGIN) /
+         BIZCARD_CELLS_PER_COMPONENT;
 }
 
 /* Is a business card lying in `frame`? A card is present when edge shapes of moderate

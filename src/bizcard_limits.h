@@ -55,7 +55,7 @@ inline constexpr int32_t kLabelMargin = BIZCARD_LABEL_MARGIN;
 inline constexpr uint8_t kDarkCellLimit = 128;
 // One component record is set aside for every this many labelled cells; more components
 // than that give up the labelling.
-inline constexpr int32_t kCellsPerComponent = 10;
+inline constexpr int32_t kCellsPerComponent = BIZCARD_CELLS_PER_COMPONENT;
 // Inner areas (in cells) below this are not screened at all.
 inline constexpr int64_t kMinInnerArea = BIZCARD_MIN_INNER_AREA;
 

@@ -383,6 +383,25 @@ TEST_F(ApiRecords, BoxesGoIntoAsMuchOfTheArrayAsItHolds) {
   EXPECT_GE(withSeveral, 3);
 }
 
+TEST_F(ApiRecords, AnArrayOfTheStatedMostComponentsNeverNeedsASecondCall) {
+  // ((width + 2) / 4 - 20) * 215 / 10, and 0 where the grid leaves no inner area or the
+  // width is refused.
+  const struct {
+    int width;
+    size_t most;
+  } widths[] = {{INT32_MIN, 0}, {0, 0},        {1, 0},   {2, 0},      {81, 0},
+                {82, 21},       {85, 21},      {86, 43}, {640, 3010}, {262145, 1408594},
+                {262146, 0},    {INT32_MAX, 0}};
+  for (const auto& w : widths) {
+    EXPECT_EQ(bizcard_max_components(w.width), w.most) << w.width;
+  }
+  for (const bizcard_api_test::PresenceCase& c : bizcard_api_test::PresenceCases()) {
+    const PresenceRun run =
+        bizcard_api_test::RunPresence(bizcard_api_test::Packed(c.frame), nullptr);
+    EXPECT_LE(run.result.component_count, bizcard_max_components(c.frame.width)) << c.name;
+  }
+}
+
 // The first screening condition a box fails, tried in the header's order, as the plain
 // model states them: box sides and area as right - left and bottom - top, and the inner
 // area of (w - 20) x 215 cells.
