@@ -22,10 +22,6 @@ namespace py = pybind11;
 
 namespace {
 
-// Labelling has room for one component in every ten grid cells, so an array of this many
-// boxes a cell always holds every component; a larger count is asked for again.
-constexpr size_t kCellsPerComponent = 10;
-
 // A frame for one call: the array that owns the pixels (the caller's, or a packed copy of
 // it) stays referenced here until the call has returned.
 struct HeldFrame {
@@ -220,29 +216,15 @@ py::dict CompareDict(const bizcard_compare_result& r) {
   return d;
 }
 
-// The box array holds every component the grid has room for; when the count says
-// otherwise all the same, the analysis runs again with an array of that many.
+// The box array is sized once, for the most components a frame of this width can yield.
 bizcard_status RunPresence(const HeldFrame& held, const bizcard_options& options,
                            std::vector<bizcard_box>* boxes, bizcard_presence_result* result) {
-  bizcard_geometry geometry{};
-  if (bizcard_check_frame(&held.frame, &geometry) == BIZCARD_JUDGED) {
-    boxes->resize(static_cast<size_t>(geometry.grid_width) *
-                  static_cast<size_t>(geometry.grid_height) / kCellsPerComponent);
-  }
-  bizcard_status status = BIZCARD_JUDGED;
-  for (;;) {
-    bizcard_presence_result_init(result);
-    result->boxes = boxes->empty() ? nullptr : boxes->data();
-    result->box_capacity = boxes->size();
-    {
-      py::gil_scoped_release release;
-      status = bizcard_presence(&held.frame, &options, result);
-    }
-    if (result->component_count <= result->boxes_written) {
-      return status;
-    }
-    boxes->resize(result->component_count);
-  }
+  boxes->resize(bizcard_max_components(held.frame.width));
+  bizcard_presence_result_init(result);
+  result->boxes = boxes->empty() ? nullptr : boxes->data();
+  result->box_capacity = boxes->size();
+  py::gil_scoped_release release;
+  return bizcard_presence(&held.frame, &options, result);
 }
 
 py::dict Presence(const py::handle& frame, const std::optional<std::string>& dumps) {

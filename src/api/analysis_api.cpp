@@ -175,8 +175,9 @@ int PublicOutcome(CompareOutcome outcome) {
   return kCompareOutcomes[static_cast<size_t>(outcome)];
 }
 
-// A refusal: the status and nothing else; the caller's box array is left alone.
-bizcard_status RefusePresence(bizcard_presence_result* result, bizcard_status status) {
+// Clears the record to "nothing reached" under `status`: what a refusal leaves, and where a
+// call that runs starts filling it. The caller's box array is left alone.
+bizcard_status ResetPresence(bizcard_presence_result* result, bizcard_status status) {
   bizcard_box* const boxes = result->boxes;
   const size_t capacity = result->box_capacity;
   std::memset(result, 0, sizeof *result);
@@ -191,7 +192,8 @@ bizcard_status RefusePresence(bizcard_presence_result* result, bizcard_status st
   return status;
 }
 
-bizcard_status RefuseComparison(bizcard_compare_result* result, bizcard_status status) {
+// The same for a comparison's record.
+bizcard_status ResetComparison(bizcard_compare_result* result, bizcard_status status) {
   std::memset(result, 0, sizeof *result);
   result->struct_size = sizeof *result;
   result->status = status;
@@ -251,24 +253,24 @@ bizcard_status PresenceStatus(const PresenceFigures& f, int32_t width) {
 bizcard_status Compare(bool still, const bizcard_frame* current, const bizcard_frame* previous,
                        const bizcard_options* options, bizcard_compare_result* result) {
   if (!IsValidOptions(options)) {
-    return RefuseComparison(result, BIZCARD_BAD_RECORD);
+    return ResetComparison(result, BIZCARD_BAD_RECORD);
   }
   // A NULL frame is reported before a bad layout of the other one.
   if (IsNullFrame(current) || IsNullFrame(previous)) {
-    return RefuseComparison(result, BIZCARD_NULL_FRAME);
+    return ResetComparison(result, BIZCARD_NULL_FRAME);
   }
   for (const bizcard_frame* frame : {current, previous}) {
     const bizcard_status status = CheckLayout(frame);
     if (status != BIZCARD_JUDGED) {
-      return RefuseComparison(result, status);
+      return ResetComparison(result, status);
     }
   }
   if (current->width != previous->width || current->height != previous->height) {
-    return RefuseComparison(result, BIZCARD_SIZE_MISMATCH);
+    return ResetComparison(result, BIZCARD_SIZE_MISMATCH);
   }
   const bizcard_status size = CheckSize(current);
   if (size != BIZCARD_JUDGED) {
-    return RefuseComparison(result, size);
+    return ResetComparison(result, size);
   }
 
   DumpTally tally{};
@@ -281,7 +283,7 @@ bizcard_status Compare(bool still, const bizcard_frame* current, const bizcard_f
   } else {
     AnalyzeChange(currentView, previousView, target, &f);
   }
-  RefuseComparison(result, BIZCARD_JUDGED);
+  ResetComparison(result, BIZCARD_JUDGED);
   result->answer = f.verdict;
   result->outcome = PublicOutcome(f.outcome);
   if (f.outcome >= CompareOutcome::kStoreRefused) {
@@ -310,14 +312,14 @@ bizcard_status Compare(bool still, const bizcard_frame* current, const bizcard_f
 bizcard_status Presence(const bizcard_frame* frame, const bizcard_options* options,
                         bizcard_presence_result* result) {
   if (!IsValidOptions(options)) {
-    return RefusePresence(result, BIZCARD_BAD_RECORD);
+    return ResetPresence(result, BIZCARD_BAD_RECORD);
   }
   bizcard_status status = CheckFrame(frame);
   if (status == BIZCARD_JUDGED) {
     status = CheckSize(frame);
   }
   if (status != BIZCARD_JUDGED) {
-    return RefusePresence(result, status);
+    return ResetPresence(result, status);
   }
 
   DumpTally tally{};
@@ -326,7 +328,7 @@ bizcard_status Presence(const bizcard_frame* frame, const bizcard_options* optio
   f.boxes = result->boxes;
   f.boxCapacity = result->boxes == nullptr ? 0 : result->box_capacity;
   AnalyzePresence(ViewOf(frame), TargetOf(options, &tally), &f);
-  RefusePresence(result, BIZCARD_JUDGED);
+  ResetPresence(result, BIZCARD_JUDGED);
   FillPresence(f, tally, result);
   status = PresenceStatus(f, frame->width);
   result->status = status;

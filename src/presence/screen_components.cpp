@@ -22,7 +22,7 @@ struct InnerBlock {
 ScreenFailure FirstFailedCondition(const Component& c, const InnerBlock& inner) {
   const int64_t width = static_cast<int32_t>(c.right) - static_cast<int32_t>(c.left);
   const int64_t height = static_cast<int32_t>(c.bottom) - static_cast<int32_t>(c.top);
-  const int64_t area = BoxArea(&c);
+  const int64_t area = ScreenedBoxArea(&c);
   const int64_t cells = c.pixelCount;
 
   const bool tooThin = width < kMinBoxSide || height < kMinBoxSide;
@@ -54,7 +54,7 @@ ScreenFailure FirstFailedCondition(const Component& c, const InnerBlock& inner) 
 
 }  // namespace
 
-int32_t BoxArea(const Component* box) {
+int32_t ScreenedBoxArea(const Component* box) {
   if (box == nullptr) {
     return 0;
   }
@@ -86,7 +86,7 @@ Screening ScreenComponents(ComponentSet* set, int32_t width, int32_t height) {
     component.failure = FirstFailedCondition(component, inner);
     if (component.failure == ScreenFailure::kNone) {
       ++screening.acceptedCount;
-      screening.acceptedArea += BoxArea(&component);
+      screening.acceptedArea += ScreenedBoxArea(&component);
     } else {
       component.rejected = 1;
     }

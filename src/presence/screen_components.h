@@ -7,7 +7,7 @@
 // labelling margin. Areas are compared by cross-multiplication in 64 bits: on wide frames
 // the sums and products pass 2^31.
 //
-//   BoxArea           (bottom - top) * (right - left) of a component's box
+//   ScreenedBoxArea   (bottom - top) * (right - left) of a component's box
 //   InnerArea         (w - 20) * (h - 20), the area screening and the verdict measure against
 //   ScreenComponents  accept or turn down every component; the accepted count and area
 //   PresenceVerdict   1 when the accepted area reaches 5 % of the inner area
@@ -21,7 +21,7 @@
 namespace bizcard {
 
 // (bottom - top) * (right - left); null gives 0.
-int32_t BoxArea(const Component* box);
+int32_t ScreenedBoxArea(const Component* box);
 
 // (w - 20) * (h - 20).
 int64_t InnerArea(int32_t width, int32_t height);

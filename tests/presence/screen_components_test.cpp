@@ -119,8 +119,8 @@ TEST(Screening, InnerAreaLimit) {
   EXPECT_EQ(bizcard::ScreenComponents(&empty, 200, 235).result,
             bizcard::ScreenResult::kNoComponents);
   EXPECT_EQ(bizcard::InnerArea(65536, 235), int64_t(65516) * 215);
-  EXPECT_EQ(bizcard::BoxArea(nullptr), 0);
-  EXPECT_EQ(bizcard::BoxArea(&records[0]), 20);
+  EXPECT_EQ(bizcard::ScreenedBoxArea(nullptr), 0);
+  EXPECT_EQ(bizcard::ScreenedBoxArea(&records[0]), 20);
 }
 
 // A card is present when the accepted boxes cover at least 5 % of the inner area.
