@@ -34,7 +34,7 @@ if ((${#missing[@]})); then
       scripts/apt-get.sh install -y -q --no-install-recommends "${missing[@]}" </dev/null
   }; then
     echo "SKIPPED: Windows stage, cannot install ${missing[*]}"
-    exit 0
+    exit 77
   fi
 fi
 
@@ -106,7 +106,9 @@ for name in win64 win32; do
   # A fresh prefix of the build's own, initialised once before the tests start.
   export WINEPREFIX="$root/$dir/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   run_wine "$name"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+  junit_flags=()  # for the test command's list of skipped tests
+  if [ -n "${BIZCARD_JUNIT_DIR:-}" ]; then junit_flags=(--output-junit "$BIZCARD_JUNIT_DIR/$name.xml"); fi
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "${junit_flags[@]}"
   tests/windows/run-tool-tests.sh build/release/tests/tool/bizcard_tool_tests \
     "$dir/bin/bizcard.exe" "$(wine_for "$name")" "$WINEPREFIX" "$jobs"
 

@@ -12,7 +12,7 @@ for tool in x86_64-w64-mingw32-gcc-posix i686-w64-mingw32-gcc-posix llvm-dlltool
   /usr/lib/wine/wine64 /usr/lib/wine/wine; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIPPED: release bundles, $tool is missing (the Windows stage installs it)"
-    exit 0
+    exit 77
   fi
 done
 
