@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "ask/commands.h"
+#include "ask/evaluate.h"
 #include "bizcard_analysis.h"
-#include "command_line.h"
-#include "commands.h"
-#include "evaluate.h"
-#include "native_files.h"
-#include "overlay.h"
-#include "text_escape.h"
+#include "read/native_files.h"
+#include "read/text_escape.h"
+#include "show/command_line.h"
+#include "show/overlay.h"
 
 // The help spells the limits as the library's header names them.
 #define BIZCARD_TOOL_SPELL(figure) #figure

@@ -13,8 +13,8 @@
 
 #include "bizcard.h"
 #include "bizcard_analysis.h"
-#include "grey_image.h"
 #include "mini_json.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 

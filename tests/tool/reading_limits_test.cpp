@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "grey_image.h"
 #include "image_makers.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 

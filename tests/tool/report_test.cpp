@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "grey_image.h"
 #include "mini_json.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 

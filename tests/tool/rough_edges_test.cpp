@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "grey_image.h"
 #include "image_makers.h"
 #include "mini_json.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bizcard.h"
-#include "grey_image.h"
 #include "image_makers.h"
 #include "mini_json.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
