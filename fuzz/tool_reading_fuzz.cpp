@@ -16,6 +16,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "read/frame_caps.h"
 #include "read/frame_source.h"
 #include "read/grey_image.h"
 

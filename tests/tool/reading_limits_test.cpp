@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image_makers.h"
+#include "read/frame_caps.h"
 #include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"

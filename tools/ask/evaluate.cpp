@@ -1,18 +1,20 @@
 // evaluate.cpp -- `bizcard evaluate`: putting a labelled set to the library and counting
-#include "ask/evaluate.h"
+#include "ask/commands.h"
 
 #include <cstdio>
 
+#include "ask/library_calls.h"
+#include "read/grey_image.h"
+#include "read/labels.h"
 #include "read/native_files.h"
 #include "read/text_escape.h"
 #include "show/deciding_figure.h"
 #include "show/evaluate_report.h"
+#include "show/evaluation.h"
+#include "show/output.h"
 
 namespace bizcard_tool {
 namespace {
-
-constexpr Question kQuestions[] = {Question::kCard, Question::kChange, Question::kStill};
-constexpr Answer kAnswers[] = {Answer::kYes, Answer::kNo, Answer::kCannotJudge};
 
 int Index(Question question) {
   return static_cast<int>(question);
@@ -240,58 +242,6 @@ void PrintJson(const Evaluation& ev) {
 }
 
 }  // namespace
-
-const char* QuestionText(Question question) {
-  switch (question) {
-    case Question::kCard:
-      return "is a card lying in the image?";
-    case Question::kChange:
-      return "has the picture changed from previous to image?";
-    case Question::kStill:
-      return "does the picture stand still from previous to image?";
-  }
-  return "";
-}
-
-bool Agrees(const JudgedQuestion& q) {
-  return (q.expected == Expected::kYes && q.answer == Answer::kYes) ||
-         (q.expected == Expected::kNo && q.answer == Answer::kNo);
-}
-
-const char* AnswerName(Answer answer) {
-  switch (answer) {
-    case Answer::kYes:
-      return "yes";
-    case Answer::kNo:
-      return "no";
-    case Answer::kCannotJudge:
-      break;
-  }
-  return "cannotJudge";
-}
-
-const char* AnswerWords(Question question, Answer answer) {
-  // The question is named where the answer alone would not tell change from still.
-  if (answer == Answer::kCannotJudge) {
-    return question == Question::kCard     ? "cannot judge"
-           : question == Question::kChange ? "cannot judge a change"
-                                           : "cannot judge stillness";
-  }
-  const bool yes = answer == Answer::kYes;
-  switch (question) {
-    case Question::kCard:
-      return yes ? "card found" : "no card found";
-    case Question::kChange:
-      return yes ? "changed" : "not changed";
-    case Question::kStill:
-      return yes ? "still" : "not still";
-  }
-  return "";
-}
-
-std::string Subject(const LabelledItem& item) {
-  return item.previous.empty() ? item.image : item.image + " vs " + item.previous;
-}
 
 int RunEvaluate(const ToolOptions& options) {
   const std::string& path = options.operands[0];

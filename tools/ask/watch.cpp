@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "ask/commands.h"
+#include "ask/dump_tally.h"
+#include "ask/library_calls.h"
 #include "bizcard_analysis.h"
 #include "read/frame_source.h"
 #include "read/grey_image.h"
@@ -21,6 +23,7 @@
 #include "read/native_files.h"
 #include "show/deciding_figure.h"
 #include "show/interlace_note.h"
+#include "show/output.h"
 #include "show/watch_report.h"
 
 namespace bizcard_tool {
@@ -369,6 +372,17 @@ void AnswerFrame(const ToolOptions& options, LumaMode lumaMode, const std::strin
   if (state->havePrevious) {
     std::swap(state->previous, *frame);
   }
+}
+
+// The end of `watch --report`: the page written to options.reportPath, or the failure
+// named on standard error (and false).
+bool FinishWatchReport(const ToolOptions& options, const WatchReport& report) {
+  std::string reason;
+  if (WriteWatchReport(report, options.operands, options.reportPath, &reason)) {
+    return true;
+  }
+  ReportError(options.reportPath, reason);
+  return false;
 }
 
 }  // namespace

@@ -212,36 +212,6 @@ bool ReadAndDecode(std::FILE* file, const std::string& prefix, const std::string
 
 }  // namespace
 
-bool CheckFrameSize(const char* format, uint64_t width, uint64_t height, uint64_t bytesPerPixel,
-                    std::string* reason) {
-  const auto maxPixels = static_cast<uint64_t>(kMaxFramePixels);
-  if (width == 0 || height == 0) {
-    *reason = std::string("bad ") + format + " header: size " + std::to_string(width) + "x" +
-              std::to_string(height);
-    return false;
-  }
-  // Each side within the pixel cap first, so that neither product below can overflow.
-  if (width > maxPixels || height > maxPixels || width * height > maxPixels ||
-      width * height * bytesPerPixel > static_cast<uint64_t>(kMaxFrameBytes)) {
-    *reason = std::string(format) + " image too large (" + std::to_string(width) + "x" +
-              std::to_string(height) + "; a frame may have at most " +
-              std::to_string(kMaxFramePixels) + " pixels and " + std::to_string(kMaxFrameBytes) +
-              " bytes)";
-    return false;
-  }
-  return true;
-}
-
-void SizeFrame(GreyFrame* frame, uint64_t width, uint64_t height) {
-  frame->width = static_cast<int32_t>(width);
-  frame->height = static_cast<int32_t>(height);
-  frame->pixels.resize(static_cast<size_t>(width * height));
-}
-
-uint8_t LumaOf(uint8_t red, uint8_t green, uint8_t blue) {
-  return static_cast<uint8_t>((299 * red + 587 * green + 114 * blue + 500) / 1000);
-}
-
 // The header's verdict and the file's length against it first, as when reading a file,
 // then the decoder.
 bool DecodeGreyImage(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason) {
@@ -309,12 +279,6 @@ bool LoadGreyImage(const std::string& path, GreyFrame* frame, std::string* reaso
   return ReadGreyImage(file.get(), "", path, frame, reason);
 }
 
-void SetExactBudget(uint64_t end, const char* kind, FileBudget* budget) {
-  budget->exact = end <= static_cast<uint64_t>(kMaxImageFileBytes);
-  budget->bytes = budget->exact ? end : static_cast<uint64_t>(kMaxImageFileBytes);
-  budget->kind = kind;
-}
-
 bool LoadRegularImage(const std::string& path, GreyFrame* frame, std::string* reason) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenRegularFile(path, reason), &std::fclose);
   return file && ReadGreyImage(file.get(), "", path, frame, reason);
@@ -331,22 +295,6 @@ bool HasImageExtension(const std::string& name) {
     }
   }
   return false;
-}
-
-std::string Printable(const std::string& text, size_t limit) {
-  std::string out;
-  const size_t shown = std::min(text.size(), limit);
-  for (size_t i = 0; i < shown; ++i) {
-    const auto ch = static_cast<unsigned char>(text[i]);
-    if (ch >= 0x20 && ch < 0x7F) {
-      out += static_cast<char>(ch);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", ch);
-      out += escaped;
-    }
-  }
-  return shown < text.size() ? out + "..." : out;
 }
 
 }  // namespace bizcard_tool

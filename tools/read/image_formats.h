@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "read/grey_image.h"
+#include "read/frame_caps.h"
+#include "read/grey_frame.h"
 
 namespace bizcard_tool {
 
@@ -30,7 +31,11 @@ struct FileBudget {
 
 // The budget of a format whose file ends where its pixel data ends (`end` bytes): exactly
 // that, unless it passes the file cap, which then refuses it from its size.
-void SetExactBudget(uint64_t end, const char* kind, FileBudget* budget);
+inline void SetExactBudget(uint64_t end, const char* kind, FileBudget* budget) {
+  budget->exact = end <= static_cast<uint64_t>(kMaxImageFileBytes);
+  budget->bytes = budget->exact ? end : static_cast<uint64_t>(kMaxImageFileBytes);
+  budget->kind = kind;
+}
 
 // Each format's budget from its header, with the decoder's own messages for a bad one.
 HeaderStep PngBudget(const uint8_t* bytes, size_t length, FileBudget* budget, std::string* reason);
@@ -42,15 +47,6 @@ bool DecodePng(const uint8_t* bytes, size_t length, GreyFrame* frame, std::strin
 bool DecodeJpeg(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason);
 bool DecodePnm(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason);
 bool DecodeBmp(const uint8_t* bytes, size_t length, GreyFrame* frame, std::string* reason);
-
-// Whether a `format` frame of width x height whose samples take `frameBytes` stays within
-// kMaxFramePixels and kMaxFrameBytes, with neither side zero. The arguments are wide enough
-// for any header field, so no product here can overflow before it is compared.
-bool CheckFrameSize(const char* format, uint64_t width, uint64_t height, uint64_t bytesPerPixel,
-                    std::string* reason);
-
-// Sizes `frame` for width x height grey pixels (both already checked).
-void SizeFrame(GreyFrame* frame, uint64_t width, uint64_t height);
 
 // A 16-bit sample brought to 8 bits, rounded, so that v * 257 gives back v.
 inline uint8_t EightBitsOf(uint32_t sample16) {

@@ -16,6 +16,7 @@
 #include <new>
 
 #include "read/image_formats.h"
+#include "read/text_escape.h"
 
 namespace bizcard_tool {
 namespace {

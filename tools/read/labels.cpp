@@ -12,6 +12,7 @@
 
 #include "read/grey_image.h"
 #include "read/native_files.h"
+#include "read/text_escape.h"
 
 namespace bizcard_tool {
 namespace {

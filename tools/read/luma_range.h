@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "read/grey_image.h"
+#include "read/grey_frame.h"
 
 namespace bizcard_tool {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "read/image_formats.h"
+#include "read/text_escape.h"
 
 namespace bizcard_tool {
 namespace {

@@ -1,6 +1,7 @@
 // text_escape.cpp -- controls and bytes that are not UTF-8, written as \xNN
 #include "read/text_escape.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace bizcard_tool {
@@ -105,6 +106,22 @@ std::string EscapedLines(const std::string& text) {
     start = end + 1;
   }
   return out;
+}
+
+std::string Printable(const std::string& text, size_t limit) {
+  std::string out;
+  const size_t shown = std::min(text.size(), limit);
+  for (size_t i = 0; i < shown; ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (ch >= 0x20 && ch < 0x7F) {
+      out += static_cast<char>(ch);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", ch);
+      out += escaped;
+    }
+  }
+  return shown < text.size() ? out + "..." : out;
 }
 
 }  // namespace bizcard_tool

@@ -30,6 +30,10 @@ std::string EscapedText(const std::string& text);
 // The same for text of several lines, each ending in '\n': the line feeds stay.
 std::string EscapedLines(const std::string& text);
 
+// `text` with every byte outside printable ASCII written as \xNN, cut to `limit` bytes of
+// the original: for anything taken from a file that goes into a message.
+std::string Printable(const std::string& text, size_t limit = 64);
+
 }  // namespace bizcard_tool
 
 #endif  // BIZCARD_TOOL_TEXT_ESCAPE_H

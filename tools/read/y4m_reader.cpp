@@ -12,6 +12,8 @@
 #include <time.h>
 #endif
 
+#include "read/text_escape.h"
+
 namespace bizcard_tool {
 namespace {
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "read/grey_image.h"
+#include "read/frame_caps.h"
+#include "read/grey_frame.h"
 
 namespace bizcard_tool {
 

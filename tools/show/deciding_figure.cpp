@@ -157,4 +157,8 @@ std::string ComparisonDecision(Comparison kind, const bizcard_compare_result& r,
          " % of places changed, at most " + Num(BIZCARD_STILL_PERCENT) + " % allowed";
 }
 
+std::string CannotJudgeAnswer(int status, int width, int height) {
+  return "cannot judge: " + CannotJudgeReason(status, width, height);
+}
+
 }  // namespace bizcard_tool

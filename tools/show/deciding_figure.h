@@ -20,6 +20,9 @@ namespace bizcard_tool {
 // 100 columns wide").
 std::string CannotJudgeReason(int status, int width, int height);
 
+// "cannot judge: REASON", the answer of a call whose status is not BIZCARD_JUDGED.
+std::string CannotJudgeAnswer(int status, int width, int height);
+
 // "stopped at the contrast test (span 48, must exceed 60)", "accepted boxes cover 4.2 % of
 // 5 % needed", "none of 11 shapes passed screening (7 too sparse, 4 too small)", or, for a
 // frame that cannot be judged, CannotJudgeReason. Reads

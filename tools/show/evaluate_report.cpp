@@ -6,9 +6,6 @@
 namespace bizcard_tool {
 namespace {
 
-constexpr Question kQuestions[] = {Question::kCard, Question::kChange, Question::kStill};
-constexpr Answer kAnswers[] = {Answer::kYes, Answer::kNo, Answer::kCannotJudge};
-
 std::string Count(int64_t value) {
   return std::to_string(value);
 }

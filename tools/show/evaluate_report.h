@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ask/evaluate.h"
+#include "show/evaluation.h"
 
 namespace bizcard_tool {
 

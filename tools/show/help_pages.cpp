@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "show/command_line.h"
+#include "show/help_pages.h"
 
 namespace bizcard_tool {
 namespace {

@@ -450,13 +450,4 @@ bool WriteWatchReport(const WatchReport& report, const std::vector<std::string>&
   return WriteReportFile(path, HtmlDocument("bizcard watch: " + names, body, kScript), reason);
 }
 
-bool FinishWatchReport(const ToolOptions& options, const WatchReport& report) {
-  std::string reason;
-  if (WriteWatchReport(report, options.operands, options.reportPath, &reason)) {
-    return true;
-  }
-  ReportError(options.reportPath, reason);
-  return false;
-}
-
 }  // namespace bizcard_tool

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "ask/commands.h"
 #include "bizcard_analysis.h"
 #include "read/grey_image.h"
 #include "show/html_report.h"
@@ -78,10 +77,6 @@ void AddReportGap(WatchReport* report, const std::string& label, const std::stri
 // Writes the page for the sources `sources` to `path`; false with `reason` when it cannot.
 bool WriteWatchReport(const WatchReport& report, const std::vector<std::string>& sources,
                       const std::string& path, std::string* reason);
-
-// The end of `watch --report`: the page written to options.reportPath, or the failure
-// named on standard error (and false).
-bool FinishWatchReport(const ToolOptions& options, const WatchReport& report);
 
 }  // namespace bizcard_tool
 

@@ -1,17 +1,16 @@
-// evaluate.h -- `bizcard evaluate`: the library's answers against what a person sees
+// evaluation.h -- `bizcard evaluate`'s record: the library's answers against what a person sees
 //
 // Every line of a labels file (labels.h) names a frame or a pair of frames and the answers
 // a person expects. Each question asked is put to the library, and the answers are counted
 // into one confusion table a question (expected yes / no by answered yes / no / cannot
 // judge); every disagreement is named with the figure that decided it.
-#ifndef BIZCARD_TOOL_EVALUATE_H
-#define BIZCARD_TOOL_EVALUATE_H
+#ifndef BIZCARD_TOOL_EVALUATION_H
+#define BIZCARD_TOOL_EVALUATION_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "ask/commands.h"
 #include "read/labels.h"
 #include "show/html_report.h"
 
@@ -19,6 +18,10 @@ namespace bizcard_tool {
 
 enum class Answer : uint8_t { kYes, kNo, kCannotJudge };
 inline constexpr int kAnswerCount = 3;
+
+// The questions and the answers in the order the tables show them.
+inline constexpr Question kQuestions[] = {Question::kCard, Question::kChange, Question::kStill};
+inline constexpr Answer kAnswers[] = {Answer::kYes, Answer::kNo, Answer::kCannotJudge};
 
 struct JudgedQuestion {
   bool asked = false;  // expected yes or no, and the frames could be read
@@ -64,8 +67,6 @@ const char* AnswerWords(Question question, Answer answer);
 // vs b.png" for a pair.
 std::string Subject(const LabelledItem& item);
 
-int RunEvaluate(const ToolOptions& options);
-
 }  // namespace bizcard_tool
 
-#endif  // BIZCARD_TOOL_EVALUATE_H
+#endif  // BIZCARD_TOOL_EVALUATION_H

@@ -1,17 +1,17 @@
-// command_line.h -- the tool's commands and options as data
+// option_table.h -- the tool's commands and options as data
 //
-// One table of commands and one of options (both in main.cpp) are all there is: the parser
+// One table of commands and one of options (option_table.cpp) are all there is: the parser
 // reads them, and `--help`, the man page (`bizcard --print-man`, installed as bizcard.1)
 // and the bash completion (`bizcard --print-completion`) are printed from them, so that
 // the three cannot disagree.
-#ifndef BIZCARD_TOOL_COMMAND_LINE_H
-#define BIZCARD_TOOL_COMMAND_LINE_H
+#ifndef BIZCARD_TOOL_OPTION_TABLE_H
+#define BIZCARD_TOOL_OPTION_TABLE_H
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-#include "ask/commands.h"
+#include "show/tool_options.h"
 
 namespace bizcard_tool {
 
@@ -59,18 +59,9 @@ struct HelpTables {
   const char* toolFooter;  // after its options
 };
 
-// The text `bizcard --help` (command == nullptr) or `bizcard COMMAND --help` prints.
-std::string HelpText(const HelpTables& tables, const CommandSpec* command);
-
-// The man page, in the man macros of roff, for section 1.
-std::string ManPage(const HelpTables& tables, const char* version);
-
-// A bash script that completes commands, options, their values and file names.
-std::string BashCompletion(const HelpTables& tables);
-
-// The commands of every row of `name`, without kForTool; 0 for an unknown name.
-unsigned CommandsTaking(const HelpTables& tables, const std::string& name);
+// The tool's own tables, the only ones there are (option_table.cpp).
+extern const HelpTables kToolTables;
 
 }  // namespace bizcard_tool
 
-#endif  // BIZCARD_TOOL_COMMAND_LINE_H
+#endif  // BIZCARD_TOOL_OPTION_TABLE_H
