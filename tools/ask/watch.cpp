@@ -15,6 +15,7 @@
 
 #include "ask/commands.h"
 #include "ask/dump_tally.h"
+#include "ask/input_course.h"
 #include "ask/library_calls.h"
 #include "bizcard_analysis.h"
 #include "read/frame_source.h"
@@ -312,10 +313,9 @@ struct WatchState {
 // `isFrame` when it stands for a frame of the sequence, which then has no answers.
 void RecordTrouble(const ToolOptions& options, const std::string& label, const std::string& reason,
                    bool isFrame, WatchState* state) {
-  ReportError(label, reason);
   const std::string frame =
       isFrame ? "\"frame\":" + std::to_string(state->answers.size()) + "," : "";
-  PrintJsonError(options, frame + "\"source\":" + JsonString(label), reason);
+  ReportInputTrouble(options, label, frame + "\"source\":" + JsonString(label), reason);
   if (options.report && isFrame) {
     AddReportGap(&state->report, label, reason);
   }
@@ -327,29 +327,21 @@ void RecordTrouble(const ToolOptions& options, const std::string& label, const s
   }
 }
 
-// Presence, change and stillness for one frame read from the source.
+// Presence, change and stillness for one frame read from the source, along the course
+// every input takes (input_course.h): luma, dump folder, asked, refusal, answer, tally.
 void AnswerFrame(const ToolOptions& options, LumaMode lumaMode, const std::string& label,
                  GreyFrame* frame, WatchState* state) {
   FrameResults f;
   f.index = static_cast<long long>(state->answers.size());
   f.label = label;
-  DumpFolder folder;
-  bool dumpsReady = true;
-  std::string dumpReason;
-  if (options.dumps) {
-    dumpsReady = MakeIndexedDumpFolder(options.dumpsDir, f.index, &folder, &dumpReason);
-  }
-  const char* const target = dumpsReady ? DumpDirectoryFor(options, folder.path) : nullptr;
   f.luma = PrepareLuma(lumaMode, frame);
   f.interlace = frame->interlace;
   f.width = frame->width;
   f.height = frame->height;
+  const DumpPlace place = OpenDumpPlace(options, f.index, false);
+  const char* const target = DumpTarget(options, place);
   AskPresence(*frame, target, &state->boxes, &f.presence);
-  if (f.presence.outcome == BIZCARD_PRESENCE_NOT_STARTED) {
-    RemoveDumpFolder(folder);  // a refused frame leaves no folder behind
-  } else if (options.dumps) {
-    CountFolder(&state->tally, dumpsReady, folder.path, dumpReason);
-  }
+  CloseDumpPlace(place, f.presence.outcome != BIZCARD_PRESENCE_NOT_STARTED, &state->tally);
   f.answers.in = AnswerOf(f.presence);
   if (state->havePrevious && !Compare(*frame, state->previous, target, &f)) {
     state->trouble = true;
@@ -385,55 +377,71 @@ bool FinishWatchReport(const ToolOptions& options, const WatchReport& report) {
   return false;
 }
 
-}  // namespace
-
-int RunWatch(const ToolOptions& options) {
-  FrameSource source;
+// Opens the sources (naming what they pass over) and the dump directory, and with --follow
+// sets the last source up to wait for more. False, with the trouble named, when the run
+// cannot start.
+bool StartWatch(const ToolOptions& options, FrameSource* source, Follow* follow) {
   std::string badPath;
   std::string reason;
-  if (!OpenFrameSource(options.operands, &source, &badPath, &reason)) {
-    ReportError(badPath, reason);
-    PrintJsonError(options, "\"command\":\"watch\",\"source\":" + JsonString(badPath), reason);
-    return kExitTrouble;
+  if (!OpenFrameSource(options.operands, source, &badPath, &reason)) {
+    ReportInputTrouble(options, badPath, "\"command\":\"watch\",\"source\":" + JsonString(badPath),
+                       reason);
+    return false;
   }
-  for (const SourceNote& note : source.notes) {
+  for (const SourceNote& note : source->notes) {
     ReportError(note.path, note.note);
   }
   if (options.dumps && !PrepareDumpDirectory(options.dumpsDir, &reason)) {
     ReportError(options.dumpsDir, reason);
-    return kExitTrouble;
+    return false;
   }
-  const LumaMode lumaMode = LumaModeOf(options.luma);
-  Follow follow;
   if (options.follow) {
-    follow.idleSeconds = options.idleSeconds;
-    follow.interrupted = &stopRequested;
-    source.follow = &follow;
-    source.knownLength = -1;  // a growing file has no length to show progress against
+    follow->idleSeconds = options.idleSeconds;
+    follow->interrupted = &stopRequested;
+    source->follow = follow;
+    source->knownLength = -1;  // a growing file has no length to show progress against
     CatchStopSignals();
   }
-  Progress progress;
-  progress.shown = source.knownLength > 0 && IsTerminal(stderr);
+  return true;
+}
 
-  WatchState state;
+// Every frame of the sources, each answered or named as trouble, until they end, the
+// output fails or the run is interrupted.
+void AnswerFrames(const ToolOptions& options, FrameSource* source, WatchState* state) {
+  const LumaMode lumaMode = LumaModeOf(options.luma);
+  Progress progress;
+  progress.shown = source->knownLength > 0 && IsTerminal(stderr);
   GreyFrame frame;
   std::string label;
+  std::string reason;
   while (FlushOutput() && stopRequested == 0) {
-    progress.total = source.knownLength;
-    DrawProgress(progress, static_cast<long long>(state.answers.size()));
+    progress.total = source->knownLength;
+    DrawProgress(progress, static_cast<long long>(state->answers.size()));
     reason.clear();
-    const SourceStep step = NextFrame(&source, &frame, &label, &reason);
+    const SourceStep step = NextFrame(source, &frame, &label, &reason);
     if (step == SourceStep::kEnd) {
       break;
     }
     ClearProgress(progress);
     if (step == SourceStep::kTrouble) {
-      RecordTrouble(options, label, reason, !source.troubleWithoutFrame, &state);
+      RecordTrouble(options, label, reason, !source->troubleWithoutFrame, state);
     } else {
-      AnswerFrame(options, lumaMode, label, &frame, &state);
+      AnswerFrame(options, lumaMode, label, &frame, state);
     }
   }
   ClearProgress(progress);
+}
+
+}  // namespace
+
+int RunWatch(const ToolOptions& options) {
+  FrameSource source;
+  Follow follow;
+  if (!StartWatch(options, &source, &follow)) {
+    return kExitTrouble;
+  }
+  WatchState state;
+  AnswerFrames(options, &source, &state);
   CloseFrameSource(&source);
   PrintSummary(state.answers, state.unanswered, options.json);
   if (!ReportDumps(options, state.tally)) {
