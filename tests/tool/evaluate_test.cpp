@@ -26,8 +26,6 @@ using bizcard_tool::GreyFrame;
 using mini_json::Kind;
 using mini_json::Value;
 
-const std::string kSamples = BIZCARD_SAMPLES_DIR;
-
 void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path().empty() ? "." : path.parent_path());
   WriteString(path, text);

@@ -21,8 +21,6 @@ using bizcard_tool::GreyFrame;
 using mini_json::Kind;
 using mini_json::Value;
 
-const std::string kSamples = BIZCARD_SAMPLES_DIR;
-
 size_t Occurrences(const std::string& text, const std::string& what) {
   size_t count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {

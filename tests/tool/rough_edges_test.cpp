@@ -27,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using bizcard_tool::GreyFrame;
 
-const std::string kSamples = BIZCARD_SAMPLES_DIR;
 const std::string kCard = kSamples + "/card.png";
 const std::string kDesk = kSamples + "/desk.png";
 

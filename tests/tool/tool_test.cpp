@@ -20,8 +20,6 @@ using bizcard_tool::GreyFrame;
 using mini_json::Kind;
 using mini_json::Value;
 
-const std::string kSamples = BIZCARD_SAMPLES_DIR;
-
 std::string Sample(const std::string& name) {
   return kSamples + "/" + name;
 }

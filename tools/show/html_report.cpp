@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <new>
 
+#include "show/encoded_bytes.h"
 #include "show/overlay.h"
 #include "show/report.h"
 #include "show/whole_file.h"
@@ -106,18 +107,6 @@ std::string Base64(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-// stb hands over the encoded file from C code, in pieces: nothing may throw here.
-void AppendBytes(void* context, void* data, int size) {
-  auto* bytes = static_cast<std::vector<uint8_t>*>(context);
-  try {
-    const auto* first = static_cast<const uint8_t*>(data);
-    bytes->insert(bytes->end(), first, first + size);
-  } catch (const std::bad_alloc&) {
-    bytes->clear();
-    bytes->shrink_to_fit();
-  }
-}
-
 // Cell (r, c) of the presence grid stands for the pixels from (band_top + 4r, 1 + 4c).
 OverlayRect CellRect(const bizcard_geometry& g, int32_t columnOffset, int32_t left, int32_t top,
                      int32_t right, int32_t bottom, const char* kind) {
@@ -150,7 +139,8 @@ std::string BoxTitle(const bizcard_box& box) {
          " cells, " + std::to_string(box.cell_count) + " edge cells)";
 }
 
-int64_t BoxArea(const bizcard_box& box) {
+// The box's extent in grid cells, width times height: the report draws the largest first.
+int64_t BoxExtentCells(const bizcard_box& box) {
   return int64_t{box.right - box.left + 1} * int64_t{box.bottom - box.top + 1};
 }
 
@@ -250,14 +240,15 @@ bool MakeThumbnail(const GreyFrame& frame, Thumbnail* thumbnail, std::string* re
           static_cast<uint8_t>((sums[tx] + counts[tx] / 2) / counts[tx]);
     }
   }
-  std::vector<uint8_t> png;
-  if (stbi_write_png_to_func(AppendBytes, &png, w, h, 1, small.data(), w) == 0 || png.empty()) {
+  EncodedBytes png;
+  if (stbi_write_png_to_func(AppendEncodedBytes, &png, w, h, 1, small.data(), w) == 0 ||
+      png.failed || png.bytes.empty()) {
     *reason = "cannot encode a thumbnail: out of memory";
     return false;
   }
   thumbnail->width = w;
   thumbnail->height = h;
-  thumbnail->dataUri = "data:image/png;base64," + Base64(png);
+  thumbnail->dataUri = "data:image/png;base64," + Base64(png.bytes);
   return true;
 }
 
@@ -285,7 +276,7 @@ void AddPresenceOverlay(const bizcard_presence_result& result, Thumbnail* thumbn
     if ((a->accepted != 0) != (b->accepted != 0)) {
       return a->accepted != 0;
     }
-    return BoxArea(*a) > BoxArea(*b);
+    return BoxExtentCells(*a) > BoxExtentCells(*b);
   });
   const size_t drawn = std::min(boxes.size(), kMaxThumbnailBoxes);
   thumbnail->boxesLeftOut = boxes.size() - drawn;

@@ -15,6 +15,7 @@
 
 #include "read/native_files.h"
 #include "show/deciding_figure.h"
+#include "show/encoded_bytes.h"
 #include "show/report.h"
 #include "show/whole_file.h"
 
@@ -321,23 +322,6 @@ void DrawLegend(Canvas* canvas, const bizcard_presence_result& result,
 // ---------------------------------------------------------------------------------------
 // Files
 
-struct Encoded {
-  std::vector<uint8_t> bytes;
-  bool failed = false;
-};
-
-// stb hands the encoded file over in pieces (PNG in one, JPEG and BMP in many), from C
-// code: nothing may throw here.
-void AppendBytes(void* context, void* data, int size) {
-  auto* encoded = static_cast<Encoded*>(context);
-  try {
-    const auto* first = static_cast<const uint8_t*>(data);
-    encoded->bytes.insert(encoded->bytes.end(), first, first + size);
-  } catch (const std::bad_alloc&) {
-    encoded->failed = true;
-  }
-}
-
 // The picture on standard output, whose failure is told here, once, and not again at the
 // end of the run.
 bool WriteStandardOutput(const std::vector<uint8_t>& bytes, std::string* reason) {
@@ -425,20 +409,20 @@ bool WriteOverlay(const std::string& path, const GreyFrame& frame,
     }
     DrawLegend(&canvas, result, boxes, frame.width, frame.height);
   }
-  Encoded encoded;
+  EncodedBytes encoded;
   const int stride = canvas.width * 3;
   int written = 0;
   switch (format) {
     case OverlayFormat::kPng:
-      written = stbi_write_png_to_func(AppendBytes, &encoded, canvas.width, canvas.height, 3,
+      written = stbi_write_png_to_func(AppendEncodedBytes, &encoded, canvas.width, canvas.height, 3,
                                        canvas.rgb.data(), stride);
       break;
     case OverlayFormat::kJpeg:
-      written = stbi_write_jpg_to_func(AppendBytes, &encoded, canvas.width, canvas.height, 3,
+      written = stbi_write_jpg_to_func(AppendEncodedBytes, &encoded, canvas.width, canvas.height, 3,
                                        canvas.rgb.data(), kJpegQuality);
       break;
     case OverlayFormat::kBmp:
-      written = stbi_write_bmp_to_func(AppendBytes, &encoded, canvas.width, canvas.height, 3,
+      written = stbi_write_bmp_to_func(AppendEncodedBytes, &encoded, canvas.width, canvas.height, 3,
                                        canvas.rgb.data());
       break;
   }
