@@ -31,16 +31,8 @@ namespace {
 
 using bizcard_tool::CommandSpec;
 using bizcard_tool::Comparison;
-using bizcard_tool::HelpTables;
 using bizcard_tool::kExitTrouble;
 using bizcard_tool::kExitYes;
-using bizcard_tool::kForAnalyses;
-using bizcard_tool::kForChange;
-using bizcard_tool::kForEvaluate;
-using bizcard_tool::kForIn;
-using bizcard_tool::kForStill;
-using bizcard_tool::kForTool;
-using bizcard_tool::kForWatch;
 using bizcard_tool::OptionSpec;
 using bizcard_tool::ToolOptions;
 using bizcard_tool::ValueKind;

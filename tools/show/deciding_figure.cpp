@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <type_traits>
 
 namespace bizcard_tool {
 namespace {
@@ -11,7 +12,10 @@ namespace {
 // would round across the limit. Past this many the figure is as good as on the limit.
 constexpr int kMaxDecimals = 6;
 
-std::string Num(int64_t value) {
+// Any count or figure, signed or not, as decimal digits.
+template <class Int>
+std::string Num(Int value) {
+  static_assert(std::is_integral_v<Int>);
   return std::to_string(value);
 }
 

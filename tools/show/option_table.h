@@ -39,8 +39,9 @@ enum class ValueKind : uint8_t { kNone, kFile, kDirectory, kChoice, kNumber };
 // One row of the option table. An option may have several rows, one for each wording of
 // its help (the tool's help, then commands that describe it differently); every row of a
 // name carries the same value, kind and targets, and the commands of all its rows are the
-// ones that take it.
-struct OptionSpec {
+// ones that take it. The members follow the help's reading order, not the tightest
+// packing: a few bytes more for each of a few dozen rows.
+struct OptionSpec {                // NOLINT(clang-analyzer-optin.performance.Padding)
   const char* name;                // "--overlay"
   const char* alias;               // "-h", or nullptr
   const char* value;               // "OUT" for an option with a value, nullptr for a switch

@@ -2,6 +2,8 @@
 #include "show/report.h"
 
 #include <cstdio>
+#include <string>
+#include <type_traits>
 
 #include "read/text_escape.h"
 
@@ -23,7 +25,10 @@ std::string Percent(int64_t part, int64_t whole) {
   return text;
 }
 
-std::string Num(int64_t value) {
+// Any count or figure, signed or not, as decimal digits.
+template <class Int>
+std::string Num(Int value) {
+  static_assert(std::is_integral_v<Int>);
   return std::to_string(value);
 }
 
@@ -43,7 +48,8 @@ std::string GeometryJson(const bizcard_geometry& g, bool valid) {
          ",\"reducedHeight\":" + Num(g.grid_height);
 }
 
-std::string Member(const char* name, int64_t value, bool valid) {
+template <class Int>
+std::string Member(const char* name, Int value, bool valid) {
   return std::string(",\"") + name + "\":" + (valid ? Num(value) : "null");
 }
 

@@ -29,8 +29,9 @@ inline constexpr size_t kMaxPlotColumns = 10000;
 // Flips without a thumbnail are named by their frames up to this many, then counted.
 inline constexpr size_t kMaxListedFlips = 1000;
 
-// One column of the plot: a frame, or, thinned, a run of frames.
-struct WatchColumn {
+// One column of the plot: a frame, or, thinned, a run of frames. (The check flags the
+// copy of its array members, which it names __i0, as if this file had declared them.)
+struct WatchColumn {      // NOLINT(bugprone-reserved-identifier)
   size_t first = 0;       // the first frame
   size_t count = 1;       // frames in the column
   std::string label;      // the first frame's, as `watch` prints it
