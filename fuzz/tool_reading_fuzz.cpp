@@ -15,9 +15,10 @@
 #include <cstring>
 #include <string>
 
-#include "frame_source.h"
 #include "fuzz_support.h"
-#include "grey_image.h"
+#include "read/frame_caps.h"
+#include "read/frame_source.h"
+#include "read/grey_image.h"
 
 namespace {
 

@@ -11,12 +11,12 @@ mapfile -t sources < <(find src include tools tests bench fuzz examples python/s
 clang-format --dry-run -Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files clean"
 
-# The library from the compile database; the binding, which pip builds, with
+# The library and the tool from the compile database; the binding, which pip builds, with
 # the flags pybind11 and Python need.
 cmake -S . -B build/lint -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBIZCARD_BUILD_TESTS=OFF \
   > /dev/null
 headers='.*/(src|tools|python/src)/.*'  # the public headers are C, and say NULL
-tidied=("src/")
+tidied=("src/" "tools/")
 status=0
 report=$(run-clang-tidy -quiet -p build/lint -j "$jobs" -header-filter="$headers" \
   "${tidied[@]/#/$PWD/}" 2>&1) || status=$?

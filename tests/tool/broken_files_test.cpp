@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "frame_source.h"
-#include "grey_image.h"
 #include "image_makers.h"
 #include "mini_json.h"
+#include "read/frame_source.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 

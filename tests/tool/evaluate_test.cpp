@@ -13,8 +13,8 @@
 
 #include "bizcard.h"
 #include "bizcard_analysis.h"
-#include "grey_image.h"
 #include "mini_json.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 using bizcard_tool::GreyFrame;
 using mini_json::Kind;
 using mini_json::Value;
-
-const std::string kSamples = BIZCARD_SAMPLES_DIR;
 
 void WriteText(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path().empty() ? "." : path.parent_path());

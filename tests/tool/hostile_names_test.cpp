@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "mini_json.h"
+#include "read/text_escape.h"
 #include "test_support.h"
-#include "text_escape.h"
 #include "tool_runner.h"
 
 namespace bizcard_test {

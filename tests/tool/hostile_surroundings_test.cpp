@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "grey_image.h"
 #include "image_makers.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "grey_image.h"
+#include "read/grey_image.h"
 
 namespace bizcard_test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "native_files.h"
+#include "read/native_files.h"
 #include "test_support.h"
 #include "tool_runner.h"
 

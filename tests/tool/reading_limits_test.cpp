@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "grey_image.h"
 #include "image_makers.h"
+#include "read/frame_caps.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "grey_image.h"
 #include "mini_json.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 using bizcard_tool::GreyFrame;
 using mini_json::Kind;
 using mini_json::Value;
-
-const std::string kSamples = BIZCARD_SAMPLES_DIR;
 
 size_t Occurrences(const std::string& text, const std::string& what) {
   size_t count = 0;

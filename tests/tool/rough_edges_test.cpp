@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "grey_image.h"
 #include "image_makers.h"
 #include "mini_json.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -27,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using bizcard_tool::GreyFrame;
 
-const std::string kSamples = BIZCARD_SAMPLES_DIR;
 const std::string kCard = kSamples + "/card.png";
 const std::string kDesk = kSamples + "/desk.png";
 

@@ -8,6 +8,9 @@
 
 namespace bizcard_test {
 
+// The folder of the sample frames, clips and labels (samples/), which the tests run on.
+inline const std::string kSamples = BIZCARD_SAMPLES_DIR;
+
 struct ToolRun {
   int status = -1;     // exit status; 128 + signal when killed
   std::string out;     // standard output, with bizcard.exe's CR LF line ends read as LF

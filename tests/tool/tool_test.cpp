@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bizcard.h"
-#include "grey_image.h"
 #include "image_makers.h"
 #include "mini_json.h"
+#include "read/grey_image.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 using bizcard_tool::GreyFrame;
 using mini_json::Kind;
 using mini_json::Value;
-
-const std::string kSamples = BIZCARD_SAMPLES_DIR;
 
 std::string Sample(const std::string& name) {
   return kSamples + "/" + name;

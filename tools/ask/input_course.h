@@ -1,0 +1,56 @@
+// input_course.h -- the steps every input of a command takes
+//
+// Each command (`in`, `change`, `still`, `watch`) takes its inputs along one course: read
+// (a failure named, and with --json an object of its own), luma prepared, a dump place
+// opened, the library asked, a refused call's folders taken away, the bitmaps tallied and
+// the answer printed. The steps that are the same for every command are here; each command
+// lists them in that order around its own question and answer line.
+#ifndef BIZCARD_TOOL_INPUT_COURSE_H
+#define BIZCARD_TOOL_INPUT_COURSE_H
+
+#include <string>
+#include <vector>
+
+#include "ask/dump_tally.h"
+#include "read/grey_frame.h"
+#include "show/tool_options.h"
+
+namespace bizcard_tool {
+
+// An input that could not be read or taken: `reason` on standard error after `subject`, and
+// with --json an object of `members` (the command and the input) carrying it.
+void ReportInputTrouble(const ToolOptions& options, const std::string& subject,
+                        const std::string& members, const std::string& reason);
+
+// Reads the image `path` ("-" for standard input; only a regular file when `listed`, a name
+// found in a directory rather than given). False with `reason` when it cannot.
+bool LoadInput(const std::string& path, bool listed, GreyFrame* frame, std::string* reason);
+
+// Where one input's call dumps: nowhere without --dumps, DIR itself, or a folder of the
+// input's own, DIR/000012.
+struct DumpPlace {
+  DumpFolder folder;              // where the call dumps: DIR, or DIR/000012
+  bool own = false;               // a folder of the input's own, counted in the tally
+  std::vector<std::string> made;  // directories made for DIR itself, for this input
+  bool ready = true;              // false when the folder could not be made
+  std::string reason;             // why not
+};
+
+// No folder of its own: an input that dumps into DIR itself.
+inline constexpr long long kIntoDumpDirectory = -1;
+
+// Opens the dump place of input `index` (DIR/000012), or with kIntoDumpDirectory DIR
+// itself, which `makeDirectory` makes here when it is missing (else the command made it).
+DumpPlace OpenDumpPlace(const ToolOptions& options, long long index, bool makeDirectory);
+
+// The directory to hand the library: NULL without --dumps or when the place is not ready.
+// The call is asked all the same: a frame the library refuses is named as such.
+const char* DumpTarget(const ToolOptions& options, const DumpPlace& place);
+
+// After the call: one refused before it `started` leaves no folder behind; a folder of the
+// input's own is counted, made or not.
+void CloseDumpPlace(const DumpPlace& place, bool started, DumpTally* tally);
+
+}  // namespace bizcard_tool
+
+#endif  // BIZCARD_TOOL_INPUT_COURSE_H

@@ -1,0 +1,456 @@
+// watch.cpp -- `bizcard watch`: the host's loop over a sequence of frames
+//
+// For every frame: presence on the frame, change and stillness against the frame before.
+// A frame that cannot be read has no answers, and the frame after it none for the
+// comparisons, since there is no frame before it to compare with.
+#ifndef _WIN32
+#include <signal.h>  // sigaction
+#endif
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ask/commands.h"
+#include "ask/dump_tally.h"
+#include "ask/input_course.h"
+#include "ask/library_calls.h"
+#include "bizcard_analysis.h"
+#include "read/frame_source.h"
+#include "read/grey_image.h"
+#include "read/luma_range.h"
+#include "read/native_files.h"
+#include "show/deciding_figure.h"
+#include "show/interlace_note.h"
+#include "show/output.h"
+#include "show/watch_report.h"
+
+namespace bizcard_tool {
+namespace {
+
+// Set by SIGINT or SIGTERM while following: the run ends at the next chance, with its
+// summary. The handler is taken back at once, so a second signal ends the tool outright.
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void RequestStop(int /*signal*/) {
+  stopRequested = 1;
+}
+
+#ifdef _WIN32
+// Ctrl-C and Ctrl-Break in a console arrive as SIGINT and SIGBREAK; the C library resets the
+// handler before it calls it, as SA_RESETHAND does.
+void CatchStopSignals() {
+  for (const int signal : {SIGINT, SIGBREAK}) {
+    std::signal(signal, RequestStop);
+  }
+}
+#else
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    // An ignored signal stays ignored: a shell starts background jobs so, for Ctrl-C to
+    // leave them alone.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
+#endif
+
+constexpr int32_t kNoAnswer = -1;     // not asked: no frame before it to compare with
+constexpr int32_t kCannotJudge = -2;  // asked, and the status was not BIZCARD_JUDGED
+
+struct FrameAnswers {
+  int32_t in = kNoAnswer;
+  int32_t change = kNoAnswer;
+  int32_t still = kNoAnswer;
+};
+
+struct Run {
+  long long from;
+  long long to;
+  long long stillFrom;  // -1 when the picture does not settle within the run
+};
+
+// A one-line bar on standard error, redrawn in place; cleared before anything is printed.
+struct Progress {
+  bool shown = false;
+  long long total = 0;
+};
+
+void ClearProgress(const Progress& progress) {
+  if (progress.shown) {
+    std::fputs("\r\033[K", stderr);
+  }
+}
+
+void DrawProgress(const Progress& progress, long long done) {
+  if (!progress.shown) {
+    return;
+  }
+  constexpr int kWidth = 30;
+  const long long filled = progress.total > 0 ? done * kWidth / progress.total : 0;
+  char bar[kWidth + 1];
+  for (int i = 0; i < kWidth; ++i) {
+    bar[i] = i < filled ? '#' : '.';
+  }
+  bar[kWidth] = '\0';
+  std::fprintf(stderr, "\r[%s] %lld/%lld", bar, done, progress.total);
+  std::fflush(stderr);
+}
+
+const char* AnswerText(int32_t answer) {
+  return answer == kNoAnswer ? "-" : answer == kCannotJudge ? "?" : answer != 0 ? "1" : "0";
+}
+
+template <class Result>
+int32_t AnswerOf(const Result& result) {
+  return result.status == BIZCARD_JUDGED ? result.answer : kCannotJudge;
+}
+
+std::string MembersOrNull(bool present, const std::string& members) {
+  return present ? "{" + members + "}" : "null";
+}
+
+// Runs of consecutive frames whose `answer` is yes, none yet marked still.
+std::vector<Run> YesRuns(const std::vector<FrameAnswers>& frames, int32_t FrameAnswers::*answer) {
+  std::vector<Run> runs;
+  const auto count = static_cast<long long>(frames.size());
+  for (long long i = 0; i < count;) {
+    if (frames[i].*answer != 1) {
+      ++i;
+      continue;
+    }
+    long long end = i;
+    while (end + 1 < count && frames[end + 1].*answer == 1) {
+      ++end;
+    }
+    runs.push_back({i, end, -1});
+    i = end + 1;
+  }
+  return runs;
+}
+
+// Runs of frames with a card, each with the frame from which the picture stays still to
+// the run's end.
+std::vector<Run> CardRuns(const std::vector<FrameAnswers>& frames) {
+  std::vector<Run> runs = YesRuns(frames, &FrameAnswers::in);
+  for (Run& run : runs) {
+    for (long long k = run.to; k >= run.from && frames[k].still == 1; --k) {
+      run.stillFrom = k;
+    }
+  }
+  return runs;
+}
+
+std::string FrameSpan(const Run& run) {
+  return run.from == run.to ? std::to_string(run.from)
+                            : std::to_string(run.from) + "-" + std::to_string(run.to);
+}
+
+// Frames with an answer that could not be judged.
+long long CannotJudgeCount(const std::vector<FrameAnswers>& frames) {
+  long long count = 0;
+  for (const FrameAnswers& f : frames) {
+    count += f.in == kCannotJudge || f.change == kCannotJudge || f.still == kCannotJudge ? 1 : 0;
+  }
+  return count;
+}
+
+void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered, bool json) {
+  const std::vector<Run> cards = CardRuns(frames);
+  const std::vector<Run> changes = YesRuns(frames, &FrameAnswers::change);
+  const long long cannotJudge = CannotJudgeCount(frames);
+  if (json) {
+    std::string out = "{\"summary\":{\"frames\":" + std::to_string(frames.size()) +
+                      ",\"unanswered\":" + std::to_string(unanswered) +
+                      ",\"cannotJudge\":" + std::to_string(cannotJudge) + ",\"cardRuns\":[";
+    for (size_t i = 0; i < cards.size(); ++i) {
+      out += i > 0 ? "," : "";
+      out += "{\"from\":" + std::to_string(cards[i].from) +
+             ",\"to\":" + std::to_string(cards[i].to) + ",\"stillFrom\":" +
+             (cards[i].stillFrom < 0 ? "null" : std::to_string(cards[i].stillFrom)) + "}";
+    }
+    out += "],\"changeRuns\":[";
+    for (size_t i = 0; i < changes.size(); ++i) {
+      out += i > 0 ? "," : "";
+      out += "{\"from\":" + std::to_string(changes[i].from) +
+             ",\"to\":" + std::to_string(changes[i].to) + "}";
+    }
+    std::printf("%s]}}\n", out.c_str());
+    return;
+  }
+  std::printf("summary: %zu frames", frames.size());
+  if (unanswered > 0) {
+    std::printf(", %lld without answers", unanswered);
+  }
+  if (cannotJudge > 0) {
+    std::printf(", %lld with answers that cannot be judged", cannotJudge);
+  }
+  std::printf("\n");
+  if (cards.empty()) {
+    std::printf("  no card in any frame\n");
+  }
+  for (const Run& run : cards) {
+    if (run.from == run.to) {
+      std::printf("  card present in frame %lld", run.from);
+    } else {
+      std::printf("  card present from frame %lld to %lld", run.from, run.to);
+    }
+    if (run.stillFrom >= 0) {
+      std::printf(", still from %lld\n", run.stillFrom);
+    } else {
+      std::printf(", not still\n");
+    }
+  }
+  if (changes.empty()) {
+    std::printf("  the picture never changed\n");
+  } else {
+    std::string spans;
+    for (const Run& run : changes) {
+      spans += spans.empty() ? "" : ", ";
+      spans += FrameSpan(run);
+    }
+    std::printf("  picture changed at frame%s %s\n",
+                changes.size() == 1 && changes[0].from == changes[0].to ? "" : "s", spans.c_str());
+  }
+}
+
+// One frame's analyses, for its line and its JSON object.
+struct FrameResults {
+  long long index = 0;
+  std::string label;
+  LumaNote luma;
+  Interlace interlace = Interlace::kUndeclared;
+  int width = 0;
+  int height = 0;
+  bizcard_presence_result presence{};
+  bizcard_compare_result change{};
+  bizcard_compare_result still{};
+  bool compared = false;
+  FrameAnswers answers;
+};
+
+// "  in: no card" or "  in: cannot judge: REASON", then with --explain the figures.
+template <class Result>
+std::string AnswerBlock(const char* name, const char* word, const Result& result,
+                        const FrameResults& f, const std::string& figures, bool explain) {
+  const bool judged = result.status == BIZCARD_JUDGED;
+  if (judged && !explain) {
+    return "";
+  }
+  return std::string("  ") + name + ": " +
+         (judged ? word : CannotJudgeAnswer(result.status, f.width, f.height)) + "\n" +
+         (explain ? figures : "");
+}
+
+void PrintFrame(const ToolOptions& options, const FrameResults& f) {
+  const bool compared = f.compared;
+  if (options.json) {
+    std::printf(
+        "{\"frame\":%lld,\"source\":%s%s%s,\"in\":{%s},\"change\":%s,\"still\":%s}\n", f.index,
+        JsonString(f.label).c_str(), LumaJsonMember(f.luma).c_str(),
+        InterlaceJsonMember(f.interlace).c_str(), PresenceJsonMembers(f.presence).c_str(),
+        MembersOrNull(compared, ComparisonJsonMembers(Comparison::kChange, f.change)).c_str(),
+        MembersOrNull(compared, ComparisonJsonMembers(Comparison::kStill, f.still)).c_str());
+    return;
+  }
+  const FrameAnswers& now = f.answers;
+  const std::string line = "frame " + std::to_string(f.index) + "  in " + AnswerText(now.in) +
+                           "  change " + AnswerText(now.change) + "  still " +
+                           AnswerText(now.still) + "  " + f.label;
+  const bool explain = options.explain;
+  std::string text = explain ? ExplainLuma(f.luma, "  ") + ExplainInterlace(f.interlace, "  ") : "";
+  text += AnswerBlock("in", PresenceWord(f.presence.answer), f.presence, f,
+                      ExplainPresence(f.presence, "    "), explain);
+  if (compared) {
+    text += AnswerBlock("change", ComparisonWord(Comparison::kChange, f.change), f.change, f,
+                        ExplainComparison(Comparison::kChange, f.change, "    "), explain);
+    text += AnswerBlock("still", ComparisonWord(Comparison::kStill, f.still), f.still, f,
+                        ExplainComparison(Comparison::kStill, f.still, "    "), explain);
+  }
+  PrintAnswer(stdout, line, text);
+}
+
+// Change and stillness against the frame before; false when the sizes differ, which is
+// trouble of its own (named on standard error) rather than an answer.
+bool Compare(const GreyFrame& frame, const GreyFrame& previous, const char* target,
+             FrameResults* f) {
+  AskComparison(Comparison::kChange, frame, previous, target, &f->change);
+  if (f->change.status == BIZCARD_SIZE_MISMATCH) {
+    ReportError(f->label, "frame size " + std::to_string(frame.width) + "x" +
+                              std::to_string(frame.height) + " differs from the frame before (" +
+                              std::to_string(previous.width) + "x" +
+                              std::to_string(previous.height) + ")");
+    return false;
+  }
+  AskComparison(Comparison::kStill, frame, previous, target, &f->still);
+  f->answers.change = AnswerOf(f->change);
+  f->answers.still = AnswerOf(f->still);
+  f->compared = true;
+  return true;
+}
+
+struct WatchState {
+  bool trouble = false;
+  bool anyCard = false;
+  long long unanswered = 0;
+  std::vector<FrameAnswers> answers;
+  GreyFrame previous;
+  bool havePrevious = false;
+  std::vector<bizcard_box> boxes;
+  DumpTally tally;
+  WatchReport report;  // filled only with --report
+};
+
+// A frame or source that could not be read: named, and with --json an object of its own.
+// `isFrame` when it stands for a frame of the sequence, which then has no answers.
+void RecordTrouble(const ToolOptions& options, const std::string& label, const std::string& reason,
+                   bool isFrame, WatchState* state) {
+  const std::string frame =
+      isFrame ? "\"frame\":" + std::to_string(state->answers.size()) + "," : "";
+  ReportInputTrouble(options, label, frame + "\"source\":" + JsonString(label), reason);
+  if (options.report && isFrame) {
+    AddReportGap(&state->report, label, reason);
+  }
+  state->trouble = true;
+  state->havePrevious = false;
+  if (isFrame) {
+    state->answers.push_back({});
+    ++state->unanswered;
+  }
+}
+
+// Presence, change and stillness for one frame read from the source, along the course
+// every input takes (input_course.h): luma, dump folder, asked, refusal, answer, tally.
+void AnswerFrame(const ToolOptions& options, LumaMode lumaMode, const std::string& label,
+                 GreyFrame* frame, WatchState* state) {
+  FrameResults f;
+  f.index = static_cast<long long>(state->answers.size());
+  f.label = label;
+  f.luma = PrepareLuma(lumaMode, frame);
+  f.interlace = frame->interlace;
+  f.width = frame->width;
+  f.height = frame->height;
+  const DumpPlace place = OpenDumpPlace(options, f.index, false);
+  const char* const target = DumpTarget(options, place);
+  AskPresence(*frame, target, &state->boxes, &f.presence);
+  CloseDumpPlace(place, f.presence.outcome != BIZCARD_PRESENCE_NOT_STARTED, &state->tally);
+  f.answers.in = AnswerOf(f.presence);
+  if (state->havePrevious && !Compare(*frame, state->previous, target, &f)) {
+    state->trouble = true;
+  }
+  const FrameAnswers& now = f.answers;
+  state->anyCard = state->anyCard || now.in == 1;
+  state->trouble = state->trouble || now.in == kCannotJudge || now.change == kCannotJudge ||
+                   now.still == kCannotJudge;
+  state->answers.push_back(now);
+  if (options.report) {
+    AddReportFrame(&state->report, label, *frame, f.presence, f.compared ? &f.change : nullptr,
+                   f.compared ? &f.still : nullptr);
+  }
+  PrintFrame(options, f);
+  CountDumps(&state->tally, f.presence);
+  CountDumps(&state->tally, f.change);
+  CountDumps(&state->tally, f.still);
+  // A frame the library would not take is no frame before for the next one.
+  state->havePrevious = f.presence.outcome != BIZCARD_PRESENCE_NOT_STARTED;
+  if (state->havePrevious) {
+    std::swap(state->previous, *frame);
+  }
+}
+
+// The end of `watch --report`: the page written to options.reportPath, or the failure
+// named on standard error (and false).
+bool FinishWatchReport(const ToolOptions& options, const WatchReport& report) {
+  std::string reason;
+  if (WriteWatchReport(report, options.operands, options.reportPath, &reason)) {
+    return true;
+  }
+  ReportError(options.reportPath, reason);
+  return false;
+}
+
+// Opens the sources (naming what they pass over) and the dump directory, and with --follow
+// sets the last source up to wait for more. False, with the trouble named, when the run
+// cannot start.
+bool StartWatch(const ToolOptions& options, FrameSource* source, Follow* follow) {
+  std::string badPath;
+  std::string reason;
+  if (!OpenFrameSource(options.operands, source, &badPath, &reason)) {
+    ReportInputTrouble(options, badPath, "\"command\":\"watch\",\"source\":" + JsonString(badPath),
+                       reason);
+    return false;
+  }
+  for (const SourceNote& note : source->notes) {
+    ReportError(note.path, note.note);
+  }
+  if (options.dumps && !PrepareDumpDirectory(options.dumpsDir, &reason)) {
+    ReportError(options.dumpsDir, reason);
+    return false;
+  }
+  if (options.follow) {
+    follow->idleSeconds = options.idleSeconds;
+    follow->interrupted = &stopRequested;
+    source->follow = follow;
+    source->knownLength = -1;  // a growing file has no length to show progress against
+    CatchStopSignals();
+  }
+  return true;
+}
+
+// Every frame of the sources, each answered or named as trouble, until they end, the
+// output fails or the run is interrupted.
+void AnswerFrames(const ToolOptions& options, FrameSource* source, WatchState* state) {
+  const LumaMode lumaMode = LumaModeOf(options.luma);
+  Progress progress;
+  progress.shown = source->knownLength > 0 && IsTerminal(stderr);
+  GreyFrame frame;
+  std::string label;
+  std::string reason;
+  while (FlushOutput() && stopRequested == 0) {
+    progress.total = source->knownLength;
+    DrawProgress(progress, static_cast<long long>(state->answers.size()));
+    reason.clear();
+    const SourceStep step = NextFrame(source, &frame, &label, &reason);
+    if (step == SourceStep::kEnd) {
+      break;
+    }
+    ClearProgress(progress);
+    if (step == SourceStep::kTrouble) {
+      RecordTrouble(options, label, reason, !source->troubleWithoutFrame, state);
+    } else {
+      AnswerFrame(options, lumaMode, label, &frame, state);
+    }
+  }
+  ClearProgress(progress);
+}
+
+}  // namespace
+
+int RunWatch(const ToolOptions& options) {
+  FrameSource source;
+  Follow follow;
+  if (!StartWatch(options, &source, &follow)) {
+    return kExitTrouble;
+  }
+  WatchState state;
+  AnswerFrames(options, &source, &state);
+  CloseFrameSource(&source);
+  PrintSummary(state.answers, state.unanswered, options.json);
+  if (!ReportDumps(options, state.tally)) {
+    state.trouble = true;
+  }
+  if (options.report && !FinishWatchReport(options, state.report)) {
+    state.trouble = true;
+  }
+  return state.trouble ? kExitTrouble : state.anyCard ? kExitYes : kExitNo;
+}
+
+}  // namespace bizcard_tool

@@ -1,0 +1,288 @@
+// labels.cpp -- reading and checking the labels file of `bizcard evaluate`
+#include "read/labels.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <utility>
+
+#include "read/grey_image.h"
+#include "read/native_files.h"
+#include "read/text_escape.h"
+
+namespace bizcard_tool {
+namespace {
+
+enum class Column : uint8_t { kImage, kPrevious, kCard, kChange, kStill };
+
+constexpr struct {
+  const char* name;
+  Column column;
+} kColumns[] = {
+    {"image", Column::kImage},   {"previous", Column::kPrevious}, {"card", Column::kCard},
+    {"change", Column::kChange}, {"still", Column::kStill},
+};
+
+// Cells are cut from the line; spaces around a cell are not part of it.
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) {
+    return "";
+  }
+  const size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    cells.push_back(Trimmed(line.substr(start, tab == std::string::npos ? tab : tab - start)));
+    if (tab == std::string::npos) {
+      return cells;
+    }
+    start = tab + 1;
+  }
+}
+
+std::string Lower(std::string text) {
+  for (char& ch : text) {
+    if (ch >= 'A' && ch <= 'Z') {
+      ch = static_cast<char>(ch - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+bool ParseExpected(const std::string& cell, Expected* expected) {
+  const std::string value = Lower(cell);
+  if (value.empty() || value == "-") {
+    *expected = Expected::kNotAsked;
+  } else if (value == "yes") {
+    *expected = Expected::kYes;
+  } else if (value == "no") {
+    *expected = Expected::kNo;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string AtLine(int line, const std::string& what) {
+  return "line " + std::to_string(line) + ": " + what;
+}
+
+bool ParseHeader(const std::string& line, int number, std::vector<Column>* columns,
+                 std::string* reason) {
+  bool seen[std::size(kColumns)] = {};
+  for (const std::string& cell : Cells(line)) {
+    const std::string name = Lower(cell);
+    size_t k = 0;
+    while (k < std::size(kColumns) && name != kColumns[k].name) {
+      ++k;
+    }
+    if (k == std::size(kColumns)) {
+      *reason = AtLine(number, "unknown column '" + Printable(cell) +
+                                   "' (the header names image, previous, card, change, still)");
+      return false;
+    }
+    if (seen[k]) {
+      *reason = AtLine(number, "column " + name + " named twice");
+      return false;
+    }
+    seen[k] = true;
+    columns->push_back(kColumns[k].column);
+  }
+  if (!seen[0]) {
+    *reason = AtLine(number, "the header names no image column");
+    return false;
+  }
+  return true;
+}
+
+bool ParseItem(const std::string& line, int number, const std::vector<Column>& columns,
+               LabelledItem* item, std::string* reason) {
+  const std::vector<std::string> cells = Cells(line);
+  if (cells.size() > columns.size()) {
+    *reason = AtLine(number, std::to_string(cells.size()) + " cells, the header names " +
+                                 std::to_string(columns.size()) + " columns");
+    return false;
+  }
+  item->line = number;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const std::string& cell = cells[i];
+    switch (columns[i]) {
+      case Column::kImage:
+        item->image = cell;
+        break;
+      case Column::kPrevious:
+        item->previous = cell == "-" ? "" : cell;
+        break;
+      default: {
+        const auto question = static_cast<Question>(static_cast<int>(columns[i]) - 2);
+        if (!ParseExpected(cell, &item->expected[static_cast<int>(question)])) {
+          *reason = AtLine(number, std::string(QuestionName(question)) +
+                                       " must be yes, no or - (not '" + Printable(cell) + "')");
+          return false;
+        }
+        break;
+      }
+    }
+  }
+  for (const auto& [path, column] :
+       {std::pair{&item->image, "image"}, std::pair{&item->previous, "previous"}}) {
+    if (path->size() > kMaxLabelledPathBytes) {
+      *reason = AtLine(number, std::string(column) + " path longer than " +
+                                   std::to_string(kMaxLabelledPathBytes) + " bytes");
+      return false;
+    }
+  }
+  const auto asked = [&](Question q) {
+    return item->expected[static_cast<int>(q)] != Expected::kNotAsked;
+  };
+  if (item->image.empty() || item->image == "-") {
+    *reason = AtLine(number, "no image named");
+    return false;
+  }
+  if (!asked(Question::kCard) && !asked(Question::kChange) && !asked(Question::kStill)) {
+    *reason = AtLine(number, "nothing expected: give card, change or still as yes or no");
+    return false;
+  }
+  if (item->previous.empty() && (asked(Question::kChange) || asked(Question::kStill))) {
+    *reason = AtLine(number, "change and still need a previous image");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* QuestionName(Question question) {
+  switch (question) {
+    case Question::kCard:
+      return "card";
+    case Question::kChange:
+      return "change";
+    case Question::kStill:
+      return "still";
+  }
+  return "unknown";
+}
+
+bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* set,
+                 std::string* reason) {
+  set->folder = folder;
+  set->items.clear();
+  // A NUL would end a path early and name another file than the one written.
+  if (text.find('\0') != std::string::npos) {
+    *reason = "not a labels file (it holds a NUL byte)";
+    return false;
+  }
+  std::vector<Column> columns;
+  int number = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (Trimmed(line).empty() || line[0] == '#') {
+      continue;
+    }
+    if (columns.empty()) {
+      if (!ParseHeader(line, number, &columns, reason)) {
+        return false;
+      }
+      continue;
+    }
+    LabelledItem item;
+    if (!ParseItem(line, number, columns, &item, reason)) {
+      return false;
+    }
+    set->items.push_back(item);
+  }
+  if (columns.empty()) {
+    *reason = "no header line (image, previous, card, change, still, tab-separated)";
+    return false;
+  }
+  if (set->items.empty()) {
+    *reason = "no labelled frame after the header";
+    return false;
+  }
+  return true;
+}
+
+bool ReadLabels(const std::string& path, LabelSet* set, std::string* reason) {
+  const bool standardInput = path == "-";
+  FileFacts facts;
+  if (!standardInput && StatName(path, &facts) && facts.directory) {
+    *reason = "cannot read: Is a directory";  // told before Windows refuses to open it
+    return false;
+  }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+      standardInput ? stdin : OpenFile(path, "rb"),
+      standardInput ? [](std::FILE*) { return 0; } : std::fclose);
+  if (!file) {
+    *reason = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char chunk[1 << 14];
+  errno = 0;
+  for (;;) {
+    const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+    text.append(chunk, got);
+    if (static_cast<int64_t>(text.size()) > kMaxLabelsFileBytes) {
+      *reason = "labels file larger than " + std::to_string(kMaxLabelsFileBytes >> 20) + " MiB";
+      return false;
+    }
+    if (got < sizeof chunk) {
+      break;
+    }
+  }
+  if (std::ferror(file.get()) != 0) {
+    *reason = std::string("cannot read: ") + std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  // Names read from standard input are relative to the current folder.
+  const std::filesystem::path folder =
+      standardInput ? std::filesystem::path() : PathFromUtf8(path).parent_path();
+  return ParseLabels(text, folder.empty() ? "." : Utf8FromPath(folder), set, reason);
+}
+
+std::string EchoedPath(const std::string& path) {
+  size_t shown = std::min(path.size(), kEchoedPathBytes);
+  while (shown < path.size() && shown > 0 &&
+         (static_cast<unsigned char>(path[shown]) & 0xC0) == 0x80) {
+    --shown;  // a UTF-8 continuation byte: the character starts before it
+  }
+  std::string out;
+  for (size_t i = 0; i < shown; ++i) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += path[i];
+    }
+  }
+  return shown < path.size() ? out + "..." : out;
+}
+
+std::string LabelledPath(const LabelSet& set, const std::string& name) {
+  const std::filesystem::path entry = PathFromUtf8(name);
+  if (entry.is_absolute()) {
+    return name;
+  }
+  return Utf8FromPath((PathFromUtf8(set.folder) / entry).lexically_normal());
+}
+
+}  // namespace bizcard_tool

@@ -1,0 +1,116 @@
+// evaluate_report.cpp -- confusion tables and the disagreements, with their frames, as HTML
+#include "show/evaluate_report.h"
+
+#include "show/html_report.h"
+
+namespace bizcard_tool {
+namespace {
+
+std::string Count(int64_t value) {
+  return std::to_string(value);
+}
+
+std::string ConfusionTable(const Evaluation& ev, Question q) {
+  const auto& table = ev.counts[static_cast<int>(q)];
+  int64_t labelled = 0;
+  for (const auto& row : table) {
+    for (const int64_t count : row) {
+      labelled += count;
+    }
+  }
+  std::string html = "<h2>" + std::string(QuestionName(q)) + ": " + QuestionText(q) + "</h2>\n";
+  if (labelled == 0) {
+    return html + "<p class=\"meta\">No frame is labelled for this question.</p>\n";
+  }
+  const int64_t agreed =
+      table[0][static_cast<int>(Answer::kYes)] + table[1][static_cast<int>(Answer::kNo)];
+  html += "<p class=\"meta\">" + Count(labelled) + " labelled, " + Count(agreed) + " agree</p>\n";
+  html += "<table class=\"confusion\" data-question=\"" + std::string(QuestionName(q)) +
+          "\"><tr><th></th><th>answered yes</th><th>answered no</th><th>cannot judge</th></tr>";
+  for (int row = 0; row < 2; ++row) {
+    html += std::string("<tr><th>") + (row == 0 ? "expected yes" : "expected no") + "</th>";
+    for (const Answer a : kAnswers) {
+      const int64_t count = table[row][static_cast<int>(a)];
+      const bool agree = (row == 0 && a == Answer::kYes) || (row == 1 && a == Answer::kNo);
+      html += "<td class=\"" +
+              std::string(agree       ? "agree"
+                          : count > 0 ? "disagree some"
+                                      : "disagree") +
+              "\">" + Count(count) + "</td>";
+    }
+    html += "</tr>";
+  }
+  return html + "</table>\n";
+}
+
+std::string DisagreementArticle(const JudgedItem& item) {
+  std::string words;
+  for (const Question q : kQuestions) {
+    const JudgedQuestion& j = item.questions[static_cast<int>(q)];
+    if (!j.asked || Agrees(j)) {
+      continue;
+    }
+    words += "<p class=\"why\" data-question=\"" + std::string(QuestionName(q)) + "\"><b>" +
+             QuestionName(q) + "</b>: " + AnswerWords(q, j.answer) + ", expected " +
+             (j.expected == Expected::kYes ? "yes" : "no") + "<br>" + HtmlText(j.decision) + "</p>";
+  }
+  if (words.empty()) {
+    return "";
+  }
+  std::string html = "<article class=\"disagreement\" data-line=\"" +
+                     std::to_string(item.label.line) + "\"><div class=\"thumbs\">";
+  for (size_t i = 0; i < item.thumbnails.size(); ++i) {
+    const std::string& name = i == 0 ? item.label.image : item.label.previous;
+    const std::string caption = i == 0 ? HtmlText(name) : "previous: " + HtmlText(name);
+    html += ThumbnailHtml(item.thumbnails[i], caption);
+  }
+  return html + "</div><div class=\"words\"><p class=\"subject\"><b>" +
+         HtmlText(Subject(item.label)) + "</b> <span class=\"meta\">line " +
+         std::to_string(item.label.line) + "</span></p>" + words + "</div></article>\n";
+}
+
+}  // namespace
+
+bool WriteEvaluateReport(const std::string& path, const Evaluation& ev, std::string* reason) {
+  std::string body = "<h1>bizcard evaluate: " + HtmlText(ev.labelsPath) + "</h1>\n";
+  body += "<p class=\"meta\">bizcard " + HtmlText(bizcard_version()) + " &middot; " +
+          Count(static_cast<int64_t>(ev.items.size())) + " labelled lines, " + Count(ev.answers) +
+          " answers</p>\n";
+  if (ev.disagreements == 0) {
+    body += "<p class=\"verdict ok\">All " + Count(ev.answers) +
+            " answers agree with the labels.</p>\n";
+  } else {
+    body += "<p class=\"verdict bad\">" + Count(ev.disagreements) + " of " + Count(ev.answers) +
+            " answers disagree with the labels.</p>\n";
+  }
+  for (const Question q : kQuestions) {
+    body += ConfusionTable(ev, q);
+  }
+  if (ev.disagreements > 0) {
+    body += "<h2>Disagreements</h2>\n" + OverlayLegendHtml() + "\n<section id=\"disagreements\">";
+    for (const JudgedItem& item : ev.items) {
+      body += DisagreementArticle(item);
+    }
+    body += "</section>\n";
+    if (ev.thumbnailsLeftOut > 0) {
+      body += "<p class=\"note\" id=\"thumbnails-left-out\">" +
+              Count(static_cast<int64_t>(ev.thumbnailsLeftOut)) +
+              " lines that disagree are shown without their frames: the report keeps at most " +
+              Count(static_cast<int64_t>(kMaxReportThumbnails)) + " thumbnails.</p>\n";
+    }
+  }
+  if (ev.troubles > 0) {
+    body += "<h2>Lines that could not be judged</h2>\n<ul id=\"troubles\">";
+    for (const JudgedItem& item : ev.items) {
+      if (!item.trouble.empty()) {
+        body +=
+            "<li>line " + std::to_string(item.label.line) + ": " + HtmlText(item.trouble) + "</li>";
+      }
+    }
+    body += "</ul>\n";
+  }
+  return WriteReportFile(path, HtmlDocument("bizcard evaluate: " + ev.labelsPath, body, ""),
+                         reason);
+}
+
+}  // namespace bizcard_tool

@@ -1,0 +1,453 @@
+// watch_report.cpp -- gathering a sequence's answers and writing them as a page
+#include "show/watch_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "show/deciding_figure.h"
+#include "show/report.h"
+
+namespace bizcard_tool {
+namespace {
+
+constexpr int kCard = 0;
+constexpr int kChange = 1;
+constexpr int kStill = 2;
+constexpr const char* kQuestionNames[] = {"card", "change", "still"};
+// Sources named in the report's title; the rest are counted.
+constexpr size_t kNamedSources = 3;
+
+// What the page's script does: the figures of the frame under the pointer, or of the one
+// clicked (pinned until it is clicked again), in the panel under the plot.
+const char kScript[] = R"js(
+(function () {
+  "use strict";
+  var data = JSON.parse(document.getElementById("frame-data").textContent);
+  var panel = document.getElementById("frame-details");
+  var frames = document.querySelector("svg.frame-plot .frames");
+  var columns = Array.prototype.slice.call(frames.querySelectorAll("g.frame"));
+  var firsts = columns.map(function (g) { return Number(g.getAttribute("data-frame")); });
+  var index = new Map();
+  columns.forEach(function (g, i) { index.set(g, i); });
+  var names = ["card", "change", "still"];
+  var pinned = null;
+  function show(g) {
+    var f = data[index.get(g)];
+    if (!f) { return; }
+    var first = g.getAttribute("data-frame");
+    var last = g.getAttribute("data-last");
+    var lines = [(last ? "frames " + first + "-" + last : "frame " + first) + "   " + f.label];
+    if (f.error) {
+      lines.push("no answers: " + f.error);
+    } else {
+      for (var q = 0; q < 3; q++) {
+        var line = (names[q] + ":       ").slice(0, 8) + f.answers[q];
+        if (f.why[q]) { line += " \u2014 " + f.why[q]; }
+        lines.push(line);
+      }
+      if (f.note) { lines.push(f.note); }
+    }
+    panel.textContent = lines.join("\n");
+    panel.setAttribute("data-frame", first);
+  }
+  // The column that holds a frame: the last one starting at or before it.
+  function columnOf(frame) {
+    var lo = 0, hi = firsts.length - 1;
+    while (lo < hi) {
+      var mid = (lo + hi + 1) >> 1;
+      if (firsts[mid] <= frame) { lo = mid; } else { hi = mid - 1; }
+    }
+    return columns[lo];
+  }
+  function frameOf(event) {
+    var g = event.target.closest ? event.target.closest("g.frame") : null;
+    return g;
+  }
+  frames.addEventListener("mouseover", function (event) {
+    var g = frameOf(event);
+    if (g && pinned === null) { show(g); }
+  });
+  frames.addEventListener("click", function (event) {
+    var g = frameOf(event);
+    if (!g) { return; }
+    if (pinned) { pinned.classList.remove("pinned"); }
+    if (pinned === g) { pinned = null; return; }
+    pinned = g;
+    g.classList.add("pinned");
+    show(g);
+  });
+  document.querySelectorAll(".flip[data-frame]").forEach(function (flip) {
+    flip.addEventListener("click", function () {
+      var g = columnOf(Number(flip.getAttribute("data-frame")));
+      if (g) { g.dispatchEvent(new MouseEvent("click", {bubbles: true})); }
+    });
+  });
+})();
+)js";
+
+BandAnswer AnswerOf(int status, int answer) {
+  if (status != BIZCARD_JUDGED) {
+    return BandAnswer::kCannotJudge;
+  }
+  return answer != 0 ? BandAnswer::kYes : BandAnswer::kNo;
+}
+
+bool Judged(BandAnswer answer) {
+  return answer == BandAnswer::kYes || answer == BandAnswer::kNo;
+}
+
+const char* Digit(BandAnswer answer) {
+  return answer == BandAnswer::kYes ? "1" : "0";
+}
+
+const char* AnswerWords(int question, BandAnswer answer) {
+  switch (answer) {
+    case BandAnswer::kYes:
+      return question == kCard ? "card present" : question == kChange ? "changed" : "still";
+    case BandAnswer::kNo:
+      return question == kCard ? "no card" : question == kChange ? "not changed" : "not still";
+    case BandAnswer::kCannotJudge:
+      return "cannot judge";
+    case BandAnswer::kMixed:
+      return "answers differ";
+    case BandAnswer::kNone:
+      break;
+  }
+  return question == kCard ? "no answer" : "no frame before";
+}
+
+void SetComparison(Comparison kind, const bizcard_compare_result* result, const GreyFrame& frame,
+                   int question, WatchColumn* f) {
+  if (result == nullptr) {
+    return;
+  }
+  f->answers[question] = AnswerOf(result->status, result->answer);
+  const double share = ChangedPercent(*result);
+  if (share >= 0) {
+    f->kinds[question] = PointKind::kValue;
+    f->shares[question] = share;
+    f->lows[question] = share;
+  }
+  f->decisions[question] = ComparisonDecision(kind, *result, frame.width, frame.height);
+}
+
+std::string Number(size_t value) {
+  return std::to_string(value);
+}
+
+std::string Percent(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// The answer of a run: the one its frames share, frames without an answer left out.
+BandAnswer Combined(BandAnswer a, BandAnswer b) {
+  return a == b || b == BandAnswer::kNone ? a : a == BandAnswer::kNone ? b : BandAnswer::kMixed;
+}
+
+// `next`, the column after `into`, taken into it.
+void Absorb(WatchColumn* into, const WatchColumn& next) {
+  into->lastLabel = next.count > 1 ? next.lastLabel : next.label;
+  into->count += next.count;
+  into->gaps += next.gaps;
+  if (into->error.empty()) {
+    into->error = next.error;
+  }
+  for (int q = 0; q < 3; ++q) {
+    into->answers[q] = Combined(into->answers[q], next.answers[q]);
+    for (int a = 0; a < 4; ++a) {
+      into->tally[q][a] += next.tally[q][a];
+    }
+    into->decisions[q].clear();
+    if (next.kinds[q] == PointKind::kValue && into->kinds[q] == PointKind::kValue) {
+      into->lows[q] = std::min(into->lows[q], next.lows[q]);
+      into->shares[q] = std::max(into->shares[q], next.shares[q]);
+    } else if (next.kinds[q] == PointKind::kValue || into->kinds[q] == PointKind::kNone) {
+      into->kinds[q] = next.kinds[q];
+      into->lows[q] = next.lows[q];
+      into->shares[q] = next.shares[q];
+    }
+  }
+}
+
+// A frame's column into the plot: into the last column while that is short of a run, else
+// a column of its own, the columns first merged in pairs when they are all taken.
+void Append(WatchReport* report, WatchColumn&& column) {
+  std::vector<WatchColumn>& columns = report->columns;
+  if (!columns.empty() && columns.back().count < report->run) {
+    Absorb(&columns.back(), column);
+    return;
+  }
+  if (columns.size() == kMaxPlotColumns) {
+    for (size_t i = 0; i < columns.size() / 2; ++i) {
+      WatchColumn pair = std::move(columns[2 * i]);
+      Absorb(&pair, columns[2 * i + 1]);
+      columns[i] = std::move(pair);
+    }
+    columns.resize(columns.size() / 2);
+    report->run *= 2;
+  }
+  columns.push_back(std::move(column));
+}
+
+// A run's answers in words, as counts: "card present in 30, no card in 10".
+std::string RunAnswers(const WatchColumn& c, int q) {
+  std::string words;
+  for (const BandAnswer a : {BandAnswer::kYes, BandAnswer::kNo, BandAnswer::kCannotJudge}) {
+    const size_t count = c.tally[q][static_cast<int>(a)];
+    if (count > 0) {
+      words +=
+          (words.empty() ? "" : ", ") + std::string(AnswerWords(q, a)) + " in " + Number(count);
+    }
+  }
+  return words.empty() ? AnswerWords(q, BandAnswer::kNone) : words;
+}
+
+std::string ColumnJson(const WatchColumn& c) {
+  std::string label = c.count > 1 ? c.label + " \u2026 " + c.lastLabel : c.label;
+  std::string json = "{\"label\":" + JsonString(label);
+  if (c.gaps == c.count) {
+    return json + ",\"error\":" +
+           JsonString(c.count > 1 ? "all " + Number(c.count) + " frames: " + c.error : c.error) +
+           "}";
+  }
+  json += ",\"answers\":[";
+  for (int q = 0; q < 3; ++q) {
+    json += std::string(q == 0 ? "" : ",") +
+            JsonString(c.count > 1 ? RunAnswers(c, q) : AnswerWords(q, c.answers[q]));
+  }
+  json += "],\"why\":[";
+  for (int q = 0; q < 3; ++q) {
+    const bool range = c.count > 1 && c.kinds[q] == PointKind::kValue;
+    json += q == 0 ? "" : ",";
+    json +=
+        JsonString(range ? Percent(c.lows[q]) + "-" + Percent(c.shares[q]) + " %" : c.decisions[q]);
+  }
+  json += "]";
+  if (c.gaps > 0) {
+    json +=
+        ",\"note\":" + JsonString(Number(c.gaps) + " of these frames without answers: " + c.error);
+  }
+  return json + "}";
+}
+
+std::string FramesJson(const WatchReport& report) {
+  std::string json = "[";
+  for (size_t i = 0; i < report.columns.size(); ++i) {
+    json += i == 0 ? "" : ",\n";
+    json += ColumnJson(report.columns[i]);
+  }
+  return json + "]";
+}
+
+FramePlot PlotOf(const WatchReport& report) {
+  FramePlot plot;
+  plot.frameCount = report.frames;
+  const bool thinned = report.run > 1;
+  if (thinned) {
+    for (const WatchColumn& c : report.columns) {
+      plot.columnFirst.push_back(c.first);
+    }
+  }
+  const struct {
+    const char* key;
+    const char* limitLabel;
+    int limit;
+  } series[] = {
+      {"coverage", "card: 5 %", BIZCARD_PRESENCE_PERCENT},
+      {"changed", "change: 7 %", BIZCARD_CHANGE_PERCENT},
+      {"differing", "still: 2 %", BIZCARD_STILL_PERCENT},
+  };
+  static_assert(
+      BIZCARD_PRESENCE_PERCENT == 5 && BIZCARD_CHANGE_PERCENT == 7 && BIZCARD_STILL_PERCENT == 2,
+      "the limit labels spell the limits out");
+  for (int q = 0; q < 3; ++q) {
+    PlotSeries s;
+    s.key = series[q].key;
+    s.limitLabel = series[q].limitLabel;
+    s.limit = series[q].limit;
+    AnswerBand band;
+    band.key = kQuestionNames[q];
+    band.label = kQuestionNames[q];
+    for (const WatchColumn& c : report.columns) {
+      s.kinds.push_back(c.kinds[q]);
+      s.values.push_back(c.shares[q]);
+      if (thinned) {
+        s.lows.push_back(c.lows[q]);
+      }
+      band.answers.push_back(c.answers[q]);
+    }
+    plot.series.push_back(std::move(s));
+    plot.bands.push_back(std::move(band));
+  }
+  return plot;
+}
+
+std::string Legend(bool thinned) {
+  return std::string(
+             "<div class=\"legend\">"
+             "<span class=\"s-coverage\">coverage of the inner area by accepted boxes</span>"
+             "<span class=\"s-changed\">changed places (change test)</span>"
+             "<span class=\"s-differing\">differing places, right half (still test)</span>"
+             "<span class=\"b-yes\">answer yes</span><span class=\"b-no\">answer no</span>"
+             "<span class=\"b-cannot\">cannot judge</span>") +
+         (thinned ? "<span class=\"b-mixed\">answers differ within the run</span>" : "") +
+         "</div>\n"
+         "<p class=\"meta\">Dashed lines are the limits: a card needs at least 5 % coverage, a "
+         "change at least 7 % changed places, a still picture at most 2 % differing places. A "
+         "hollow point on the zero line marks a frame whose presence analysis stopped before "
+         "it measured the coverage.</p>\n";
+}
+
+// What a thinned plot shows, said under it.
+std::string ThinnedNote(const WatchReport& report) {
+  if (report.run == 1) {
+    return "";
+  }
+  return "<p class=\"note\" id=\"plot-thinned\">The plot shows these " + Number(report.frames) +
+         " frames in " + Number(report.columns.size()) + " points, each standing for a run of " +
+         Number(report.run) +
+         " frames (the last one may be shorter), since a report plots at most " +
+         Number(kMaxPlotColumns) +
+         ": a point is the run's highest share, its line reaches down to the lowest, a band "
+         "shows the run's answer where all its frames agree, and pointing at a run counts "
+         "its answers.</p>\n";
+}
+
+std::string FlipsHtml(const WatchReport& report) {
+  std::string html = "<h2>Where an answer flips</h2>\n";
+  if (report.flipCount == 0) {
+    return html + "<p class=\"meta\" id=\"no-flips\">No answer flips in these frames.</p>\n";
+  }
+  html += OverlayLegendHtml() + "\n<div class=\"thumbs\" id=\"flips\">";
+  for (const WatchFlip& flip : report.flips) {
+    const std::string caption =
+        "<b>frame " + Number(flip.frame) + "</b> " + HtmlText(flip.label) + "<br>" + flip.what;
+    html += "<div class=\"flip\" data-frame=\"" + Number(flip.frame) + "\">" +
+            ThumbnailHtml(flip.thumbnail, caption) + "</div>";
+  }
+  html += "</div>\n";
+  const size_t leftOut = report.flipCount - report.flips.size();
+  if (leftOut > 0) {
+    std::string frames;
+    for (const size_t frame : report.flipsListed) {
+      frames += (frames.empty() ? "" : ", ") + Number(frame);
+    }
+    if (leftOut > report.flipsListed.size()) {
+      frames += " and " + Number(leftOut - report.flipsListed.size()) + " more";
+    }
+    html += "<p class=\"note\" id=\"flips-left-out\">" + Number(leftOut) +
+            " more flips have no thumbnail, since the report keeps at most " +
+            Number(kMaxReportThumbnails) + ": frames " + frames + ".</p>\n";
+  }
+  return html;
+}
+
+}  // namespace
+
+void AddReportFrame(WatchReport* report, const std::string& label, const GreyFrame& frame,
+                    const bizcard_presence_result& presence, const bizcard_compare_result* change,
+                    const bizcard_compare_result* still) {
+  WatchColumn f;
+  f.first = report->frames;
+  f.label = label;
+  f.answers[kCard] = AnswerOf(presence.status, presence.answer);
+  const double coverage = CoveragePercent(presence);
+  if (coverage >= 0) {
+    f.kinds[kCard] = PointKind::kValue;
+    f.shares[kCard] = coverage;
+    f.lows[kCard] = coverage;
+  } else if (presence.outcome >= BIZCARD_PRESENCE_CONTRAST_FAILED) {
+    f.kinds[kCard] = PointKind::kStopped;
+  }
+  f.decisions[kCard] = PresenceDecision(presence, frame.width, frame.height);
+  SetComparison(Comparison::kChange, change, frame, kChange, &f);
+  SetComparison(Comparison::kStill, still, frame, kStill, &f);
+
+  WatchFlip flip;
+  flip.frame = report->frames;
+  bool flipped[3] = {};
+  for (int q = 0; q < 3; ++q) {
+    ++f.tally[q][static_cast<int>(f.answers[q])];
+    report->yes[q] += f.answers[q] == BandAnswer::kYes ? 1 : 0;
+    if (!Judged(f.answers[q])) {
+      continue;
+    }
+    if (Judged(report->last[q]) && report->last[q] != f.answers[q]) {
+      flipped[q] = true;
+      flip.what += std::string(flip.what.empty() ? "" : "<br>") + kQuestionNames[q] + " " +
+                   Digit(report->last[q]) + " &rarr; " + Digit(f.answers[q]) + ": " +
+                   HtmlText(f.decisions[q]);
+    }
+    report->last[q] = f.answers[q];
+  }
+  if (!flip.what.empty()) {
+    ++report->flipCount;
+    std::string reason;
+    if (report->flips.size() < kMaxReportThumbnails &&
+        MakeThumbnail(frame, &flip.thumbnail, &reason)) {
+      AddPresenceOverlay(presence, &flip.thumbnail);
+      const bizcard_compare_result* window = flipped[kChange]  ? change
+                                             : flipped[kStill] ? still
+                                                               : nullptr;
+      if (window != nullptr) {
+        AddWindowOverlay(*window, &flip.thumbnail);
+      }
+      flip.label = label;
+      report->flips.push_back(std::move(flip));
+    } else if (report->flipsListed.size() < kMaxListedFlips) {
+      report->flipsListed.push_back(flip.frame);
+    }
+  }
+  ++report->frames;
+  Append(report, std::move(f));
+}
+
+void AddReportGap(WatchReport* report, const std::string& label, const std::string& reason) {
+  WatchColumn f;
+  f.first = report->frames;
+  f.label = label;
+  f.error = reason;
+  f.gaps = 1;
+  for (int q = 0; q < 3; ++q) {
+    ++f.tally[q][static_cast<int>(BandAnswer::kNone)];
+  }
+  ++report->gaps;
+  ++report->frames;
+  Append(report, std::move(f));
+}
+
+bool WriteWatchReport(const WatchReport& report, const std::vector<std::string>& sources,
+                      const std::string& path, std::string* reason) {
+  // A long list of files is named by its first few.
+  std::string names;
+  for (size_t i = 0; i < sources.size() && i < kNamedSources; ++i) {
+    names += names.empty() ? "" : " ";
+    names += sources[i];
+  }
+  if (sources.size() > kNamedSources) {
+    names += " and " + Number(sources.size() - kNamedSources) + " more";
+  }
+  const size_t gaps = report.gaps;
+  std::string body = "<h1>bizcard watch: " + HtmlText(names) + "</h1>\n";
+  body += "<p class=\"meta\">bizcard " + HtmlText(bizcard_version()) + " &middot; " +
+          Number(report.frames) + " frames &middot; a card in " + Number(report.yes[kCard]) +
+          " &middot; changed in " + Number(report.yes[kChange]) + " &middot; still in " +
+          Number(report.yes[kStill]) +
+          (gaps > 0 ? " &middot; " + Number(gaps) + " without answers" : "") + " &middot; " +
+          Number(report.flipCount) + " flips</p>\n";
+  body += Legend(report.run > 1);
+  body += FramePlotSvg(PlotOf(report));
+  body += ThinnedNote(report);
+  body +=
+      "<div id=\"frame-details\">Point at a frame for its figures; click it to keep them "
+      "here.</div>\n";
+  body += FlipsHtml(report);
+  body += "<script type=\"application/json\" id=\"frame-data\">" +
+          JsonForScript(FramesJson(report)) + "</script>\n";
+  return WriteReportFile(path, HtmlDocument("bizcard watch: " + names, body, kScript), reason);
+}
+
+}  // namespace bizcard_tool
