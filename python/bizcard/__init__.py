@@ -113,11 +113,11 @@ class _NamedEnum(enum.IntEnum):
     def __str__(self) -> str:
         return self.name
 
-    def __format__(self, spec: str) -> str:
+    def __format__(self, how: str) -> str:
         # f"{status:d}" and the like format the number; f"{status}", f"{status:>12}" the name.
-        if spec and spec[-1] in _NUMBER_FORMATS:
-            return format(int(self), spec)
-        return format(self.name, spec)
+        if how and how[-1] in _NUMBER_FORMATS:
+            return format(int(self), how)
+        return format(self.name, how)
 
 
 class Status(_NamedEnum):

@@ -6,7 +6,6 @@
 #include "ask/library_calls.h"
 #include "read/grey_image.h"
 #include "read/labels.h"
-#include "read/native_files.h"
 #include "read/text_escape.h"
 #include "show/deciding_figure.h"
 #include "show/evaluate_report.h"

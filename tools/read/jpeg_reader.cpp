@@ -58,6 +58,13 @@ void OnProgress(j_common_ptr info) {
   }
 }
 
+// Errors and warnings end the decoding by a jump to `errors->escape`, never by an exit.
+void CatchErrors(jpeg_decompress_struct* info, JpegErrors* errors) {
+  info->err = jpeg_std_error(&errors->manager);
+  errors->manager.error_exit = OnError;
+  errors->manager.emit_message = OnMessage;
+}
+
 std::string JpegError(const JpegErrors& errors) {
   switch (errors.code) {
     case JWRN_JPEG_EOF:
@@ -117,9 +124,7 @@ HeaderStep JpegBudget(const uint8_t* bytes, size_t length, FileBudget* budget,
   jpeg_decompress_struct info{};
   JpegErrors errors{};
   jpeg_source_mgr source{};
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = OnError;
-  errors.manager.emit_message = OnMessage;
+  CatchErrors(&info, &errors);
   if (setjmp(errors.escape) != 0) {
     jpeg_destroy_decompress(&info);
     *reason = JpegError(errors);
@@ -150,9 +155,7 @@ bool DecodeJpeg(const uint8_t* bytes, size_t length, GreyFrame* frame, std::stri
   jpeg_decompress_struct info{};
   JpegErrors errors{};
   jpeg_progress_mgr progress{};
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = OnError;
-  errors.manager.emit_message = OnMessage;
+  CatchErrors(&info, &errors);
   progress.progress_monitor = OnProgress;
   if (setjmp(errors.escape) != 0) {
     jpeg_destroy_decompress(&info);
