@@ -10,9 +10,13 @@
  *     bizcard_change    has the picture changed since the previous frame?
  *     bizcard_still     does the picture stand still?
  *
+ *   and, beside them, an analysis of its own that the drop-in module never runs:
+ *
+ *     bizcard_locate    where are the cards in the frame? (CARD LOCATOR, below)
+ *
  *   Each returns a status that tells a judged answer from a frame that cannot be judged,
  *   and fills a result record of yours with the answer and the figures that decided it.
- *   Given the same pixels, the answer equals the drop-in export's (ChkBizcardIn,
+ *   Given the same pixels, the first three answers equal the drop-in export's (ChkBizcardIn,
  *   ChkBizcardChange, ChkBizcardStill) in every case, and so do the bitmaps when you ask
  *   for them. The library keeps no state between calls.
  *
@@ -44,9 +48,9 @@
  *   must have the same width and height (their strides and steps may differ); they may be
  *   the same buffer or overlap.
  *
- *   Only the scan band is examined: BIZCARD_BAND_ROWS (938) rows centred vertically (first
- *   row (height - 938) >> 1), reduced by 4 in each direction to a grid of (width + 2) / 4
- *   by 235 cells.
+ *   The first three analyses examine only the scan band: BIZCARD_BAND_ROWS (938) rows
+ *   centred vertically (first row (height - 938) >> 1), reduced by 4 in each direction to a
+ *   grid of (width + 2) / 4 by 235 cells. The card locator searches the whole frame.
  *
  * STATUS
  *   Every function returns a bizcard_status and, unless it is BIZCARD_BAD_RECORD for the
@@ -75,6 +79,9 @@
  *     BIZCARD_BAD_RECORD         the result is NULL, a struct_size is not    no     no
  *                                one this library accepts (see RECORDS), or
  *                                the options are invalid
+ *     BIZCARD_FRAME_TOO_SMALL    bizcard_locate: width or height below 64    no     no
+ *     BIZCARD_FRAME_TOO_LARGE    bizcard_locate: width above 262145, height  no     no
+ *                                above 65536, or more than 2^28 pixels
  *
  *   On BIZCARD_BAD_RECORD for the result record (NULL, or a struct_size not accepted) the
  *   record is not written at all and holds what it held before: a record cleared to zero
@@ -97,9 +104,10 @@
  *   sizeof the record before the call. A later version of the library with this ABI may add
  *   fields at the end of a result record; it accepts the sizes of every earlier version of
  *   the ABI and reads and writes only the fields such a size holds. The sizes this version
- *   accepts: for each result record, its sizeof here and the size it has without its last
- *   field, dump_failure (the two may be equal where that field fills what was padding);
- *   for bizcard_options, its sizeof alone. Any other size is answered with
+ *   accepts: for the presence and comparison records, their sizeof here and the size each
+ *   has without its last field, dump_failure (the two may be equal where that field fills
+ *   what was padding); for bizcard_options and the locator's records (new in this version),
+ *   their sizeof alone. Any other size is answered with
  *   BIZCARD_BAD_RECORD, and nothing past struct_size is read or written. The inline
  *   bizcard_options_init, bizcard_presence_result_init and bizcard_compare_result_init set
  *   the size your program was compiled with.
@@ -246,7 +254,9 @@ typedef enum bizcard_status {
   BIZCARD_SIZE_MISMATCH = 7,    /* the two frames of a comparison differ in size */
   BIZCARD_NO_MEMORY = 8,        /* the call's working memory could not be obtained */
   BIZCARD_NOTHING_COMPARED = 9, /* the comparison window holds no place */
-  BIZCARD_BAD_RECORD = 10       /* NULL result, unaccepted struct_size, or invalid options */
+  BIZCARD_BAD_RECORD = 10,      /* NULL result, unaccepted struct_size, or invalid options */
+  BIZCARD_FRAME_TOO_SMALL = 11, /* the card locator: fewer than 64 rows or columns */
+  BIZCARD_FRAME_TOO_LARGE = 12  /* the card locator: beyond its width, height or pixel cap */
 } bizcard_status;
 
 /* A sentence for `status` (a static string, never NULL); "unknown status" for values
@@ -489,6 +499,145 @@ bizcard_change(const bizcard_frame* current, const bizcard_frame* previous,
 BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
 bizcard_still(const bizcard_frame* current, const bizcard_frame* previous,
               const bizcard_options* options, bizcard_compare_result* result);
+
+/* ---------------------------------------------------------------------------------------
+ * CARD LOCATOR
+ *
+ * bizcard_locate searches the whole frame (not only the scan band) for business cards and
+ * gives each card's four corners, so that a host can crop and straighten it. It is a second
+ * presence analysis beside bizcard_presence, with answers of its own: the drop-in exports
+ * never use it. It takes any frame from 64 x 64 pixels up to BIZCARD_LOCATE_MAX_WIDTH by
+ * BIZCARD_LOCATE_MAX_HEIGHT and at most BIZCARD_LOCATE_MAX_PIXELS pixels (a 640 x 480 webcam
+ * frame as well as a 3840 x 2160 one); smaller frames get BIZCARD_FRAME_TOO_SMALL, larger
+ * ones BIZCARD_FRAME_TOO_LARGE, after the record, null-frame and layout checks.
+ *
+ * Coordinates are frame pixels as floating point: x to the right, y down, the frame covering
+ * [0, width] x [0, height], so that pixel (row r, column c) is the square from (c, r) to
+ * (c + 1, r + 1) and its centre is (c + 0.5, r + 0.5). A card's corners run clockwise as
+ * seen on the screen, starting at the corner nearest the frame's top-left (0, 0). For a card
+ * cut by the frame's edge the corners are where its sides meet and may lie outside the
+ * frame; a side hidden beyond the edge is placed where a card of the nearest common
+ * proportion would end.
+ *
+ * The answer, corners, scores and figures depend only on the pixel values, never on the
+ * layout, and are the same on every build of this version (every processor and system):
+ * the arithmetic that decides or writes a result is IEEE double precision with each
+ * operation rounded alone, and no transcendental function.
+ *
+ * Cards go into an array of yours (cards, card_capacity), as the component boxes do; the
+ * call writes up to card_capacity cards, best score first, and card_count is the total (at
+ * most BIZCARD_MAX_CARDS, so an array of that many never needs a second call). Only cards
+ * scoring at least options->min_score are cards; when there is none, best_score and miss
+ * tell how close the best candidate came and why it is no card.
+ *
+ * Diagnostic bitmaps, when options->dump_directory names a directory, are written as
+ * bizcard_presence writes its own (see DIAGNOSTIC FILES) under names of their own, never
+ * those of the other analyses: locate_reduced.bmp (the frame reduced by `scale`) and
+ * locate_edges.bmp (the edges the sides were traced on, candidates' outlines drawn in).
+ * Working memory (under one byte per frame pixel) is obtained and released inside the call;
+ * when it is refused the status is BIZCARD_NO_MEMORY and no card is reported. */
+
+#define BIZCARD_LOCATE_MIN_SIDE 64           /* narrower or lower frames are refused */
+#define BIZCARD_LOCATE_MAX_WIDTH 262145      /* the library's width limit: (W + 2) / 4 <= 65536 */
+#define BIZCARD_LOCATE_MAX_HEIGHT 65536      /* taller frames are refused */
+#define BIZCARD_LOCATE_MAX_PIXELS 268435456  /* width * height above this (2^28) is refused */
+#define BIZCARD_MAX_CARDS 16                 /* cards the locator reports for one frame at most */
+
+/* Why the best candidate is no card (the result's miss); 0 when a card was found. */
+typedef enum bizcard_locate_miss {
+  BIZCARD_MISS_NONE = 0,             /* a card was found, or the frame was not judged */
+  BIZCARD_MISS_NOT_FOUR_SIDES = 1,   /* no outline of four straight sides was found */
+  BIZCARD_MISS_TOO_SMALL = 2,        /* four sides, but smaller than min_area_share */
+  BIZCARD_MISS_TOO_LARGE = 3,        /* four sides, but larger than max_area_share */
+  BIZCARD_MISS_WRONG_PROPORTION = 4, /* four sides, but outside the proportion range */
+  BIZCARD_MISS_LOW_CONTRAST = 5,     /* an outline too faint against the picture's noise */
+  BIZCARD_MISS_LOW_SCORE = 6         /* a card's size and shape, but its sides are too
+                                        broken or too unlike a card's to reach min_score */
+} bizcard_locate_miss;
+
+typedef struct bizcard_locate_options {
+  size_t struct_size;         /* sizeof(bizcard_locate_options) */
+  const char* dump_directory; /* UTF-8 path of an existing directory, or NULL for no bitmaps;
+                                 "" is refused (BIZCARD_BAD_RECORD) */
+  double min_area_share;      /* a card covers at least this share of the frame: 0.02 */
+  double max_area_share;      /* and at most this share: 0.60 */
+  double min_proportion;      /* long side over short side at least: 1.45 */
+  double max_proportion;      /* and at most: 1.90 */
+  double min_score;           /* a candidate scoring this or more is a card: 0.5 */
+} bizcard_locate_options;
+
+/* The defaults. Area shares are of width * height; a card's area is its outline's, a cut
+ * card's the whole card's. The proportion range holds the common formats (85.6 x 54 mm:
+ * 1.59; 85 x 55: 1.55; 89 x 51: 1.75; 91 x 55: 1.65) seen with up to about 15 degrees of
+ * keystone, and stops short of A-series sheets and books (1.41), which a tilted camera can
+ * make look longer, and of phones (2.0 and longer: most since 2017 are 2.05 to 2.2). A phone
+ * from before then, near 1.8 to 1.95, is told apart only by its score. */
+#define BIZCARD_LOCATE_MIN_AREA_SHARE 0.02
+#define BIZCARD_LOCATE_MAX_AREA_SHARE 0.60
+#define BIZCARD_LOCATE_MIN_PROPORTION 1.45
+#define BIZCARD_LOCATE_MAX_PROPORTION 1.90
+#define BIZCARD_LOCATE_MIN_SCORE 0.5
+
+/* Sets struct_size (this header's) and the defaults. NULL options mean the same. Options
+ * are refused (BIZCARD_BAD_RECORD) unless 0 < min_area_share <= max_area_share <= 1,
+ * 1 <= min_proportion <= max_proportion and 0 <= min_score <= 1 (NaN fails all of them). */
+static inline void bizcard_locate_options_init(bizcard_locate_options* options) {
+  options->struct_size = sizeof(bizcard_locate_options);
+  options->dump_directory = NULL;
+  options->min_area_share = BIZCARD_LOCATE_MIN_AREA_SHARE;
+  options->max_area_share = BIZCARD_LOCATE_MAX_AREA_SHARE;
+  options->min_proportion = BIZCARD_LOCATE_MIN_PROPORTION;
+  options->max_proportion = BIZCARD_LOCATE_MAX_PROPORTION;
+  options->min_score = BIZCARD_LOCATE_MIN_SCORE;
+}
+
+typedef struct bizcard_point {
+  double x; /* frame pixels from the left edge */
+  double y; /* frame pixels from the top edge */
+} bizcard_point;
+
+typedef struct bizcard_card {
+  bizcard_point corners[4]; /* clockwise as seen, from the corner nearest (0, 0) */
+  double score;             /* 0 to 1: how surely this is a card */
+  double long_side;         /* the mean length of the two longer opposite sides, pixels */
+  double short_side;        /* the same for the two shorter ones */
+  int cut;                  /* 1 when the frame's edge cuts the card */
+  int covered;              /* 1 when part of its outline is hidden (a finger, a card) */
+} bizcard_card;
+
+typedef struct bizcard_locate_result {
+  size_t struct_size;    /* in: sizeof(bizcard_locate_result) */
+  bizcard_card* cards;   /* in: an array for the cards, or NULL */
+  size_t card_capacity;  /* in: entries in `cards` */
+
+  int status;            /* out: a bizcard_status, as returned */
+  int answer;            /* 1 a card lies there, 0 not; meaningful with BIZCARD_JUDGED only */
+  size_t card_count;     /* cards found, at most BIZCARD_MAX_CARDS */
+  size_t cards_written;  /* cards stored: min(card_count, card_capacity); 0 when cards is
+                            NULL */
+  double best_score;     /* the best candidate's score, card or not; 0 when there was none */
+  int miss;              /* a bizcard_locate_miss: why the best candidate is no card */
+  int scale;             /* frame pixels a cell of the reduced picture stands for, each way */
+  size_t candidates;     /* four-sided outlines scored */
+
+  int dumps_written; /* bitmaps written */
+  int dumps_failed;  /* bitmaps that could not be written */
+  int dump_failure;  /* a bizcard_dump_failure: why the first bitmap that failed failed */
+} bizcard_locate_result;
+
+/* Sets struct_size (this header's) and an empty card array. */
+static inline void bizcard_locate_result_init(bizcard_locate_result* result) {
+  memset(result, 0, sizeof *result);
+  result->struct_size = sizeof *result;
+}
+
+/* Where are the business cards in `frame`? Returns the status (see STATUS; the locator's
+ * own sizes above) and fills `result`: the answer, every card up to the capacity, and the
+ * figures. `options` may be NULL for the defaults. result->cards and card_capacity are read,
+ * everything else is written. */
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_locate(const bizcard_frame* frame, const bizcard_locate_options* options,
+               bizcard_locate_result* result);
 
 #ifdef __cplusplus
 }

@@ -13,6 +13,7 @@
 #include "../analysis.h"
 #include "../file_io.h"
 #include "../presence/edge_threshold.h"
+#include "frame_checks.h"
 
 namespace bizcard {
 namespace {
@@ -66,49 +67,6 @@ static_assert(kPresenceSizes.withoutDumpFailure >=
 
 bool IsAcceptedSize(size_t size, const RecordSizes& sizes) {
   return size == sizes.withoutDumpFailure || size == sizes.whole;
-}
-
-// Hands a record filled whole to the caller, whose record is `size` bytes (an accepted
-// size): the fields that size holds, and its own struct_size.
-template <class Record>
-void Deliver(Record* full, Record* caller, size_t size) {
-  full->struct_size = size;
-  std::memcpy(caller, full, size);
-}
-
-bool IsNullFrame(const bizcard_frame* frame) {
-  return frame == nullptr || frame->pixels == nullptr;
-}
-
-// The layout checks of a frame that has pixels.
-bizcard_status CheckLayout(const bizcard_frame* frame) {
-  if (frame->step < 1) {
-    return BIZCARD_BAD_LAYOUT;
-  }
-  if (frame->width > 0 && frame->height > 0) {
-    // PTRDIFF_MIN has no magnitude in its own type: refused before it would be negated.
-    if (frame->stride == PTRDIFF_MIN) {
-      return BIZCARD_BAD_LAYOUT;
-    }
-    const auto rowBytes = static_cast<int64_t>(frame->width) * frame->step;
-    const int64_t pitch = frame->stride < 0 ? -static_cast<int64_t>(frame->stride)
-                                            : static_cast<int64_t>(frame->stride);
-    if (pitch < rowBytes) {
-      return BIZCARD_BAD_LAYOUT;
-    }
-    // The span of addresses from the top row's first pixel to the last row's last one
-    // must be an address difference: past it, pointer arithmetic is undefined.
-    const int64_t rows = frame->height - 1;
-    if (rows > 0 && pitch > (PTRDIFF_MAX - rowBytes) / rows) {
-      return BIZCARD_BAD_LAYOUT;
-    }
-  }
-  return BIZCARD_JUDGED;
-}
-
-// The first of the checks that every frame of a call must pass, in the header's order.
-bizcard_status CheckFrame(const bizcard_frame* frame) {
-  return IsNullFrame(frame) ? BIZCARD_NULL_FRAME : CheckLayout(frame);
 }
 
 bizcard_status CheckSize(const bizcard_frame* frame) {
@@ -385,6 +343,11 @@ BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_status_text(int s
     case BIZCARD_BAD_RECORD:
       return "bad record: a NULL result, a struct_size this library does not accept, or invalid "
              "options";
+    case BIZCARD_FRAME_TOO_SMALL:
+      return "frame too small to locate cards in: fewer than 64 rows or columns";
+    case BIZCARD_FRAME_TOO_LARGE:
+      return "frame too large to locate cards in: more than 262145 columns, 65536 rows or 2^28 "
+             "pixels";
     default:
       return "unknown status";
   }
