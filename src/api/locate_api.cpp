@@ -38,8 +38,8 @@ LocateSettings SettingsOf(const bizcard_locate_options* o) {
                           BIZCARD_LOCATE_MIN_PROPORTION, BIZCARD_LOCATE_MAX_PROPORTION,
                           BIZCARD_LOCATE_MIN_SCORE};
   }
-  return LocateSettings{o->min_area_share, o->max_area_share, o->min_proportion,
-                        o->max_proportion, o->min_score};
+  return LocateSettings{o->min_area_share, o->max_area_share, o->min_proportion, o->max_proportion,
+                        o->min_score};
 }
 
 bizcard_status CheckLocateSize(const bizcard_frame* frame) {
@@ -88,10 +88,9 @@ bizcard_status Locate(const bizcard_frame* frame, const bizcard_locate_options* 
   }
 
   DumpTally tally{};
-  const DumpTarget target =
-      options == nullptr || options->dump_directory == nullptr
-          ? DumpTarget{DumpMode::kNone, nullptr, &tally}
-          : DumpTarget{DumpMode::kDirectory, options->dump_directory, &tally};
+  const DumpTarget target = options == nullptr || options->dump_directory == nullptr
+                                ? DumpTarget{DumpMode::kNone, nullptr, &tally}
+                                : DumpTarget{DumpMode::kDirectory, options->dump_directory, &tally};
   LocateFigures f{};
   LocateCards(FrameView{frame->pixels, frame->width, frame->height, frame->stride, frame->step},
               SettingsOf(options), target, &f);

@@ -1,5 +1,16 @@
 // locate_analysis.cpp -- the card locator's course: reduce, trace, join, measure, order
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "../heap.h"
+#include "edge_segments.h"
+#include "fit_sides.h"
 #include "locate.h"
+#include "locate_tuning.h"
+#include "outline_candidates.h"
+#include "plane_geometry.h"
+#include "reduce_frame.h"
 
 namespace bizcard {
 
@@ -9,18 +20,297 @@ bool IsTooSmallToLocate(int32_t width, int32_t height) {
 
 bool IsLocatableSize(int32_t width, int32_t height) {
   return !IsTooSmallToLocate(width, height) && width <= kLocateMaxWidth &&
-         height <= kLocateMaxHeight &&
-         static_cast<int64_t>(width) * height <= kLocateMaxPixels;
+         height <= kLocateMaxHeight && static_cast<int64_t>(width) * height <= kLocateMaxPixels;
 }
+
+namespace {
+
+// The call's working memory, one block carved into its parts.
+struct LocateMemory {
+  void* block;
+  size_t bytes;
+  ReducedPicture picture;
+  uint32_t* rowSums;
+  SegmentWork segmentWork;
+  Segment* segments;
+  Corner* corners;
+  Outline* outlines;
+};
+
+size_t Rounded(size_t bytes) {
+  return (bytes + 15) / 16 * 16;
+}
+
+bool ObtainMemory(const FrameView& frame, LocateMemory* m) {
+  const int32_t scale = ReductionScale(frame.width, frame.height);
+  m->picture = ReducedPicture{nullptr, frame.width / scale, frame.height / scale, scale};
+  const size_t cells = static_cast<size_t>(m->picture.width) * m->picture.height;
+  const size_t parts[] = {Rounded(cells),
+                          Rounded(cells),
+                          Rounded(ReductionRowBytes(frame.width)),
+                          Rounded(sizeof(int32_t) * kMaxRegionCells),
+                          Rounded(sizeof(Segment) * kMaxSegments),
+                          Rounded(sizeof(Corner) * kMaxCorners),
+                          Rounded(sizeof(Outline) * kMaxCandidates)};
+  m->bytes = 0;
+  for (const size_t part : parts) {
+    m->bytes += part;
+  }
+  m->block = HeapObtain(m->bytes);
+  if (m->block == nullptr) {
+    return false;
+  }
+  auto* at = static_cast<uint8_t*>(m->block);
+  m->picture.cells = at;
+  at += parts[0];
+  m->segmentWork.gradient = at;
+  at += parts[1];
+  m->rowSums = reinterpret_cast<uint32_t*>(at);
+  at += parts[2];
+  m->segmentWork.region = reinterpret_cast<int32_t*>(at);
+  at += parts[3];
+  m->segments = reinterpret_cast<Segment*>(at);
+  at += parts[4];
+  m->corners = reinterpret_cast<Corner*>(at);
+  at += parts[5];
+  m->outlines = reinterpret_cast<Outline*>(at);
+  return true;
+}
+
+// The frame's noise, in grey levels: from the median difference of neighbouring pixels on a
+// few dozen rows (a difference of two noisy pixels has a median of 0.954 sigma).
+double FrameNoise(const FrameView& frame) {
+  constexpr int32_t kNoiseRows = 48;
+  uint32_t histogram[256] = {};
+  uint64_t total = 0;
+  const int32_t every = std::max(1, frame.height / kNoiseRows);
+  for (int32_t r = every / 2; r < frame.height; r += every) {
+    const uint8_t* row = RowAt(frame, static_cast<size_t>(r));
+    for (int32_t c = 1; c < frame.width; ++c) {
+      const int d = row[c * frame.step] - row[(c - 1) * frame.step];
+      ++histogram[d < 0 ? -d : d];
+    }
+    total += static_cast<uint64_t>(frame.width - 1);
+  }
+  uint64_t seen = 0;
+  int32_t median = 0;
+  while (median < 255 && (seen += histogram[median]) * 2 < total) {
+    ++median;
+  }
+  return (median + 0.5) / 0.954;
+}
+
+struct Scored {
+  MeasuredOutline measured;
+  double score;
+  double area;
+  double longSide;
+  double shortSide;
+  double contrast;  // the contrast factor of the score
+  LocateMiss miss;  // kNone when its size and proportion are a card's
+};
+
+// How surely a measured outline is a card, from 0 to 1: the share of its sides found, their
+// contrast against the noise, their straightness, the squareness of its corners and whether
+// its sides agree on which of inside and outside is brighter.
+void ScoreOutline(const Outline& outline, double noise, int32_t scale, Scored* s) {
+  const MeasuredOutline& m = s->measured;
+  const double needed = std::max(kMinStepLevels, kStepOverNoise * noise);
+  const double ratio = m.step / needed;
+  s->contrast = ratio * ratio / (1 + ratio * ratio);
+  const double tolerance = 0.5 + 0.15 * scale;
+  const double bend = m.residual / tolerance;
+  const double straightness = 1 / (1 + bend * bend);
+  double worstCosine = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    const Point a = m.corners[(k + 3) % 4] - m.corners[k];
+    const Point b = m.corners[(k + 1) % 4] - m.corners[k];
+    const double lengths = Length(a) * Length(b);
+    worstCosine = std::max(worstCosine, lengths > 0 ? std::fabs(Dot(a, b)) / lengths : 1.0);
+  }
+  int32_t brighter = 0;
+  int32_t darker = 0;
+  for (const int8_t p : outline.polarity) {
+    brighter += p > 0 ? 1 : 0;
+    darker += p < 0 ? 1 : 0;
+  }
+  const double agreement = brighter > 0 && darker > 0 ? 0.85 : 1.0;
+  const double score = m.support * s->contrast * (0.6 + 0.4 * straightness) *
+                       (1 - worstCosine * worstCosine) * agreement;
+  s->score = std::clamp(score, 0.0, 1.0);
+}
+
+void MeasureShape(const FrameView& frame, const LocateSettings& settings, Scored* s) {
+  const Point* c = s->measured.corners;
+  const double first = 0.5 * (Distance(c[0], c[1]) + Distance(c[2], c[3]));
+  const double second = 0.5 * (Distance(c[1], c[2]) + Distance(c[3], c[0]));
+  s->longSide = std::max(first, second);
+  s->shortSide = std::min(first, second);
+  s->area = 0.5 * TwiceArea(c, 4);
+  const double frameArea = static_cast<double>(frame.width) * frame.height;
+  const double proportion = s->shortSide > 0 ? s->longSide / s->shortSide : 0;
+  if (!IsConvexClockwise(c)) {
+    s->miss = LocateMiss::kNotFourSides;
+  } else if (s->area < settings.minAreaShare * frameArea) {
+    s->miss = LocateMiss::kTooSmall;
+  } else if (s->area > settings.maxAreaShare * frameArea) {
+    s->miss = LocateMiss::kTooLarge;
+  } else if (proportion < settings.minProportion || proportion > settings.maxProportion) {
+    s->miss = LocateMiss::kWrongProportion;
+  } else {
+    s->miss = LocateMiss::kNone;
+  }
+}
+
+// True when `s` is a card already taken, seen again (most of it shared), or a print on one.
+bool IsTaken(const Scored& s, const LocatedCard* cards, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    Point taken[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      taken[k] = cards[i].corners[k];
+    }
+    const double takenArea = 0.5 * TwiceArea(taken, 4);
+    const double shared = SharedArea(s.measured.corners, taken);
+    if (shared > kSameCardShare * std::min(takenArea, s.area)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+LocatedCard CardOf(const Scored& s) {
+  LocatedCard card{};
+  for (int32_t k = 0; k < 4; ++k) {
+    card.corners[k] = s.measured.corners[k];
+  }
+  OrderCorners(card.corners);
+  card.score = s.score;
+  card.longSide = s.longSide;
+  card.shortSide = s.shortSide;
+  card.cut = s.measured.cut;
+  card.covered = s.measured.covered;
+  return card;
+}
+
+void WriteDumps(const DumpTarget& dumps, LocateMemory* m, int32_t threshold,
+                const LocateFigures& f) {
+  const ReducedPicture& p = m->picture;
+  WriteDump(dumps, "locate_reduced.bmp", p.cells, p.width, p.height);
+  uint8_t* plane = m->segmentWork.gradient;
+  const size_t cells = static_cast<size_t>(p.width) * p.height;
+  for (size_t i = 0; i < cells; ++i) {
+    plane[i] = plane[i] >= threshold ? 255 : 0;
+  }
+  for (int32_t i = 0; i < f.cardCount; ++i) {
+    for (int32_t k = 0; k < 4; ++k) {
+      const Point a = (1.0 / p.scale) * f.cards[i].corners[k];
+      const Point b = (1.0 / p.scale) * f.cards[i].corners[(k + 1) % 4];
+      const auto steps = static_cast<int32_t>(2 * Distance(a, b)) + 1;
+      for (int32_t t = 0; t <= steps; ++t) {
+        const Point q = a + (static_cast<double>(t) / steps) * (b - a);
+        const auto column = static_cast<int32_t>(std::floor(q.x));
+        const auto row = static_cast<int32_t>(std::floor(q.y));
+        if (row >= 0 && column >= 0 && row < p.height && column < p.width) {
+          plane[static_cast<size_t>(row) * p.width + column] = 128;
+        }
+      }
+    }
+  }
+  WriteDump(dumps, "locate_edges.bmp", plane, p.width, p.height);
+}
+
+void Conclude(const Scored* scored, int32_t scoredCount, const RejectedShape& rejected,
+              const LocateSettings& settings, LocateFigures* f) {
+  if (f->cardCount > 0) {
+    f->miss = LocateMiss::kNone;
+    return;
+  }
+  const Scored* best = nullptr;
+  const Scored* bestShape = nullptr;
+  for (int32_t i = 0; i < scoredCount; ++i) {
+    if (scored[i].miss == LocateMiss::kNone) {
+      best = best == nullptr || scored[i].score > best->score ? &scored[i] : best;
+    } else if (scored[i].miss != LocateMiss::kNotFourSides) {
+      bestShape =
+          bestShape == nullptr || scored[i].score > bestShape->score ? &scored[i] : bestShape;
+    }
+  }
+  if (best != nullptr) {
+    f->miss = best->score < settings.minScore && best->contrast < 0.5 ? LocateMiss::kLowContrast
+                                                                      : LocateMiss::kLowScore;
+  } else if (bestShape != nullptr) {
+    f->miss = bestShape->miss;
+  } else if (rejected.miss != LocateMiss::kNone) {
+    f->miss = rejected.miss;
+  } else {
+    f->miss = LocateMiss::kNotFourSides;
+  }
+}
+
+}  // namespace
 
 void LocateCards(const FrameView& frame, const LocateSettings& settings, const DumpTarget& dumps,
                  LocateFigures* figures) {
-  (void)frame;
-  (void)settings;
-  (void)dumps;
-  *figures = LocateFigures{};
-  figures->miss = LocateMiss::kNotFourSides;
-  figures->scale = 1;
+  LocateFigures& f = *figures;
+  f = LocateFigures{};
+  LocateMemory m{};
+  f.scale = ReductionScale(frame.width, frame.height);
+  if (!ObtainMemory(frame, &m)) {
+    f.memoryRefused = true;
+    return;
+  }
+  ReduceFrame(frame, &m.picture, m.rowSums);
+  const int32_t threshold = MeasureGradients(m.picture, m.segmentWork);
+  const int32_t segmentCount =
+      FindSegments(m.picture, m.segmentWork, threshold, m.segments, kMaxSegments);
+
+  // Outlines are sought a little beyond the limits: the fit on the frame moves the corners.
+  const double cellArea = static_cast<double>(m.picture.width) * m.picture.height;
+  const OutlineLimits limits{0.7 * settings.minAreaShare * cellArea,
+                             1.3 * settings.maxAreaShare * cellArea, 0.9 * settings.minProportion,
+                             1.1 * settings.maxProportion};
+  RejectedShape rejected{0, LocateMiss::kNone};
+  const int32_t outlineCount =
+      FindOutlines(m.segments, segmentCount, m.picture, m.segmentWork.gradient, threshold, limits,
+                   m.corners, m.outlines, kMaxCandidates, &rejected);
+  f.candidates = static_cast<size_t>(outlineCount);
+  std::stable_sort(m.outlines, m.outlines + outlineCount, [](const Outline& a, const Outline& b) {
+    return a.coarseSupport > b.coarseSupport;
+  });
+
+  const double noise = FrameNoise(frame);
+  Scored scored[kMeasuredCandidates];
+  const int32_t scoredCount = std::min(outlineCount, kMeasuredCandidates);
+  for (int32_t i = 0; i < scoredCount; ++i) {
+    Scored& s = scored[i];
+    MeasureOutline(frame, m.outlines[i], f.scale, &s.measured);
+    MeasureShape(frame, settings, &s);
+    ScoreOutline(m.outlines[i], noise, f.scale, &s);
+    if (s.miss == LocateMiss::kNone) {
+      f.bestScore = std::max(f.bestScore, s.score);
+    }
+  }
+  // Cards best first; among equal scores the earlier outline.
+  int32_t order[kMeasuredCandidates];
+  for (int32_t i = 0; i < scoredCount; ++i) {
+    order[i] = i;
+  }
+  std::stable_sort(order, order + scoredCount,
+                   [&scored](int32_t a, int32_t b) { return scored[a].score > scored[b].score; });
+  for (int32_t i = 0; i < scoredCount && f.cardCount < kMaxCards; ++i) {
+    const Scored& s = scored[order[i]];
+    if (s.miss == LocateMiss::kNone && s.score >= settings.minScore &&
+        !IsTaken(s, f.cards, f.cardCount)) {
+      f.cards[f.cardCount++] = CardOf(s);
+    }
+  }
+  Conclude(scored, scoredCount, rejected, settings, &f);
+  if (dumps.mode != DumpMode::kNone) {
+    DumpFolder folder{};
+    WriteDumps(ForOneCall(dumps, &folder), &m, threshold, f);
+    CloseDumpFolder(&folder);
+  }
+  HeapRelease(m.block, m.bytes);
 }
 
 }  // namespace bizcard

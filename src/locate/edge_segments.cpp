@@ -1,0 +1,293 @@
+// edge_segments.cpp -- gradients, region growing by direction, line fits, joining
+#include "edge_segments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "locate_tuning.h"
+#include "plane_geometry.h"
+
+namespace bizcard {
+
+void CellGradient(const ReducedPicture& picture, int32_t row, int32_t column, int32_t* gx,
+                  int32_t* gy) {
+  const auto w = static_cast<ptrdiff_t>(picture.width);
+  const uint8_t* c = picture.cells + static_cast<ptrdiff_t>(row) * w + column;
+  *gx = (c[-w + 1] + 2 * c[1] + c[w + 1]) - (c[-w - 1] + 2 * c[-1] + c[w - 1]);
+  *gy = (c[w - 1] + 2 * c[w] + c[w + 1]) - (c[-w - 1] + 2 * c[-w] + c[-w + 1]);
+}
+
+int32_t MeasureGradients(const ReducedPicture& picture, const SegmentWork& work) {
+  const auto w = static_cast<size_t>(picture.width);
+  const auto h = static_cast<size_t>(picture.height);
+  std::memset(work.gradient, 0, w * h);
+  uint32_t histogram[kMaxGradient + 1] = {};
+  for (size_t i = 1; i + 1 < h; ++i) {
+    const uint8_t* up = picture.cells + (i - 1) * w;
+    const uint8_t* mid = up + w;
+    const uint8_t* down = mid + w;
+    uint8_t* out = work.gradient + i * w;
+    for (size_t j = 1; j + 1 < w; ++j) {
+      const int gx =
+          (up[j + 1] + 2 * mid[j + 1] + down[j + 1]) - (up[j - 1] + 2 * mid[j - 1] + down[j - 1]);
+      const int gy =
+          (down[j - 1] + 2 * down[j] + down[j + 1]) - (up[j - 1] + 2 * up[j] + up[j + 1]);
+      const int magnitude = (std::abs(gx) + std::abs(gy) + 2) >> 2;
+      out[j] = static_cast<uint8_t>(std::min(magnitude, kMaxGradient));
+    }
+    for (size_t j = 1; j + 1 < w; ++j) {
+      ++histogram[out[j]];
+    }
+  }
+  const uint64_t total = static_cast<uint64_t>(w - 2) * (h - 2);
+  uint64_t seen = 0;
+  int32_t median = 0;
+  while (median < kMaxGradient && (seen += histogram[median]) * 2 < total) {
+    ++median;
+  }
+  return std::min(kMaxGradient, std::max(kMinEdgeGradient, kEdgeGradientOverMedian * median));
+}
+
+namespace {
+
+// Moments of a region, each cell weighted by its gradient.
+struct Moments {
+  double weight;
+  double x;
+  double y;
+  double xx;
+  double xy;
+  double yy;
+};
+
+struct Growth {
+  const ReducedPicture* picture;
+  const SegmentWork* work;
+  int32_t threshold;
+  int32_t count;
+  double dx;  // the sum of the cells' unit gradients
+  double dy;
+  Moments m;
+};
+
+bool IsAligned(const Growth& g, int32_t gx, int32_t gy) {
+  const double dot = gx * g.dx + gy * g.dy;
+  if (dot <= 0) {
+    return false;
+  }
+  const double norms =
+      (static_cast<double>(gx) * gx + static_cast<double>(gy) * gy) * (g.dx * g.dx + g.dy * g.dy);
+  return dot * dot >= kAlignedCosineSquared * norms;
+}
+
+void Take(Growth* g, int32_t index, int32_t gx, int32_t gy) {
+  const int32_t width = g->picture->width;
+  g->work->gradient[index] |= kTakenMark;
+  g->work->region[g->count++] = index;
+  const double norm = std::sqrt(static_cast<double>(gx) * gx + static_cast<double>(gy) * gy);
+  g->dx += gx / norm;
+  g->dy += gy / norm;
+  const double weight = g->work->gradient[index] & kGradientBits;
+  const double x = index % width + 0.5;
+  const double y = index / width + 0.5;
+  g->m.weight += weight;
+  g->m.x += weight * x;
+  g->m.y += weight * y;
+  g->m.xx += weight * x * x;
+  g->m.xy += weight * x * y;
+  g->m.yy += weight * y * y;
+}
+
+// Grows the region of `seed` over its 8 neighbours, breadth first.
+void Grow(Growth* g, int32_t seed) {
+  const ReducedPicture& p = *g->picture;
+  int32_t gx = 0;
+  int32_t gy = 0;
+  CellGradient(p, seed / p.width, seed % p.width, &gx, &gy);
+  Take(g, seed, gx, gy);
+  for (int32_t head = 0; head < g->count; ++head) {
+    const int32_t at = g->work->region[head];
+    const int32_t row = at / p.width;
+    const int32_t column = at % p.width;
+    for (int32_t dr = -1; dr <= 1; ++dr) {
+      for (int32_t dc = -1; dc <= 1; ++dc) {
+        const int32_t r = row + dr;
+        const int32_t c = column + dc;
+        if (r < 1 || c < 1 || r >= p.height - 1 || c >= p.width - 1) {
+          continue;
+        }
+        const int32_t index = r * p.width + c;
+        const uint8_t cell = g->work->gradient[index];
+        if ((cell & kTakenMark) != 0 || cell < g->threshold || g->count >= kMaxRegionCells) {
+          continue;
+        }
+        CellGradient(p, r, c, &gx, &gy);
+        if (IsAligned(*g, gx, gy)) {
+          Take(g, index, gx, gy);
+        }
+      }
+    }
+  }
+}
+
+// Fits the grown region's line; false when it is too short or too thick to be one.
+bool FitSegment(const Growth& g, Segment* s) {
+  const Moments& m = g.m;
+  if (m.weight <= 0) {
+    return false;
+  }
+  const double cx = m.x / m.weight;
+  const double cy = m.y / m.weight;
+  const double sxx = m.xx / m.weight - cx * cx;
+  const double sxy = m.xy / m.weight - cx * cy;
+  const double syy = m.yy / m.weight - cy * cy;
+  const double half = 0.5 * (sxx - syy);
+  const double root = std::sqrt(half * half + sxy * sxy);
+  const double major = 0.5 * (sxx + syy) + root;
+  const double minor = std::max(0.0, 0.5 * (sxx + syy) - root);
+  Point along =
+      std::fabs(sxx) >= std::fabs(syy) ? Point{major - syy, sxy} : Point{sxy, major - sxx};
+  double norm = Length(along);
+  if (norm <= 0) {
+    // A round blob: take the line across the mean gradient.
+    along = Point{-g.dy, g.dx};
+    norm = Length(along);
+    if (norm <= 0) {
+      return false;
+    }
+  }
+  along = (1.0 / norm) * along;
+  // Brighter side to the right as seen: the mean gradient on NormalOf(along)'s side.
+  if (Dot(NormalOf(along), Point{g.dx, g.dy}) < 0) {
+    along = -1.0 * along;
+  }
+  double low = 0;
+  double high = 0;
+  const int32_t width = g.picture->width;
+  for (int32_t k = 0; k < g.count; ++k) {
+    const int32_t index = g.work->region[k];
+    const Point p{index % width + 0.5 - cx, index / width + 0.5 - cy};
+    const double t = Dot(p, along);
+    low = std::min(low, t);
+    high = std::max(high, t);
+  }
+  // The ends of the outermost cells, not their centres.
+  low -= 0.5;
+  high += 0.5;
+  const double length = high - low;
+  if (length < kMinSegmentCells || std::sqrt(minor) > kMaxSegmentSpread + 0.05 * length) {
+    return false;
+  }
+  const Point centre{cx, cy};
+  s->from = centre + low * along;
+  s->to = centre + high * along;
+  s->along = along;
+  s->length = length;
+  s->strength = m.weight / g.count;
+  return true;
+}
+
+// Inserts `s` into the list kept longest first, dropping the shortest when it is full.
+void Keep(const Segment& s, Segment* segments, int32_t* count, int32_t capacity) {
+  int32_t at = *count < capacity ? (*count)++ : capacity - 1;
+  if (at == capacity - 1 && *count == capacity && segments[at].length >= s.length) {
+    return;
+  }
+  while (at > 0 && segments[at - 1].length < s.length) {
+    segments[at] = segments[at - 1];
+    --at;
+  }
+  segments[at] = s;
+}
+
+// True when `b` continues `a` along one line with the same brighter side.
+bool Continues(const Segment& a, const Segment& b) {
+  if (Dot(a.along, b.along) <= 0 || std::fabs(Cross(a.along, b.along)) > kJoinSine) {
+    return false;
+  }
+  const Line line{a.from, a.along};
+  if (std::fabs(SignedDistance(line, b.from)) > kJoinOffsetCells ||
+      std::fabs(SignedDistance(line, b.to)) > kJoinOffsetCells) {
+    return false;
+  }
+  const double bFrom = Dot(b.from - a.from, a.along);
+  const double bTo = Dot(b.to - a.from, a.along);
+  const double gap = std::max(bFrom - a.length, -bTo);
+  return gap <= std::max(a.length, b.length);
+}
+
+Segment Joined(const Segment& a, const Segment& b) {
+  const double bFrom = Dot(b.from - a.from, a.along);
+  const double bTo = Dot(b.to - a.from, a.along);
+  const double low = std::min(0.0, bFrom);
+  const double high = std::max(a.length, bTo);
+  // The longer piece's line carries the joined one.
+  const Segment& base = a.length >= b.length ? a : b;
+  const Line line{base.from, base.along};
+  const Point start = a.from + low * a.along;
+  const Point end = a.from + high * a.along;
+  Segment s{};
+  s.along = base.along;
+  s.from = start - SignedDistance(line, start) * NormalOf(base.along);
+  s.to = end - SignedDistance(line, end) * NormalOf(base.along);
+  s.length = Distance(s.from, s.to);
+  s.strength = (a.strength * a.length + b.strength * b.length) / (a.length + b.length);
+  return s;
+}
+
+// Joins collinear pieces until none is left to join; keeps the list longest first.
+int32_t JoinPieces(Segment* segments, int32_t count) {
+  bool joined = true;
+  while (joined) {
+    joined = false;
+    for (int32_t i = 0; i < count && !joined; ++i) {
+      for (int32_t k = i + 1; k < count; ++k) {
+        if (Continues(segments[i], segments[k]) || Continues(segments[k], segments[i])) {
+          const Segment s = Continues(segments[i], segments[k]) ? Joined(segments[i], segments[k])
+                                                                : Joined(segments[k], segments[i]);
+          segments[k] = segments[--count];
+          segments[i] = s;
+          joined = true;
+          break;
+        }
+      }
+    }
+  }
+  std::stable_sort(segments, segments + count,
+                   [](const Segment& a, const Segment& b) { return a.length > b.length; });
+  return count;
+}
+
+}  // namespace
+
+int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int32_t threshold,
+                     Segment* segments, int32_t capacity) {
+  const auto cells = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+  int32_t count = 0;
+  // Seeds strongest first, in four bands of gradient, so that a region starts on the middle
+  // of its edge rather than on a flank.
+  for (int32_t band = 3; band >= 0; --band) {
+    const int32_t least = threshold << band;
+    const int32_t most = band == 3 ? kMaxGradient + 1 : threshold << (band + 1);
+    for (size_t index = 0; index < cells; ++index) {
+      const int32_t gradient = work.gradient[index];
+      if (gradient < least || gradient >= most) {  // taken cells read 128 and more
+        continue;
+      }
+      Growth g{&picture, &work, threshold, 0, 0, 0, Moments{}};
+      Grow(&g, static_cast<int32_t>(index));
+      Segment s{};
+      if (FitSegment(g, &s)) {
+        Keep(s, segments, &count, capacity);
+      }
+    }
+  }
+  for (size_t index = 0; index < cells; ++index) {
+    work.gradient[index] &= kGradientBits;
+  }
+  return JoinPieces(segments, count);
+}
+
+}  // namespace bizcard

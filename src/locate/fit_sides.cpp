@@ -1,0 +1,254 @@
+// fit_sides.cpp -- profiles across the sides, the steepest step, robust line fits
+#include "fit_sides.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "locate_tuning.h"
+#include "plane_geometry.h"
+
+namespace bizcard {
+namespace {
+
+// Profiles hold at most this many samples; wider searches sample more sparsely.
+constexpr int32_t kMaxProfile = 97;
+
+// The frame's brightness at (x, y), interpolated between the four nearest pixel centres;
+// false when they are not all inside the frame.
+bool Sample(const FrameView& f, Point p, double* value) {
+  const double fx = p.x - 0.5;
+  const double fy = p.y - 0.5;
+  if (!(fx >= 0 && fy >= 0 && fx <= f.width - 1 && fy <= f.height - 1)) {
+    return false;
+  }
+  auto column = static_cast<int32_t>(fx);
+  auto row = static_cast<int32_t>(fy);
+  column = std::min(column, f.width - 2);
+  row = std::min(row, f.height - 2);
+  const double ax = fx - column;
+  const double ay = fy - row;
+  const uint8_t* top = RowAt(f, static_cast<size_t>(row)) + column * f.step;
+  const uint8_t* bottom = RowAt(f, static_cast<size_t>(row) + 1) + column * f.step;
+  const double upper = top[0] + ax * (top[f.step] - top[0]);
+  const double lower = bottom[0] + ax * (bottom[f.step] - bottom[0]);
+  *value = upper + ay * (lower - upper);
+  return true;
+}
+
+struct Place {
+  Point at;     // where the edge was found
+  double step;  // how much brighter inside than outside (or either way on a hidden side)
+};
+
+struct SideSearch {
+  double radius;   // pixels searched on either side of the line
+  double spacing;  // pixels between samples
+  int32_t samples;
+  double reach;   // pixels between the two samples a step is taken over, half of it
+  double across;  // pixels between the two profiles averaged along the side, half of it
+};
+
+SideSearch SearchFor(int32_t scale) {
+  SideSearch s{};
+  s.radius = kSearchCells * scale + kSearchSlackPixels;
+  s.spacing = std::max(1.0, 2 * s.radius / (kMaxProfile - 1));
+  s.samples = std::min(kMaxProfile, 2 * static_cast<int32_t>(s.radius / s.spacing) + 1);
+  s.reach = std::max(2.0, 0.5 * scale);
+  s.across = std::max(1.0, 0.5 * scale);
+  return s;
+}
+
+// The edge across the side at `base`; false when the profile leaves the frame.
+bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, Point inward,
+              int32_t polarity, Place* place) {
+  double profile[kMaxProfile];
+  const double first = -s.spacing * (s.samples / 2);
+  for (int32_t i = 0; i < s.samples; ++i) {
+    const Point p = base + (first + i * s.spacing) * inward;
+    double a = 0;
+    double b = 0;
+    if (!Sample(f, p - s.across * along, &a) || !Sample(f, p + s.across * along, &b)) {
+      return false;
+    }
+    profile[i] = a + b;
+  }
+  int32_t best = -1;
+  double bestRise = 0;
+  for (int32_t i = 1; i + 1 < s.samples; ++i) {
+    const double rise = profile[i + 1] - profile[i - 1];
+    const double signedRise = polarity == 0 ? std::fabs(rise) : polarity * rise;
+    if (best < 0 || signedRise > bestRise) {
+      best = i;
+      bestRise = signedRise;
+    }
+  }
+  const int32_t sign = polarity != 0 ? polarity : (profile[best + 1] >= profile[best - 1] ? 1 : -1);
+  double offset = 0;
+  if (best >= 2 && best + 2 < s.samples) {
+    const double before = sign * (profile[best] - profile[best - 2]);
+    const double at = sign * (profile[best + 1] - profile[best - 1]);
+    const double after = sign * (profile[best + 2] - profile[best]);
+    const double curve = before - 2 * at + after;
+    if (curve < 0) {
+      offset = std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
+    }
+  }
+  const auto reach = static_cast<int32_t>(s.reach / s.spacing + 0.5);
+  const int32_t low = std::max(0, best - std::max(1, reach));
+  const int32_t high = std::min(s.samples - 1, best + std::max(1, reach));
+  place->at = base + (first + (best + offset) * s.spacing) * inward;
+  place->step = 0.5 * sign * (profile[high] - profile[low]);
+  return true;
+}
+
+double Median(double* values, int32_t count) {
+  std::sort(values, values + count);
+  return count == 0 ? 0.0 : values[count / 2];
+}
+
+// The total-least-squares line through the kept places; false with fewer than three.
+bool FitLine(const Place* places, const bool* kept, int32_t count, Point direction, Line* line) {
+  double n = 0;
+  double sx = 0;
+  double sy = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (kept[i]) {
+      n += 1;
+      sx += places[i].at.x;
+      sy += places[i].at.y;
+    }
+  }
+  if (n < 3) {
+    return false;
+  }
+  const Point centre{sx / n, sy / n};
+  double xx = 0;
+  double xy = 0;
+  double yy = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (kept[i]) {
+      const Point d = places[i].at - centre;
+      xx += d.x * d.x;
+      xy += d.x * d.y;
+      yy += d.y * d.y;
+    }
+  }
+  const double half = 0.5 * (xx - yy);
+  const double major = 0.5 * (xx + yy) + std::sqrt(half * half + xy * xy);
+  Point along = std::fabs(xx) >= std::fabs(yy) ? Point{major - yy, xy} : Point{xy, major - xx};
+  const double norm = Length(along);
+  if (norm <= 0) {
+    return false;
+  }
+  along = (1.0 / norm) * along;
+  if (Dot(along, direction) < 0) {
+    along = -1.0 * along;
+  }
+  *line = Line{centre, along};
+  return true;
+}
+
+struct SideFit {
+  Line line;
+  int32_t inside;  // places whose profile lay inside the frame
+  int32_t found;   // places that found the edge and lie on the line
+  double steps[kSidePlaces];
+  double squares;  // sum of the found places' squared distances from the line
+};
+
+void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t polarity,
+             double outlier, SideFit* fit) {
+  const Point along = (1.0 / std::max(1e-9, Distance(a, b))) * (b - a);
+  const Point inward = NormalOf(along);
+  fit->line = Line{a, along};
+  fit->inside = fit->found = 0;
+  fit->squares = 0;
+  Place places[kSidePlaces];
+  for (int32_t m = 0; m < kSidePlaces; ++m) {
+    const double t = 0.08 + 0.84 * (m + 0.5) / kSidePlaces;
+    if (FindStep(f, s, a + t * (b - a), along, inward, polarity, &places[fit->inside])) {
+      ++fit->inside;
+    }
+  }
+  double steps[kSidePlaces];
+  for (int32_t i = 0; i < fit->inside; ++i) {
+    steps[i] = places[i].step;
+  }
+  const double median = Median(steps, fit->inside);
+  bool kept[kSidePlaces];
+  for (int32_t i = 0; i < fit->inside; ++i) {
+    kept[i] = places[i].step >= kWeakStepShare * median && places[i].step >= 0.5 * kMinStepLevels;
+  }
+  for (int32_t round = 0; round < 3; ++round) {
+    Line line{};
+    if (!FitLine(places, kept, fit->inside, along, &line)) {
+      break;
+    }
+    fit->line = line;
+    for (int32_t i = 0; i < fit->inside; ++i) {
+      kept[i] = kept[i] && std::fabs(SignedDistance(line, places[i].at)) <= outlier;
+    }
+  }
+  for (int32_t i = 0; i < fit->inside; ++i) {
+    if (kept[i]) {
+      const double d = SignedDistance(fit->line, places[i].at);
+      fit->squares += d * d;
+      fit->steps[fit->found++] = places[i].step;
+    }
+  }
+}
+
+bool IsInsideFrame(const FrameView& f, Point p) {
+  constexpr double kTolerance = 0.5;
+  return p.x >= -kTolerance && p.y >= -kTolerance && p.x <= f.width + kTolerance &&
+         p.y <= f.height + kTolerance;
+}
+
+}  // namespace
+
+void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scale,
+                    MeasuredOutline* measured) {
+  const SideSearch search = SearchFor(scale);
+  const double outlier = std::max(kOutlierPixels, 0.3 * scale);
+  SideFit fits[4];
+  for (int32_t k = 0; k < 4; ++k) {
+    const Point a = static_cast<double>(scale) * outline.corners[k];
+    const Point b = static_cast<double>(scale) * outline.corners[(k + 1) % 4];
+    FitSide(frame, search, a, b, outline.polarity[k], outlier, &fits[k]);
+  }
+  double steps[4 * kSidePlaces];
+  int32_t stepCount = 0;
+  int32_t inside = 0;
+  int32_t found = 0;
+  double squares = 0;
+  measured->cut = false;
+  measured->covered = false;
+  for (int32_t k = 0; k < 4; ++k) {
+    const SideFit& fit = fits[k];
+    inside += fit.inside;
+    found += fit.found;
+    squares += fit.squares;
+    for (int32_t i = 0; i < fit.found; ++i) {
+      steps[stepCount++] = fit.steps[i];
+    }
+    measured->sideSupport[k] = fit.inside == 0 ? 0.0 : static_cast<double>(fit.found) / fit.inside;
+    if (2 * fit.inside < kSidePlaces) {
+      measured->cut = true;
+    } else if (measured->sideSupport[k] < kCoveredSupport) {
+      measured->covered = true;
+    }
+    Point corner{};
+    const SideFit& before = fits[(k + 3) % 4];
+    measured->corners[k] = Intersect(before.line, fit.line, &corner)
+                               ? corner
+                               : static_cast<double>(scale) * outline.corners[k];
+  }
+  for (int32_t k = 0; k < 4; ++k) {
+    measured->cut = measured->cut || !IsInsideFrame(frame, measured->corners[k]);
+  }
+  measured->support = inside == 0 ? 0.0 : static_cast<double>(found) / inside;
+  measured->step = Median(steps, stepCount);
+  measured->residual = found == 0 ? 0.0 : std::sqrt(squares / found);
+}
+
+}  // namespace bizcard

@@ -1,0 +1,73 @@
+// locate_tuning.h -- every figure the card locator is tuned by, named once
+//
+// Lengths marked "cells" are in pixels of the reduced picture, lengths marked "pixels" in
+// frame pixels. The figures were set on the tuning part of the evaluation set alone
+// (eval/split.tsv), never on its held-out part.
+#ifndef BIZCARD_LOCATE_TUNING_H
+#define BIZCARD_LOCATE_TUNING_H
+
+#include <cstdint>
+
+namespace bizcard {
+
+// The reduced picture's longer side is at most this many cells; the scale is at least 2, so
+// that its working memory stays under one byte per frame pixel.
+inline constexpr int32_t kReducedLongSide = 400;
+inline constexpr int32_t kMinScale = 2;
+
+// Edge cells: a gradient (Sobel, |gx| + |gy|, quartered) at least this many times the
+// picture's median gradient, and at least kMinEdgeGradient.
+inline constexpr int32_t kEdgeGradientOverMedian = 3;
+inline constexpr int32_t kMinEdgeGradient = 4;
+// A cell joins a segment when its gradient turns by less than about 22.5 degrees from the
+// segment's: the square of the cosine.
+inline constexpr double kAlignedCosineSquared = 0.8536;
+// Segments: at least this many cells long, and thin: the spread across at most this.
+inline constexpr double kMinSegmentCells = 5.0;
+inline constexpr double kMaxSegmentSpread = 1.2;
+// Collinear pieces of one side (broken by a finger, a print or a shadow) are joined when
+// their directions differ by less than about 4 degrees (the sine), their lines lie within
+// kJoinOffsetCells and the gap between them is at most their longer length.
+inline constexpr double kJoinSine = 0.07;
+inline constexpr double kJoinOffsetCells = 1.5;
+// Room kept for segments, the longest first, and for the outlines scored.
+inline constexpr int32_t kMaxSegments = 400;
+inline constexpr int32_t kMaxCorners = 1500;
+inline constexpr int32_t kMaxCandidates = 400;
+// Outlines measured on the frame, the best supported first.
+inline constexpr int32_t kMeasuredCandidates = 40;
+
+// Corners: two sides whose directions make at least 50 degrees (|cosine| at most 0.643),
+// whose crossing lies beyond each side's end by at most kCornerReach of its length plus
+// kCornerSlackCells, or inside it by at most kCornerOverlap of its length plus the slack.
+inline constexpr double kMaxCornerCosine = 0.643;
+inline constexpr double kCornerReach = 0.6;
+inline constexpr double kCornerOverlap = 0.15;
+inline constexpr double kCornerSlackCells = 3.0;
+// Opposite sides of an outline turn from each other by at most about 30 degrees (cosine).
+inline constexpr double kMinOppositeCosine = 0.866;
+
+// Where a side is measured on the frame: this many places along it, each searched across the
+// side for the edge within the reduced cell's reach, over a stretch along it.
+inline constexpr int32_t kSidePlaces = 24;
+inline constexpr double kSearchCells = 1.5;
+inline constexpr double kSearchSlackPixels = 2.0;
+// A place found an edge when its step is at least this share of the side's median step.
+inline constexpr double kWeakStepShare = 0.4;
+// A place whose edge lies farther than this from the fitted line is left out of the fit.
+inline constexpr double kOutlierPixels = 1.5;
+// A side of which less than this share found its edge is partly covered.
+inline constexpr double kCoveredSupport = 0.7;
+
+// Contrast: a side's median step against the frame's noise.
+inline constexpr double kMinStepLevels = 4.0;
+inline constexpr double kStepOverNoise = 3.0;
+// The proportion assumed for a side hidden beyond the frame's edge or under a cover.
+inline constexpr double kCommonProportion = 1.6;
+
+// Two outlines are one card when they share more than this share of the smaller one.
+inline constexpr double kSameCardShare = 0.5;
+
+}  // namespace bizcard
+
+#endif  // BIZCARD_LOCATE_TUNING_H

@@ -1,0 +1,243 @@
+// outline_candidates.cpp -- corners between segments, rings of four, rows of three
+#include "outline_candidates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "locate_tuning.h"
+#include "plane_geometry.h"
+
+namespace bizcard {
+namespace {
+
+// A segment as one of its two sides: `reversed` runs it the other way (card darker).
+struct Side {
+  Point from;
+  Point to;
+  Point along;
+  double length;
+};
+
+Side SideOf(const Segment* segments, int32_t side) {
+  const Segment& s = segments[side / 2];
+  if ((side & 1) == 0) {
+    return Side{s.from, s.to, s.along, s.length};
+  }
+  return Side{s.to, s.from, -1.0 * s.along, s.length};
+}
+
+// Where `p` lies along the side, from its start.
+double Along(const Side& side, Point p) {
+  return Dot(p - side.from, side.along);
+}
+
+bool EndsAt(const Side& side, Point p) {
+  const double t = Along(side, p);
+  const double slack = kCornerSlackCells;
+  return t >= side.length * (1 - kCornerOverlap) - slack &&
+         t <= side.length * (1 + kCornerReach) + slack;
+}
+
+bool StartsAt(const Side& side, Point p) {
+  const double t = Along(side, p);
+  const double slack = kCornerSlackCells;
+  return t <= side.length * kCornerOverlap + slack && t >= -side.length * kCornerReach - slack;
+}
+
+int32_t FindCorners(const Segment* segments, int32_t count, Corner* corners) {
+  int32_t found = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    for (int32_t k = i + 1; k < count; ++k) {
+      if (std::fabs(Dot(segments[i].along, segments[k].along)) > kMaxCornerCosine) {
+        continue;
+      }
+      Point at{};
+      if (!Intersect(Line{segments[i].from, segments[i].along},
+                     Line{segments[k].from, segments[k].along}, &at)) {
+        continue;
+      }
+      for (int32_t pick = 0; pick < 8; ++pick) {
+        const int32_t first = (pick & 4) == 0 ? 2 * i + (pick & 1) : 2 * k + (pick & 1);
+        const int32_t second =
+            (pick & 4) == 0 ? 2 * k + ((pick >> 1) & 1) : 2 * i + ((pick >> 1) & 1);
+        const Side a = SideOf(segments, first);
+        const Side b = SideOf(segments, second);
+        if (Cross(a.along, b.along) > 0 && EndsAt(a, at) && StartsAt(b, at) &&
+            found < kMaxCorners) {
+          corners[found++] = Corner{static_cast<int16_t>(first), static_cast<int16_t>(second), at};
+        }
+      }
+    }
+  }
+  std::stable_sort(corners, corners + found,
+                   [](const Corner& a, const Corner& b) { return a.first < b.first; });
+  return found;
+}
+
+// The share of the outline's sides along which the picture has edge cells.
+double CoarseSupport(const Point corners[4], const ReducedPicture& picture, const uint8_t* gradient,
+                     int32_t threshold) {
+  int32_t hits = 0;
+  int32_t places = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    const Point a = corners[k];
+    const Point b = corners[(k + 1) % 4];
+    const auto n = static_cast<int32_t>(std::max(4.0, Distance(a, b)));
+    for (int32_t m = 0; m < n; ++m) {
+      const double t = 0.1 + 0.8 * (m + 0.5) / n;
+      const Point p = a + t * (b - a);
+      const auto column = static_cast<int32_t>(std::floor(p.x));
+      const auto row = static_cast<int32_t>(std::floor(p.y));
+      if (row < 1 || column < 1 || row >= picture.height - 1 || column >= picture.width - 1) {
+        continue;
+      }
+      ++places;
+      const uint8_t* c = gradient + static_cast<ptrdiff_t>(row) * picture.width + column;
+      const int32_t best = std::max({c[0], c[-1], c[1], c[-picture.width], c[picture.width]});
+      hits += best >= threshold ? 1 : 0;
+    }
+  }
+  return places == 0 ? 0.0 : static_cast<double>(hits) / places;
+}
+
+// Why a shape of these corners is no card's, or kNone.
+LocateMiss ShapeMiss(const Point corners[4], const OutlineLimits& limits) {
+  if (!IsConvexClockwise(corners)) {
+    return LocateMiss::kNotFourSides;
+  }
+  const double area = 0.5 * TwiceArea(corners, 4);
+  if (area < limits.minArea) {
+    return LocateMiss::kTooSmall;
+  }
+  if (area > limits.maxArea) {
+    return LocateMiss::kTooLarge;
+  }
+  const double first = Distance(corners[0], corners[1]) + Distance(corners[2], corners[3]);
+  const double second = Distance(corners[1], corners[2]) + Distance(corners[3], corners[0]);
+  const double proportion = std::max(first, second) / std::max(1e-9, std::min(first, second));
+  if (proportion < limits.minProportion || proportion > limits.maxProportion) {
+    return LocateMiss::kWrongProportion;
+  }
+  return LocateMiss::kNone;
+}
+
+struct Search {
+  const Segment* segments;
+  const ReducedPicture* picture;
+  const uint8_t* gradient;
+  int32_t threshold;
+  const OutlineLimits* limits;
+  Outline* outlines;
+  int32_t capacity;
+  int32_t count;
+  RejectedShape* rejected;
+};
+
+void Offer(Search* s, const Point corners[4], const int8_t polarity[4]) {
+  if (s->count >= s->capacity) {
+    return;
+  }
+  const LocateMiss miss = ShapeMiss(corners, *s->limits);
+  if (miss == LocateMiss::kNotFourSides) {
+    return;
+  }
+  const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
+  if (miss != LocateMiss::kNone) {
+    if (s->rejected->miss == LocateMiss::kNone || support > s->rejected->coarseSupport) {
+      *s->rejected = RejectedShape{support, miss};
+    }
+    return;
+  }
+  Outline& o = s->outlines[s->count++];
+  for (int32_t k = 0; k < 4; ++k) {
+    o.corners[k] = corners[k];
+    o.polarity[k] = polarity[k];
+  }
+  o.coarseSupport = support;
+}
+
+int8_t PolarityOf(int32_t side) {
+  return (side & 1) == 0 ? 1 : -1;
+}
+
+bool RunOpposite(const Side& a, const Side& b) {
+  return Dot(a.along, b.along) <= -kMinOppositeCosine;
+}
+
+// The hidden fourth side of three in a row: as far from the middle side as the nearest of
+// the common proportion's two lengths that still holds what is seen of the other two.
+void OfferRowOfThree(Search* s, const Corner& first, const Corner& second) {
+  const Side x = SideOf(s->segments, first.first);
+  const Side z = SideOf(s->segments, second.second);
+  const Point b = first.at;
+  const Point c = second.at;
+  const double middle = Distance(b, c);
+  const double seen = std::max({Along(x, b), Dot(z.to - c, z.along), 1.0});
+  double depth = middle / kCommonProportion;
+  if (depth < 0.9 * seen) {
+    depth = middle * kCommonProportion;
+  }
+  if (depth < 0.9 * seen) {
+    return;
+  }
+  const Point corners[4] = {b - depth * x.along, b, c, c + depth * z.along};
+  const int8_t polarity[4] = {PolarityOf(first.first), PolarityOf(first.second),
+                              PolarityOf(second.second), 0};
+  Offer(s, corners, polarity);
+}
+
+}  // namespace
+
+int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const ReducedPicture& picture,
+                     const uint8_t* gradient, int32_t threshold, const OutlineLimits& limits,
+                     Corner* corners, Outline* outlines, int32_t capacity,
+                     RejectedShape* rejected) {
+  const int32_t cornerCount = FindCorners(segments, segmentCount, corners);
+  // starts[side] .. starts[side + 1]: the corners whose first side is `side`.
+  int32_t starts[2 * kMaxSegments + 1] = {};
+  for (int32_t k = 0; k < cornerCount; ++k) {
+    ++starts[corners[k].first + 1];
+  }
+  for (int32_t side = 0; side < 2 * segmentCount; ++side) {
+    starts[side + 1] += starts[side];
+  }
+  Search s{segments, &picture, gradient, threshold, &limits, outlines, capacity, 0, rejected};
+  // Rings of four first: they are the surer outlines when room runs out.
+  for (int32_t pass = 0; pass < 2; ++pass) {
+    for (int32_t c1 = 0; c1 < cornerCount; ++c1) {
+      const Corner& one = corners[c1];
+      const int32_t x = one.first;
+      const int32_t y = one.second;
+      for (int32_t c2 = starts[y]; c2 < starts[y + 1]; ++c2) {
+        const Corner& two = corners[c2];
+        const int32_t z = two.second;
+        if (z / 2 == x / 2 || !RunOpposite(SideOf(segments, x), SideOf(segments, z))) {
+          continue;
+        }
+        if (pass == 1) {
+          OfferRowOfThree(&s, one, two);
+          continue;
+        }
+        for (int32_t c3 = starts[z]; c3 < starts[z + 1]; ++c3) {
+          const Corner& three = corners[c3];
+          const int32_t w = three.second;
+          if (w <= x || w / 2 == y / 2 || w / 2 == x / 2 || y < x || z < x ||
+              !RunOpposite(SideOf(segments, y), SideOf(segments, w))) {
+            continue;
+          }
+          for (int32_t c4 = starts[w]; c4 < starts[w + 1]; ++c4) {
+            if (corners[c4].second != x) {
+              continue;
+            }
+            const Point ring[4] = {corners[c4].at, one.at, two.at, three.at};
+            const int8_t polarity[4] = {PolarityOf(x), PolarityOf(y), PolarityOf(z), PolarityOf(w)};
+            Offer(&s, ring, polarity);
+          }
+        }
+      }
+    }
+  }
+  return s.count;
+}
+
+}  // namespace bizcard
