@@ -186,6 +186,19 @@ void OfferRowOfThree(Search* s, const Corner& first, const Corner& second) {
   Offer(s, corners, polarity);
 }
 
+// True when some side w makes corners z -> w and w -> x.
+bool ClosesRing(const Corner* corners, const int32_t* starts, int32_t x, int32_t z) {
+  for (int32_t c3 = starts[z]; c3 < starts[z + 1]; ++c3) {
+    const int32_t w = corners[c3].second;
+    for (int32_t c4 = starts[w]; c4 < starts[w + 1]; ++c4) {
+      if (corners[c4].second == x) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const ReducedPicture& picture,
@@ -215,7 +228,10 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
           continue;
         }
         if (pass == 1) {
-          OfferRowOfThree(&s, one, two);
+          // Three sides whose ring closes are that ring's: its fourth side is seen.
+          if (!ClosesRing(corners, starts, x, z)) {
+            OfferRowOfThree(&s, one, two);
+          }
           continue;
         }
         for (int32_t c3 = starts[z]; c3 < starts[z + 1]; ++c3) {

@@ -18,41 +18,54 @@ size_t ReductionRowBytes(int32_t width) {
 
 namespace {
 
+// Row sums fit 16 bits up to this scale (257 rows of 255), which halves the pass's traffic.
+constexpr size_t kNarrowSumScale = 65535 / 255;
+
 // Adds one frame row's first `count` pixels into the sums; packed rows in a loop the
 // compiler widens.
-void AddRow(const uint8_t* row, ptrdiff_t step, size_t count, uint32_t* sums) {
+template <class Sum>
+void AddRow(const uint8_t* row, ptrdiff_t step, size_t count, Sum* sums) {
   if (step == 1) {
     for (size_t x = 0; x < count; ++x) {
-      sums[x] += row[x];
+      sums[x] = static_cast<Sum>(sums[x] + row[x]);
     }
     return;
   }
   for (size_t x = 0; x < count; ++x) {
-    sums[x] += row[static_cast<ptrdiff_t>(x) * step];
+    sums[x] = static_cast<Sum>(sums[x] + row[static_cast<ptrdiff_t>(x) * step]);
   }
 }
 
-}  // namespace
-
-void ReduceFrame(const FrameView& frame, ReducedPicture* picture, uint32_t* rowSums) {
+template <class Sum>
+void ReduceRows(const FrameView& frame, ReducedPicture* picture, Sum* rowSums) {
   const auto scale = static_cast<size_t>(picture->scale);
   const auto width = static_cast<size_t>(picture->width);
   const size_t used = width * scale;
-  const uint32_t area = static_cast<uint32_t>(scale * scale);
+  const auto area = static_cast<uint32_t>(scale * scale);
   for (size_t i = 0; i < static_cast<size_t>(picture->height); ++i) {
-    std::fill(rowSums, rowSums + used, 0U);
+    std::fill(rowSums, rowSums + used, Sum{0});
     for (size_t r = 0; r < scale; ++r) {
       AddRow(RowAt(frame, i * scale + r), frame.step, used, rowSums);
     }
     uint8_t* out = picture->cells + i * width;
     for (size_t j = 0; j < width; ++j) {
       uint32_t sum = 0;
-      const uint32_t* block = rowSums + j * scale;
+      const Sum* block = rowSums + j * scale;
       for (size_t k = 0; k < scale; ++k) {
         sum += block[k];
       }
       out[j] = static_cast<uint8_t>((sum + area / 2) / area);
     }
+  }
+}
+
+}  // namespace
+
+void ReduceFrame(const FrameView& frame, ReducedPicture* picture, uint32_t* rowSums) {
+  if (static_cast<size_t>(picture->scale) <= kNarrowSumScale) {
+    ReduceRows(frame, picture, reinterpret_cast<uint16_t*>(rowSums));
+  } else {
+    ReduceRows(frame, picture, rowSums);
   }
 }
 
