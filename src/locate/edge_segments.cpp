@@ -266,14 +266,14 @@ int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int
                      Segment* segments, int32_t capacity) {
   const auto cells = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
   int32_t count = 0;
-  // Seeds strongest first, in four bands of gradient, so that a region starts on the middle
-  // of its edge rather than on a flank.
-  for (int32_t band = 3; band >= 0; --band) {
-    const int32_t least = threshold << band;
-    const int32_t most = band == 3 ? kMaxGradient + 1 : threshold << (band + 1);
+  // Strong seeds first, so that a region starts on the middle of its edge rather than on a
+  // flank; taken cells read kTakenMark and more, above every band.
+  const int32_t strong = std::min(kMaxGradient, kStrongSeedFactor * threshold);
+  const int32_t bands[2][2] = {{strong, kMaxGradient + 1}, {threshold, strong}};
+  for (const auto& band : bands) {
     for (size_t index = 0; index < cells; ++index) {
       const int32_t gradient = work.gradient[index];
-      if (gradient < least || gradient >= most) {  // taken cells read 128 and more
+      if (gradient < band[0] || gradient >= band[1]) {
         continue;
       }
       Growth g{&picture, &work, threshold, 0, 0, 0, Moments{}};

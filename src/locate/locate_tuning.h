@@ -19,6 +19,8 @@ inline constexpr int32_t kMinScale = 2;
 // picture's median gradient, and at least kMinEdgeGradient.
 inline constexpr int32_t kEdgeGradientOverMedian = 3;
 inline constexpr int32_t kMinEdgeGradient = 4;
+// Regions are grown first from cells this many times the edge threshold, then from the rest.
+inline constexpr int32_t kStrongSeedFactor = 4;
 // A cell joins a segment when its gradient turns by less than about 22.5 degrees from the
 // segment's: the square of the cosine.
 inline constexpr double kAlignedCosineSquared = 0.8536;

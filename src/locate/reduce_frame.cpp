@@ -41,7 +41,9 @@ void ReduceRows(const FrameView& frame, ReducedPicture* picture, Sum* rowSums) {
   const auto scale = static_cast<size_t>(picture->scale);
   const auto width = static_cast<size_t>(picture->width);
   const size_t used = width * scale;
-  const auto area = static_cast<uint32_t>(scale * scale);
+  // The mean by a multiplication in 32.32 fixed point: a division per cell would cost more
+  // than the whole pass over the frame.
+  const uint64_t reciprocal = ((uint64_t{1} << 32) + scale * scale / 2) / (scale * scale);
   for (size_t i = 0; i < static_cast<size_t>(picture->height); ++i) {
     std::fill(rowSums, rowSums + used, Sum{0});
     for (size_t r = 0; r < scale; ++r) {
@@ -54,7 +56,8 @@ void ReduceRows(const FrameView& frame, ReducedPicture* picture, Sum* rowSums) {
       for (size_t k = 0; k < scale; ++k) {
         sum += block[k];
       }
-      out[j] = static_cast<uint8_t>((sum + area / 2) / area);
+      out[j] = static_cast<uint8_t>(
+          std::min<uint64_t>(255, (sum * reciprocal + (uint64_t{1} << 31)) >> 32));
     }
   }
 }
