@@ -13,6 +13,7 @@ Build from the checkout (the sources live beside this folder, in ../src):
 """
 
 import os
+import platform
 import re
 import sys
 
@@ -67,6 +68,13 @@ def project_version(cmake):
     return found.group(1)
 
 
+# No fused multiply-adds anywhere, and SSE2 arithmetic on 32-bit x86 rather than the x87's
+# wider registers, as the CMake build compiles the locator: its corners must come out bit for
+# bit as the C library's on every processor.
+COMPILE_FLAGS = ["-O3", "-fvisibility-inlines-hidden", "-ffp-contract=off"]
+if platform.machine().lower() in ("i386", "i486", "i586", "i686", "x86"):
+    COMPILE_FLAGS += ["-msse2", "-mfpmath=sse"]
+
 cmake = read_cmake_lists()
 version = project_version(cmake)
 
@@ -75,13 +83,14 @@ version = project_version(cmake)
 extension = Pybind11Extension(
     "bizcard._core",
     [os.path.join(HERE, "src", "core_module.cpp")] + analysis_sources(cmake),
-    include_dirs=[os.path.join(ROOT, "include")],
+    # src/ too, as CMake gives the object libraries that include the library's own headers.
+    include_dirs=[os.path.join(ROOT, "include"), os.path.join(ROOT, "src")],
     define_macros=[
         ("BIZCARD_ANALYSIS_STATIC", None),
         ("BIZCARD_STATIC", None),
         ("BIZCARD_VERSION_STRING", f'"{version}"'),
     ],
-    extra_compile_args=["-O3", "-fvisibility-inlines-hidden"],
+    extra_compile_args=COMPILE_FLAGS,
     cxx_std=20,
 )
 
@@ -92,7 +101,7 @@ ParallelCompile("BIZCARD_BUILD_JOBS").install()
 setup(
     name="bizcard",
     version=version,
-    description="Business-card presence, change and stillness tests on numpy frames",
+    description="Business-card presence, change, stillness and location on numpy frames",
     license="Zlib",
     python_requires=">=3.9",
     install_requires=["numpy"],

@@ -1,6 +1,6 @@
-"""Business-card presence, change and stillness tests on numpy frames.
+"""Business-card presence, change and stillness tests and a card locator on numpy frames.
 
-The three questions of the bizcard analysis library, with the figures behind every answer::
+The questions of the bizcard analysis library, with the figures behind every answer::
 
     import numpy as np
     import bizcard
@@ -17,12 +17,17 @@ The three questions of the bizcard analysis library, with the figures behind eve
     for record in bizcard.watch(frames):    # a capture program's loop
         print(record.index, record.answers)    # (True, False, True): in, change, still
 
+    found = bizcard.locate(frame)           # where the cards lie, anywhere in the frame
+    for card in found.cards:                # best score first
+        card.corners                        # (4, 2): x, y clockwise from the top-left one
+
 A frame is a 2-D ``uint8`` array, ``(height, width)``, 0 black and 255 white. Views work as
 they are: slices, every other column, rows in reverse, padded rows; their pixels are read in
 place. Layouts the library cannot address (columns in reverse, Fortran order) are copied
 once into packed rows, and only when the library reads frames of their size: a frame it
-refuses (too short, too wide) is answered from its shape alone. Only the scan band is
-examined: the middle ``BAND_ROWS`` (938) rows.
+refuses (too short, too wide) is answered from its shape alone. ``presence``, ``change`` and
+``still`` examine only the scan band: the middle ``BAND_ROWS`` (938) rows. ``locate``
+searches the whole frame, of any size from ``LOCATE_MIN_SIDE`` (64) a side up to its caps.
 
 The calls release the GIL: threads analyse frames in parallel. The library keeps no state.
 Nothing is written to disk unless ``dumps`` names an existing directory; the library never
@@ -33,6 +38,8 @@ from __future__ import annotations
 
 import enum
 import errno
+import math
+import numbers
 import os
 import stat
 from dataclasses import dataclass, field
@@ -55,9 +62,12 @@ __all__ = [
     "change",
     "still",
     "watch",
+    "locate",
     "PresenceResult",
     "CompareResult",
     "WatchRecord",
+    "LocateResult",
+    "Card",
     "Box",
     "Geometry",
     "Window",
@@ -66,11 +76,19 @@ __all__ = [
     "CompareOutcome",
     "Screening",
     "DumpFailure",
+    "Miss",
     "LIMITS",
     "PRESENCE_PERCENT",
     "CHANGE_PERCENT",
     "STILL_PERCENT",
     "BAND_ROWS",
+    "LOCATE_MIN_SIDE",
+    "MAX_CARDS",
+    "LOCATE_MIN_AREA_SHARE",
+    "LOCATE_MAX_AREA_SHARE",
+    "LOCATE_MIN_PROPORTION",
+    "LOCATE_MAX_PROPORTION",
+    "LOCATE_MIN_SCORE",
     "library_version",
     "Frame",
     "DumpDirectory",
@@ -95,6 +113,22 @@ CHANGE_PERCENT: int = LIMITS["CHANGE_PERCENT"]
 STILL_PERCENT: int = LIMITS["STILL_PERCENT"]
 #: Rows of the scan band; shorter frames cannot be judged.
 BAND_ROWS: int = LIMITS["BAND_ROWS"]
+#: The locator refuses frames narrower or lower than this (its caps are in LIMITS).
+LOCATE_MIN_SIDE: int = LIMITS["LOCATE_MIN_SIDE"]
+#: The locator reports this many cards of a frame at most.
+MAX_CARDS: int = LIMITS["MAX_CARDS"]
+
+_LOCATE_DEFAULTS: dict[str, float] = _core.locate_defaults()
+#: ``locate``'s defaults: a card covers at least this share of the frame's area ...
+LOCATE_MIN_AREA_SHARE: float = _LOCATE_DEFAULTS["min_area_share"]
+#: ... and at most this share;
+LOCATE_MAX_AREA_SHARE: float = _LOCATE_DEFAULTS["max_area_share"]
+#: its long side over its short side is at least this ...
+LOCATE_MIN_PROPORTION: float = _LOCATE_DEFAULTS["min_proportion"]
+#: ... and at most this;
+LOCATE_MAX_PROPORTION: float = _LOCATE_DEFAULTS["max_proportion"]
+#: and a candidate scoring this or more is a card.
+LOCATE_MIN_SCORE: float = _LOCATE_DEFAULTS["min_score"]
 
 
 def library_version() -> str:
@@ -133,7 +167,9 @@ class Status(_NamedEnum):
     SIZE_MISMATCH = 7  #: never from this package: mismatched shapes raise ValueError
     NO_MEMORY = 8  #: the call's working memory could not be obtained
     NOTHING_COMPARED = 9  #: the comparison window holds no place (frame too narrow)
-    BAD_RECORD = 10  #: never from this package
+    BAD_RECORD = 10  #: never from this package: invalid options raise ValueError
+    FRAME_TOO_SMALL = 11  #: locate: fewer than 64 rows or columns
+    FRAME_TOO_LARGE = 12  #: locate: wider than 262145, taller than 65536, or over 2**28 pixels
 
     @property
     def text(self) -> str:
@@ -195,6 +231,19 @@ class Screening(_NamedEnum):
     TOO_TALL = 6  #: box height above twice its width
     TOO_SPARSE = 7  #: its cells fill less than 30 % of the box
     TOO_SOLID = 8  #: its cells fill 95 % of the box or more
+
+
+class Miss(_NamedEnum):
+    """Why the locator's best candidate is no card (NONE when a card was found, or when the
+    frame was not judged)."""
+
+    NONE = 0  #: a card was found, or the frame was not judged
+    NOT_FOUR_SIDES = 1  #: no outline of four straight sides was found
+    TOO_SMALL = 2  #: four sides, but a smaller share of the frame than min_area_share
+    TOO_LARGE = 3  #: four sides, but a larger share of the frame than max_area_share
+    WRONG_PROPORTION = 4  #: four sides, but outside the proportion range
+    LOW_CONTRAST = 5  #: an outline too faint against the picture's noise
+    LOW_SCORE = 6  #: a card's size and shape, but its sides fall short of min_score
 
 
 class Geometry(NamedTuple):
@@ -489,6 +538,117 @@ class WatchRecord:
         )
 
 
+class Card:
+    """One card the locator found.
+
+    Coordinates are frame pixels, x to the right and y down, the frame covering
+    [0, width] x [0, height]: pixel (row r, column c) is the square from (c, r) to
+    (c + 1, r + 1). ``corners`` run clockwise as seen on the screen, starting at the corner
+    nearest the frame's top-left; for a card cut by the frame's edge they are where its
+    sides meet and may lie outside the frame.
+    """
+
+    __slots__ = ("corners", "score", "long_side", "short_side", "cut", "covered")
+
+    corners: npt.NDArray[np.float64]  #: (4, 2) read-only: rows of (x, y)
+    score: float  #: 0 to 1: how surely this is a card
+    long_side: float  #: the mean length of the two longer opposite sides, pixels
+    short_side: float  #: the same for the two shorter ones
+    cut: bool  #: the frame's edge cuts the card
+    covered: bool  #: part of its outline is hidden (a finger, another card)
+
+    def __init__(self, corners: Any, score: float, long_side: float, short_side: float,
+                 cut: bool, covered: bool) -> None:
+        points = np.array(corners, dtype=np.float64)
+        if points.shape != (4, 2):
+            raise ValueError(f"corners must be 4 points (x, y), got shape {points.shape}")
+        points.setflags(write=False)
+        self.corners = points
+        self.score = float(score)
+        self.long_side = float(long_side)
+        self.short_side = float(short_side)
+        self.cut = bool(cut)
+        self.covered = bool(covered)
+
+    @property
+    def proportion(self) -> float:
+        """long_side / short_side (inf for a card with no short side)."""
+        return self.long_side / self.short_side if self.short_side > 0 else math.inf
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Card):
+            return NotImplemented
+        return (np.array_equal(self.corners, other.corners)
+                and (self.score, self.long_side, self.short_side, self.cut, self.covered)
+                == (other.score, other.long_side, other.short_side, other.cut, other.covered))
+
+    __hash__ = None  # type: ignore[assignment]  # equal by value, and mutable in its fields
+
+    def to_dict(self) -> dict[str, Any]:
+        """Plain data, ready for ``json.dumps``: corners as [[x, y], ...]."""
+        return {
+            "corners": self.corners.tolist(),
+            "score": self.score,
+            "long_side": self.long_side,
+            "short_side": self.short_side,
+            "cut": self.cut,
+            "covered": self.covered,
+        }
+
+    def __repr__(self) -> str:
+        corners = ", ".join(f"({x:.2f}, {y:.2f})" for x, y in self.corners)
+        flags = "".join(f", {name}=True" for name in ("cut", "covered") if getattr(self, name))
+        return (
+            f"Card(score={self.score:.3f}, long_side={self.long_side:.1f}, "
+            f"short_side={self.short_side:.1f}{flags}, corners=[{corners}])"
+        )
+
+
+@dataclass(eq=True)
+class LocateResult:
+    """What ``locate`` found: the cards, best score first, and the figures behind them."""
+
+    answer: Optional[bool]  #: a card lies there; None when not judged (see ``status``)
+    status: Status
+    cards: tuple[Card, ...]  #: every card found, best score first
+    card_count: int  #: cards found, at most MAX_CARDS
+    best_score: float  #: the best candidate's score, card or not; 0 when there was none
+    miss: Miss  #: why the best candidate is no card (NONE when there are cards)
+    scale: int  #: frame pixels a cell of the reduced picture stands for, each way; 0 unjudged
+    candidates: int  #: four-sided outlines scored
+    dumps_written: int = 0  #: bitmaps written
+    dumps_failed: int = 0  #: bitmaps that could not be written
+    dump_failure: DumpFailure = DumpFailure.OK  #: why the first bitmap that failed failed
+
+    @classmethod
+    def _from_core(cls, d: dict) -> "LocateResult":
+        return cls(
+            answer=_answer(d["status"], d["answer"]),
+            status=Status(d["status"]),
+            cards=tuple(Card(*card) for card in d["cards"]),
+            card_count=d["card_count"],
+            best_score=d["best_score"],
+            miss=Miss(d["miss"]),
+            scale=d["scale"],
+            candidates=d["candidates"],
+            dumps_written=d["dumps_written"],
+            dumps_failed=d["dumps_failed"],
+            dump_failure=DumpFailure(d["dump_failure"]),
+        )
+
+    def to_dict(self) -> dict[str, Any]:
+        """Plain data (enums by name, cards as dicts), ready for ``json.dumps``."""
+        return {k: _plain(getattr(self, k)) for k in self.__dataclass_fields__}
+
+    def __repr__(self) -> str:
+        best = f", best={self.cards[0].score:.3f}" if self.cards else ""
+        return (
+            f"LocateResult(answer={self.answer}, status={self.status.name}, "
+            f"cards={self.card_count}{best}, best_score={self.best_score:.3f}, "
+            f"miss={self.miss.name}, scale={self.scale}, candidates={self.candidates})"
+        )
+
+
 def _dump_path(dumps: DumpDirectory) -> Optional[bytes]:
     """The directory for the bitmaps as the library wants it; None for no bitmaps.
 
@@ -610,3 +770,79 @@ def watch(frames: Iterable[Frame], dumps: DumpDirectory = None) -> Iterator[Watc
             stilled = CompareResult._from_core("still", _core.still(frame, previous, target))
         previous = None if refused else frame
         yield WatchRecord(index, found, changed, stilled)
+
+
+def _real(name: str, value: Any) -> float:
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError(f"{name} must be a real number, got {type(value).__name__}")
+    return float(value)
+
+
+def _locate_options(min_area_share: Any, max_area_share: Any, min_proportion: Any,
+                    max_proportion: Any, min_score: Any) -> dict[str, float]:
+    """The options as floats, refused as the library refuses them (a NaN fails every
+    comparison here as there), with what was wrong."""
+    o = {
+        "min_area_share": _real("min_area_share", min_area_share),
+        "max_area_share": _real("max_area_share", max_area_share),
+        "min_proportion": _real("min_proportion", min_proportion),
+        "max_proportion": _real("max_proportion", max_proportion),
+        "min_score": _real("min_score", min_score),
+    }
+    if not 0 < o["min_area_share"] <= o["max_area_share"] <= 1:
+        raise ValueError(
+            "locate needs 0 < min_area_share <= max_area_share <= 1, got "
+            f"min_area_share={o['min_area_share']!r}, max_area_share={o['max_area_share']!r}")
+    if not 1 <= o["min_proportion"] <= o["max_proportion"]:
+        raise ValueError(
+            "locate needs 1 <= min_proportion <= max_proportion, got "
+            f"min_proportion={o['min_proportion']!r}, max_proportion={o['max_proportion']!r}")
+    if not 0 <= o["min_score"] <= 1:
+        raise ValueError(f"locate needs 0 <= min_score <= 1, got min_score={o['min_score']!r}")
+    return o
+
+
+def locate(
+    frame: Frame,
+    *,
+    min_area_share: float = LOCATE_MIN_AREA_SHARE,
+    max_area_share: float = LOCATE_MAX_AREA_SHARE,
+    min_proportion: float = LOCATE_MIN_PROPORTION,
+    max_proportion: float = LOCATE_MAX_PROPORTION,
+    min_score: float = LOCATE_MIN_SCORE,
+    dumps: DumpDirectory = None,
+) -> LocateResult:
+    """Where are the business cards in ``frame``?
+
+    Searches the whole frame (not only the scan band) for outlines of four straight sides
+    of a card's size and proportion, and gives each card's corners to a fraction of a
+    pixel, so that it can be cropped and straightened (see examples/crop_card.py). A second
+    presence analysis with answers of its own: ``presence`` never uses it.
+
+    Args:
+        frame: a 2-D ``uint8`` array, (height, width); any strides. From LOCATE_MIN_SIDE
+            (64) pixels a side up to ``LIMITS["LOCATE_MAX_WIDTH"]`` by
+            ``LIMITS["LOCATE_MAX_HEIGHT"]`` and ``LIMITS["LOCATE_MAX_PIXELS"]`` pixels.
+        min_area_share, max_area_share: a card covers at least / at most this share of the
+            frame's area (0.02 and 0.60); a cut card's area is the whole card's.
+        min_proportion, max_proportion: its long side over its short side (1.45 to 1.90).
+        min_score: a candidate scoring this or more (0 to 1; 0.5) is a card.
+        dumps: a directory for the diagnostic bitmaps (locate_reduced.bmp,
+            locate_edges.bmp), replacing earlier ones; None (the default) writes nothing.
+
+    Returns:
+        A LocateResult. ``answer`` is None when the frame cannot be judged (FRAME_TOO_SMALL,
+        FRAME_TOO_LARGE; answered from the shape alone, nothing copied or read).
+
+    Raises:
+        TypeError: ``frame`` is not a numpy array of dtype uint8, or an option is not a
+            real number.
+        ValueError: ``frame`` is not 2-D, or the options are out of range: the library
+            takes 0 < min_area_share <= max_area_share <= 1,
+            1 <= min_proportion <= max_proportion and 0 <= min_score <= 1.
+        FileNotFoundError: ``dumps`` does not exist (the library never creates it).
+        NotADirectoryError: ``dumps`` is a file, or a file stands in its path.
+    """
+    options = _locate_options(min_area_share, max_area_share, min_proportion, max_proportion,
+                              min_score)
+    return LocateResult._from_core(_core.locate(frame, _dump_path(dumps), **options))

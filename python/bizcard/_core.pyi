@@ -19,6 +19,24 @@ def change(current: Frame, previous: Frame, dumps: Optional[bytes] = None) -> di
 def still(current: Frame, previous: Frame, dumps: Optional[bytes] = None) -> dict[str, Any]:
     """bizcard_still on two 2-D uint8 arrays of one shape."""
 
+def locate(
+    frame: Frame,
+    dumps: Optional[bytes] = None,
+    *,
+    min_area_share: float = ...,
+    max_area_share: float = ...,
+    min_proportion: float = ...,
+    max_proportion: float = ...,
+    min_score: float = ...,
+) -> dict[str, Any]:
+    """bizcard_locate on a 2-D uint8 array; dumps is an encoded directory path or None. The
+    options default to the header's BIZCARD_LOCATE_* and are passed as they are (invalid ones
+    come back as status BAD_RECORD). "cards" holds (corners, score, long_side, short_side,
+    cut, covered) tuples, the header's bizcard_card, corners a list of four (x, y)."""
+
+def locate_defaults() -> dict[str, float]:
+    """The locator's default options (BIZCARD_LOCATE_*), by their keyword names."""
+
 def frame_layout(frame: Frame) -> dict[str, Any]:
     """The frame descriptor a call would pass (width, height, stride, step) and whether the
     array is read in place (in_place False: a packed copy is made, when the library reads

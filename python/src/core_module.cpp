@@ -4,11 +4,13 @@
 // and hands back the result record as a dict; the package (bizcard/__init__.py) makes the
 // result objects and enums of it. Arrays whose rows the descriptor can address (any row
 // stride, negative too, and a positive column stride) are read in place; others are copied
-// once into packed rows, and only when the library reads frames of their size at all.
+// once into packed rows, and only when the call reads frames of their size at all (the
+// scan band's sizes for the three analyses, the locator's own for bizcard_locate).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -115,11 +117,19 @@ HeldFrame DescribeFrame(const py::handle& object, const char* name) {
   return held;
 }
 
-// Whether the library reads frames of this width and height at all, from the checks it
-// makes before reading a pixel.
+// Whether the three analyses read frames of this width and height at all, from the checks
+// they make before reading a pixel.
 bool SizeIsRead(const bizcard_frame& frame) {
   const bizcard_frame probe = bizcard_packed_frame(&kNoPixels, frame.width, frame.height);
   return bizcard_check_frame(&probe, nullptr) == BIZCARD_JUDGED;
+}
+
+// Whether the locator reads frames of this width and height: its own limits, which the
+// library checks before reading a pixel and offers no probe for.
+bool LocateSizeIsRead(const bizcard_frame& frame) {
+  return frame.width >= BIZCARD_LOCATE_MIN_SIDE && frame.height >= BIZCARD_LOCATE_MIN_SIDE &&
+         frame.width <= BIZCARD_LOCATE_MAX_WIDTH && frame.height <= BIZCARD_LOCATE_MAX_HEIGHT &&
+         static_cast<int64_t>(frame.width) * frame.height <= BIZCARD_LOCATE_MAX_PIXELS;
 }
 
 // The packed copy of a frame not read in place; numpy raises MemoryError when there is no
@@ -131,11 +141,12 @@ void Pack(HeldFrame* held) {
   }
 }
 
-// A frame of a size the library refuses is handed over uncopied: the call answers with its
+// A frame of a size the call refuses is handed over uncopied: the call answers with its
 // status before it reads a pixel.
-HeldFrame TakeFrame(const py::handle& object, const char* name) {
+HeldFrame TakeFrame(const py::handle& object, const char* name,
+                    bool (*isRead)(const bizcard_frame&)) {
   HeldFrame held = DescribeFrame(object, name);
-  if (SizeIsRead(held.frame)) {
+  if (isRead(held.frame)) {
     Pack(&held);
   }
   return held;
@@ -228,7 +239,7 @@ bizcard_status RunPresence(const HeldFrame& held, const bizcard_options& options
 }
 
 py::dict Presence(const py::handle& frame, const std::optional<std::string>& dumps) {
-  const HeldFrame held = TakeFrame(frame, "frame");
+  const HeldFrame held = TakeFrame(frame, "frame", &SizeIsRead);
   const bizcard_options options = OptionsFor(dumps);
   std::vector<bizcard_box> boxes;
   bizcard_presence_result result;
@@ -261,6 +272,75 @@ py::dict Compare(CompareCall call, const py::handle& current, const py::handle& 
   return CompareDict(result);
 }
 
+// The locator's options as the package passes them: already checked there against the
+// header's rule, which the library applies again (BIZCARD_BAD_RECORD).
+struct LocateChoice {
+  double minAreaShare;
+  double maxAreaShare;
+  double minProportion;
+  double maxProportion;
+  double minScore;
+};
+
+py::dict LocateDict(const bizcard_locate_result& r) {
+  py::dict d;
+  d["status"] = r.status;
+  d["answer"] = r.answer;
+  d["card_count"] = r.card_count;
+  py::list cards(r.cards_written);
+  for (size_t i = 0; i < r.cards_written; ++i) {
+    const bizcard_card& c = r.cards[i];
+    py::list corners(4);
+    for (size_t k = 0; k < 4; ++k) {
+      corners[k] = py::make_tuple(c.corners[k].x, c.corners[k].y);
+    }
+    cards[i] = py::make_tuple(corners, c.score, c.long_side, c.short_side, c.cut, c.covered);
+  }
+  d["cards"] = cards;
+  d["best_score"] = r.best_score;
+  d["miss"] = r.miss;
+  d["scale"] = r.scale;
+  d["candidates"] = r.candidates;
+  d["dumps_written"] = r.dumps_written;
+  d["dumps_failed"] = r.dumps_failed;
+  d["dump_failure"] = r.dump_failure;
+  return d;
+}
+
+py::dict Locate(const py::handle& frame, const std::optional<std::string>& dumps,
+                const LocateChoice& choice) {
+  const HeldFrame held = TakeFrame(frame, "frame", &LocateSizeIsRead);
+  bizcard_locate_options options;
+  bizcard_locate_options_init(&options);
+  options.dump_directory = dumps ? dumps->c_str() : nullptr;
+  options.min_area_share = choice.minAreaShare;
+  options.max_area_share = choice.maxAreaShare;
+  options.min_proportion = choice.minProportion;
+  options.max_proportion = choice.maxProportion;
+  options.min_score = choice.minScore;
+  // Room for every card the locator reports: one call always suffices.
+  std::array<bizcard_card, BIZCARD_MAX_CARDS> cards{};
+  bizcard_locate_result result;
+  bizcard_locate_result_init(&result);
+  result.cards = cards.data();
+  result.card_capacity = cards.size();
+  {
+    py::gil_scoped_release release;
+    bizcard_locate(&held.frame, &options, &result);
+  }
+  return LocateDict(result);
+}
+
+py::dict LocateDefaults() {
+  py::dict d;
+  d["min_area_share"] = BIZCARD_LOCATE_MIN_AREA_SHARE;
+  d["max_area_share"] = BIZCARD_LOCATE_MAX_AREA_SHARE;
+  d["min_proportion"] = BIZCARD_LOCATE_MIN_PROPORTION;
+  d["max_proportion"] = BIZCARD_LOCATE_MAX_PROPORTION;
+  d["min_score"] = BIZCARD_LOCATE_MIN_SCORE;
+  return d;
+}
+
 py::dict Layout(const py::handle& frame) {
   const HeldFrame held = DescribeFrame(frame, "frame");
   py::dict d;
@@ -291,6 +371,11 @@ py::dict Limits() {
   BIZCARD_LIMIT(PRESENCE_PERCENT);
   BIZCARD_LIMIT(MIN_INNER_AREA);
   BIZCARD_LIMIT(TURNING_POINTS);
+  BIZCARD_LIMIT(LOCATE_MIN_SIDE);
+  BIZCARD_LIMIT(LOCATE_MAX_WIDTH);
+  BIZCARD_LIMIT(LOCATE_MAX_HEIGHT);
+  BIZCARD_LIMIT(LOCATE_MAX_PIXELS);
+  BIZCARD_LIMIT(MAX_CARDS);
 #undef BIZCARD_LIMIT
   return d;
 }
@@ -302,6 +387,7 @@ py::dict Enumerations() {
   py::dict screening;
   py::dict compare;
   py::dict dumpFailure;
+  py::dict miss;
 #define BIZCARD_NAME(table, prefix, name) table[#name] = static_cast<int>(prefix##name)
   BIZCARD_NAME(status, BIZCARD_, UNFILLED);
   BIZCARD_NAME(status, BIZCARD_, JUDGED);
@@ -314,6 +400,8 @@ py::dict Enumerations() {
   BIZCARD_NAME(status, BIZCARD_, NO_MEMORY);
   BIZCARD_NAME(status, BIZCARD_, NOTHING_COMPARED);
   BIZCARD_NAME(status, BIZCARD_, BAD_RECORD);
+  BIZCARD_NAME(status, BIZCARD_, FRAME_TOO_SMALL);
+  BIZCARD_NAME(status, BIZCARD_, FRAME_TOO_LARGE);
   BIZCARD_NAME(presence, BIZCARD_PRESENCE_, NOT_STARTED);
   BIZCARD_NAME(presence, BIZCARD_PRESENCE_, NO_MEMORY);
   BIZCARD_NAME(presence, BIZCARD_PRESENCE_, CONTRAST_FAILED);
@@ -344,6 +432,13 @@ py::dict Enumerations() {
   BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, DENIED);
   BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, NO_SPACE);
   BIZCARD_NAME(dumpFailure, BIZCARD_DUMP_, WRITE_FAILED);
+  BIZCARD_NAME(miss, BIZCARD_MISS_, NONE);
+  BIZCARD_NAME(miss, BIZCARD_MISS_, NOT_FOUR_SIDES);
+  BIZCARD_NAME(miss, BIZCARD_MISS_, TOO_SMALL);
+  BIZCARD_NAME(miss, BIZCARD_MISS_, TOO_LARGE);
+  BIZCARD_NAME(miss, BIZCARD_MISS_, WRONG_PROPORTION);
+  BIZCARD_NAME(miss, BIZCARD_MISS_, LOW_CONTRAST);
+  BIZCARD_NAME(miss, BIZCARD_MISS_, LOW_SCORE);
 #undef BIZCARD_NAME
   py::dict d;
   d["Status"] = status;
@@ -351,6 +446,7 @@ py::dict Enumerations() {
   d["Screening"] = screening;
   d["CompareOutcome"] = compare;
   d["DumpFailure"] = dumpFailure;
+  d["Miss"] = miss;
   return d;
 }
 
@@ -358,8 +454,8 @@ py::dict Enumerations() {
 
 PYBIND11_MODULE(_core, m) {
   m.doc() =
-      "The analysis library's three calls on numpy arrays, returning the raw result records "
-      "as dicts. Use the bizcard package, which makes result objects of them.";
+      "The analysis library's calls on numpy arrays, returning the raw result records as "
+      "dicts. Use the bizcard package, which makes result objects of them.";
   m.def("presence", &Presence, py::arg("frame"), py::arg("dumps") = py::none(),
         "bizcard_presence on a 2-D uint8 array; dumps is an encoded directory path or None.");
   m.def(
@@ -378,6 +474,23 @@ PYBIND11_MODULE(_core, m) {
       },
       py::arg("current"), py::arg("previous"), py::arg("dumps") = py::none(),
       "bizcard_still on two 2-D uint8 arrays of one shape.");
+  m.def(
+      "locate",
+      [](const py::handle& frame, const std::optional<std::string>& dumps, double minAreaShare,
+         double maxAreaShare, double minProportion, double maxProportion, double minScore) {
+        return Locate(
+            frame, dumps,
+            LocateChoice{minAreaShare, maxAreaShare, minProportion, maxProportion, minScore});
+      },
+      py::arg("frame"), py::arg("dumps") = py::none(), py::kw_only(),
+      py::arg("min_area_share") = BIZCARD_LOCATE_MIN_AREA_SHARE,
+      py::arg("max_area_share") = BIZCARD_LOCATE_MAX_AREA_SHARE,
+      py::arg("min_proportion") = BIZCARD_LOCATE_MIN_PROPORTION,
+      py::arg("max_proportion") = BIZCARD_LOCATE_MAX_PROPORTION,
+      py::arg("min_score") = BIZCARD_LOCATE_MIN_SCORE,
+      "bizcard_locate on a 2-D uint8 array; dumps is an encoded directory path or None.");
+  m.def("locate_defaults", &LocateDefaults,
+        "The locator's default options (BIZCARD_LOCATE_*), by their keyword names.");
   m.def("frame_layout", &Layout, py::arg("frame"),
         "The frame descriptor a call would pass for this array, and whether it reads the "
         "array in place (False: a packed copy is made).");

@@ -1,10 +1,10 @@
 """The C libraries of a CMake build, through ctypes: the oracle the package is checked against.
 
-libbizcard_analysis.so gives the analysis API's records, field by field as the header lays
-them out (a record of another size would come back BAD_RECORD, so a layout that drifted
-shows); libbizcard.so gives the drop-in exports' answers and the bitmaps they write into the
-current directory. Frames are handed over packed, so the package's own handling of strides
-is not what is checked against itself.
+libbizcard_analysis.so gives the analysis API's records (bizcard_locate's too), field by
+field as the header lays them out (a record of another size would come back BAD_RECORD, so a
+layout that drifted shows); libbizcard.so gives the drop-in exports' answers and the bitmaps
+they write into the current directory. Frames are handed over packed, so the package's own
+handling of strides is not what is checked against itself.
 """
 
 import ctypes
@@ -13,6 +13,15 @@ import os
 import numpy as np
 
 TURNING_POINTS = 256
+MAX_CARDS = 16
+# bizcard_locate_options_init's defaults, as the header writes them down.
+LOCATE_DEFAULTS = {
+    "min_area_share": 0.02,
+    "max_area_share": 0.60,
+    "min_proportion": 1.45,
+    "max_proportion": 1.90,
+    "min_score": 0.5,
+}
 
 
 class Frame(ctypes.Structure):
@@ -99,6 +108,52 @@ class CompareRecord(ctypes.Structure):
     ]
 
 
+class LocateOptions(ctypes.Structure):
+    _fields_ = [
+        ("struct_size", ctypes.c_size_t),
+        ("dump_directory", ctypes.c_char_p),
+        ("min_area_share", ctypes.c_double),
+        ("max_area_share", ctypes.c_double),
+        ("min_proportion", ctypes.c_double),
+        ("max_proportion", ctypes.c_double),
+        ("min_score", ctypes.c_double),
+    ]
+
+
+class Point(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_double), ("y", ctypes.c_double)]
+
+
+class Card(ctypes.Structure):
+    _fields_ = [
+        ("corners", Point * 4),
+        ("score", ctypes.c_double),
+        ("long_side", ctypes.c_double),
+        ("short_side", ctypes.c_double),
+        ("cut", ctypes.c_int),
+        ("covered", ctypes.c_int),
+    ]
+
+
+class LocateRecord(ctypes.Structure):
+    _fields_ = [
+        ("struct_size", ctypes.c_size_t),
+        ("cards", ctypes.POINTER(Card)),
+        ("card_capacity", ctypes.c_size_t),
+        ("status", ctypes.c_int),
+        ("answer", ctypes.c_int),
+        ("card_count", ctypes.c_size_t),
+        ("cards_written", ctypes.c_size_t),
+        ("best_score", ctypes.c_double),
+        ("miss", ctypes.c_int),
+        ("scale", ctypes.c_int),
+        ("candidates", ctypes.c_size_t),
+        ("dumps_written", ctypes.c_int),
+        ("dumps_failed", ctypes.c_int),
+        ("dump_failure", ctypes.c_int),
+    ]
+
+
 BAD_RECORD = 10
 
 
@@ -121,7 +176,12 @@ class CLibraries:
                 ctypes.POINTER(Options),
                 ctypes.POINTER(CompareRecord),
             ]
-        for name in ("bizcard_presence", "bizcard_change", "bizcard_still"):
+        a.bizcard_locate.argtypes = [
+            ctypes.POINTER(Frame),
+            ctypes.POINTER(LocateOptions),
+            ctypes.POINTER(LocateRecord),
+        ]
+        for name in ("bizcard_presence", "bizcard_change", "bizcard_still", "bizcard_locate"):
             getattr(a, name).restype = ctypes.c_int
         a.bizcard_version.restype = ctypes.c_char_p
         e = self.exports
@@ -176,6 +236,31 @@ class CLibraries:
         assert status != BAD_RECORD, "the ctypes record does not match the header's"
         assert status == record.status
         return record
+
+    def locate(self, frame, dumps=None, **options):
+        """The record and its cards. Without options the library's own defaults apply (NULL
+        options); with some, the rest are the header's defaults as given here. A record
+        refused for its options comes back as it is (status BAD_RECORD)."""
+        packed, descriptor = self._packed(frame)
+        chosen = None
+        if options or dumps is not None:
+            chosen = LocateOptions(ctypes.sizeof(LocateOptions),
+                                   None if dumps is None else os.fsencode(dumps),
+                                   **{**LOCATE_DEFAULTS, **options})
+        # One card more than the library may report: a count past the limit would show.
+        cards = (Card * (MAX_CARDS + 1))()
+        record = LocateRecord()
+        record.struct_size = ctypes.sizeof(LocateRecord)
+        record.cards = cards
+        record.card_capacity = MAX_CARDS + 1
+        status = self.analysis.bizcard_locate(
+            ctypes.byref(descriptor), None if chosen is None else ctypes.byref(chosen),
+            ctypes.byref(record))
+        assert status == record.status
+        assert record.status != BAD_RECORD or options, \
+            "the ctypes record does not match the header's"
+        assert record.card_count <= MAX_CARDS and record.cards_written == record.card_count
+        return record, list(cards[: record.cards_written])
 
     def export_in(self, frame):
         packed, d = self._packed(frame)

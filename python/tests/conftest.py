@@ -3,6 +3,9 @@
 BIZCARD_LIB_DIR names a CMake build folder holding libbizcard.so and
 libbizcard_analysis.so (scripts/stages/45-python.sh builds one); the tests that compare with
 the C libraries are skipped without it.
+
+Tests marked needs_locator ask the card locator for real detections in drawn scenes (select
+them with -m needs_locator, or leave them out with -m "not needs_locator").
 """
 
 import os
@@ -133,3 +136,108 @@ def generated_pairs():
 
 GENERATED_FRAMES = generated_frames()
 GENERATED_PAIRS = generated_pairs()
+
+
+# ---- drawn cards for the locator: outlines whose corners are known to a fraction of a pixel ----
+
+# Sub-pixel samples a side when a shape is painted: its edges are shaded by coverage.
+PAINT_SAMPLES = 4
+
+
+def paint_quad(frame, corners, value):
+    """Paints the convex quadrilateral `corners` ((x, y), clockwise as seen, frame pixel
+    coordinates: pixel (r, c) covers [c, c + 1] x [r, r + 1]) into `frame` in `value`,
+    each pixel blended by the share of it the shape covers."""
+    c = np.asarray(corners, float)
+    height, width = frame.shape
+    left, top = np.floor(c.min(axis=0)).astype(int)
+    right, bottom = np.ceil(c.max(axis=0)).astype(int)
+    left, top = max(left, 0), max(top, 0)
+    right, bottom = min(right, width), min(bottom, height)
+    if left >= right or top >= bottom:
+        return frame
+    offsets = (np.arange(PAINT_SAMPLES) + 0.5) / PAINT_SAMPLES
+    xs = (np.arange(left, right)[:, None] + offsets).ravel()
+    ys = (np.arange(top, bottom)[:, None] + offsets).ravel()
+    x, y = np.meshgrid(xs, ys)
+    inside = np.ones(x.shape, bool)
+    for i in range(4):
+        (x0, y0), (x1, y1) = c[i], c[(i + 1) % 4]
+        # Clockwise as seen (y down): the inside is to the right of every side.
+        inside &= (x1 - x0) * (y - y0) - (y1 - y0) * (x - x0) >= 0
+    cover = inside.reshape(bottom - top, PAINT_SAMPLES, right - left, PAINT_SAMPLES).mean(
+        axis=(1, 3))
+    region = frame[top:bottom, left:right].astype(float)
+    frame[top:bottom, left:right] = np.rint(region * (1 - cover) + value * cover).astype(np.uint8)
+    return frame
+
+
+def _inside(corners, u, v):
+    """The point at (u, v) of the unit square mapped bilinearly onto the quadrilateral."""
+    c = np.asarray(corners, float)
+    return (c[0] * (1 - u) * (1 - v) + c[1] * u * (1 - v) + c[2] * u * v + c[3] * (1 - u) * v)
+
+
+def draw_card(frame, corners, paper=228, ink=35):
+    """A card of bright paper with a few lines of dark type, corners clockwise as seen."""
+    paint_quad(frame, corners, paper)
+    for line, (start, end) in enumerate([(0.1, 0.7), (0.1, 0.55), (0.1, 0.85), (0.1, 0.4)]):
+        v0 = 0.15 + 0.18 * line
+        v1 = v0 + 0.07
+        bar = [_inside(corners, start, v0), _inside(corners, end, v0),
+               _inside(corners, end, v1), _inside(corners, start, v1)]
+        paint_quad(frame, bar, ink)
+    return frame
+
+
+def rectangle_corners(centre, long_side, proportion, degrees_sin_cos, portrait=False):
+    """The corners of a card rotated by the angle whose (sin, cos) is given, clockwise as
+    seen from its top-left when unrotated."""
+    w, h = long_side, long_side / proportion
+    if portrait:
+        w, h = h, w
+    s, co = degrees_sin_cos
+    half = np.array([[-w, -h], [w, -h], [w, h], [-w, h]]) / 2
+    rotation = np.array([[co, -s], [s, co]])
+    return half @ rotation.T + np.asarray(centre, float)
+
+
+def _sin_cos(sin):
+    return sin, float(np.sqrt(1 - sin * sin))
+
+
+def locate_scenes():
+    """name: (frame, [corners of each card drawn]), each card's corners clockwise as seen."""
+    rng = np.random.default_rng(5150)
+    scenes = {}
+
+    def scene(name, height, width, cards):
+        frame = desk(rng, height, width)
+        for corners in cards:
+            draw_card(frame, corners)
+        scenes[name] = (frame, [np.asarray(c, float) for c in cards])
+
+    # 85.6 x 54 mm: 1.585.
+    scene("tilted card 640x480", 480, 640,
+          [rectangle_corners((322.3, 236.8), 300.0, 1.585, _sin_cos(0.2))])
+    scene("level card 640x480", 480, 640,
+          [rectangle_corners((300.5, 250.25), 280.0, 1.585, _sin_cos(0.0))])
+    scene("portrait card 480x640", 640, 480,
+          [rectangle_corners((240.0, 330.0), 330.0, 1.65, _sin_cos(-0.1), portrait=True)])
+    scene("keystone card 1280x720", 720, 1280,
+          [[(420.4, 210.7), (880.2, 226.1), (930.6, 520.3), (371.9, 498.8)]])
+    scene("two cards 1280x720", 720, 1280,
+          [rectangle_corners((330.0, 330.0), 420.0, 1.585, _sin_cos(0.15)),
+           rectangle_corners((930.0, 380.0), 380.0, 1.75, _sin_cos(-0.25))])
+    # Reaches past the right edge: its right-hand corners lie outside the frame.
+    scene("cut card 640x480", 480, 640,
+          [rectangle_corners((560.0, 240.0), 330.0, 1.585, _sin_cos(0.05))])
+    return scenes
+
+
+LOCATE_SCENES = locate_scenes()
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "needs_locator: asks the card locator for real detections in drawn scenes")

@@ -1,6 +1,6 @@
 """Every answer, figure and bitmap the package gives equals the C libraries' for the same
-pixels: the analysis API's records field by field, and the drop-in exports' answers and
-files."""
+pixels: the analysis API's records field by field (the locator's cards bit for bit), and the
+drop-in exports' answers and files."""
 
 import filecmp
 import os
@@ -9,7 +9,8 @@ import numpy as np
 import pytest
 
 import bizcard
-from conftest import GENERATED_FRAMES, GENERATED_PAIRS, CLIP
+from c_library import BAD_RECORD, LOCATE_DEFAULTS
+from conftest import GENERATED_FRAMES, GENERATED_PAIRS, CLIP, LOCATE_SCENES
 import bizcard.y4m
 
 
@@ -266,3 +267,105 @@ def test_the_first_failed_dump_gives_its_reason(tmp_path, samples):
 
 def test_library_version_is_the_c_librarys(clib):
     assert bizcard.library_version() == bizcard.__version__ == clib.version()
+
+
+# ---- the card locator ----
+
+LOCATE_FRAMES = FRAMES + [(f"drawn {n}", f) for n, (f, _) in sorted(LOCATE_SCENES.items())]
+# Defaults (NULL options on the C side), and options loose enough to let weak candidates in.
+LOCATE_CHOICES = [
+    ("defaults", {}),
+    ("loose", {"min_area_share": 0.005, "max_area_share": 0.9, "min_proportion": 1.2,
+               "max_proportion": 2.4, "min_score": 0.1}),
+]
+LOCATE_FIGURES = ["card_count", "best_score", "miss", "scale", "candidates", "dumps_written",
+                  "dumps_failed", "dump_failure"]
+
+
+def expect_locate(result, record, cards):
+    assert result.status == record.status
+    judged = record.status == bizcard.Status.JUDGED
+    assert result.answer == (bool(record.answer) if judged else None)
+    for name in LOCATE_FIGURES:
+        assert getattr(result, name) == getattr(record, name), name
+    assert len(result.cards) == len(cards) == record.card_count
+    for got, want in zip(result.cards, cards):
+        # Bit for bit: the locator rounds alike in every build.
+        assert got.corners.tolist() == [[p.x, p.y] for p in want.corners]
+        assert (got.score, got.long_side, got.short_side, got.cut, got.covered) == (
+            want.score, want.long_side, want.short_side, bool(want.cut), bool(want.covered))
+
+
+@pytest.mark.parametrize("choice,options", LOCATE_CHOICES, ids=[c for c, _ in LOCATE_CHOICES])
+@pytest.mark.parametrize("name,frame", LOCATE_FRAMES, ids=[n for n, _ in LOCATE_FRAMES])
+def test_locate_equals_the_c_api(clib, name, frame, choice, options):
+    expect_locate(bizcard.locate(frame, **options), *clib.locate(frame, **options))
+
+
+def test_the_locators_defaults_are_the_headers():
+    assert {
+        "min_area_share": bizcard.LOCATE_MIN_AREA_SHARE,
+        "max_area_share": bizcard.LOCATE_MAX_AREA_SHARE,
+        "min_proportion": bizcard.LOCATE_MIN_PROPORTION,
+        "max_proportion": bizcard.LOCATE_MAX_PROPORTION,
+        "min_score": bizcard.LOCATE_MIN_SCORE,
+    } == LOCATE_DEFAULTS
+
+
+# Options at and just past the edges of what the library takes: the package refuses exactly
+# what the library refuses.
+OPTION_EDGES = [
+    ({"min_area_share": 0.6}, True),  # equal to max_area_share
+    ({"max_area_share": 1.0}, True),
+    ({"min_proportion": 1.0}, True),
+    ({"min_proportion": 1.9}, True),  # equal to max_proportion
+    ({"min_score": 0.0}, True),
+    ({"min_score": 1.0}, True),
+    ({"min_area_share": 0.0}, False),
+    ({"min_area_share": -0.01}, False),
+    ({"min_area_share": 0.61}, False),
+    ({"max_area_share": 1.0000001}, False),
+    ({"min_proportion": 0.999}, False),
+    ({"max_proportion": 1.44}, False),
+    ({"min_score": -1e-12}, False),
+    ({"min_score": 1.0000001}, False),
+    ({"min_score": float("nan")}, False),
+    ({"min_area_share": float("nan")}, False),
+    ({"max_proportion": float("inf")}, True),
+]
+
+
+@pytest.mark.parametrize("options,taken", OPTION_EDGES, ids=[str(o) for o, _ in OPTION_EDGES])
+def test_locate_takes_the_options_the_library_takes(clib, options, taken):
+    frame = np.zeros((480, 640), np.uint8)
+    record, _ = clib.locate(frame, **options)
+    assert (record.status != BAD_RECORD) is taken
+    if taken:
+        expect_locate(bizcard.locate(frame, **options), *clib.locate(frame, **options))
+    else:
+        with pytest.raises(ValueError):
+            bizcard.locate(frame, **options)
+
+
+def test_locate_dumps_equal_the_c_librarys(clib, tmp_path):
+    frame, _ = LOCATE_SCENES["tilted card 640x480"]
+    ours, theirs = tmp_path / "ours", tmp_path / "theirs"
+    ours.mkdir()
+    theirs.mkdir()
+    result = bizcard.locate(frame, dumps=ours)
+    record, _ = clib.locate(frame, dumps=theirs)
+    names = same_files(ours, theirs)
+    assert result.dumps_written == record.dumps_written == len(names)
+
+
+@pytest.mark.needs_locator
+def test_locate_dumps_its_two_bitmaps_and_no_other_analysis(tmp_path):
+    frame, _ = LOCATE_SCENES["tilted card 640x480"]
+    result = bizcard.locate(frame, dumps=tmp_path)
+    assert listing(tmp_path) == ["locate_edges.bmp", "locate_reduced.bmp"]
+    assert (result.dumps_written, result.dumps_failed) == (2, 0)
+    (tmp_path / "locate_edges.bmp").unlink()
+    (tmp_path / "locate_edges.bmp").mkdir()  # never written into
+    again = bizcard.locate(frame, dumps=tmp_path)
+    assert again.cards == result.cards
+    assert (again.dumps_failed, again.dump_failure) == (1, bizcard.DumpFailure.REFUSED)

@@ -55,6 +55,7 @@ def test_every_layout_gives_the_packed_answers(samples, name, make, in_place):
         assert layout["stride"] == view.strides[0]
         assert layout["step"] == view.strides[1]
     assert bizcard.presence(view).to_dict() == bizcard.presence(card).to_dict()
+    assert bizcard.locate(view) == bizcard.locate(card)
     for kind in ("change", "still"):
         want = getattr(bizcard, kind)(moved, card).to_dict()
         assert getattr(bizcard, kind)(moved_view, view).to_dict() == want
@@ -114,6 +115,7 @@ def test_wrong_frames_are_refused_with_what_was_expected(name, frame, error, wor
     good = np.zeros((960, 640), np.uint8)
     calls = [
         ("frame", lambda: bizcard.presence(frame)),
+        ("frame", lambda: bizcard.locate(frame)),
         ("current", lambda: bizcard.change(frame, good)),
         ("previous", lambda: bizcard.still(good, frame)),
     ]

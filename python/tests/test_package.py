@@ -22,6 +22,7 @@ ENUMS = {
     "Screening": bizcard.Screening,
     "CompareOutcome": bizcard.CompareOutcome,
     "DumpFailure": bizcard.DumpFailure,
+    "Miss": bizcard.Miss,
 }
 
 
@@ -46,6 +47,10 @@ def test_limits_come_from_the_header():
     ) == (5, 7, 2)
     assert bizcard.BAND_ROWS == limits["BAND_ROWS"] == 938
     assert bizcard.LIMITS == limits
+    assert (bizcard.LOCATE_MIN_SIDE, bizcard.MAX_CARDS) == (
+        limits["LOCATE_MIN_SIDE"], limits["MAX_CARDS"]) == (64, 16)
+    assert (limits["LOCATE_MAX_WIDTH"], limits["LOCATE_MAX_HEIGHT"],
+            limits["LOCATE_MAX_PIXELS"]) == (262145, 65536, 2**28)
 
 
 def test_the_stub_lists_what_the_extension_has():
@@ -89,6 +94,8 @@ def test_type_hints_resolve_at_run_time():
     hints = typing.get_type_hints(bizcard.PresenceResult)
     assert hints["components"] == list[bizcard.Box]
     assert hints["turning_points"] == list[int]
+    assert typing.get_type_hints(bizcard.LocateResult)["cards"] == tuple[bizcard.Card, ...]
+    assert typing.get_type_hints(bizcard.locate)["min_score"] is float
 
 
 def test_enums_print_their_names(capsys):

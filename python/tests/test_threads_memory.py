@@ -22,13 +22,15 @@ def test_threads_get_the_answers_of_serial_calls(samples):
     frames = [samples[n] for n in ("card", "card_again", "card_moved", "desk")]
     serial = [bizcard.presence(f).to_dict() for f in frames]
     serial_change = [bizcard.change(f, frames[0]).to_dict() for f in frames]
+    serial_locate = [bizcard.locate(f) for f in frames]
     results = {}
     barrier = threading.Barrier(4)
 
     def work(thread):
         barrier.wait()
         results[thread] = [
-            (bizcard.presence(f).to_dict(), bizcard.change(f, frames[0]).to_dict())
+            (bizcard.presence(f).to_dict(), bizcard.change(f, frames[0]).to_dict(),
+             bizcard.locate(f))
             for f in frames
         ]
 
@@ -38,10 +40,21 @@ def test_threads_get_the_answers_of_serial_calls(samples):
     for t in threads:
         t.join()
     for thread in range(4):
-        assert results[thread] == list(zip(serial, serial_change))
+        assert results[thread] == list(zip(serial, serial_change, serial_locate))
 
 
-def test_python_runs_while_a_call_is_inside_the_library(samples):
+def analyses(frame):
+    bizcard.presence(frame)
+    bizcard.change(frame, frame)
+
+
+def locate(frame):
+    bizcard.locate(frame)
+
+
+@pytest.mark.parametrize("call", [analyses, pytest.param(locate, marks=pytest.mark.needs_locator)],
+                         ids=["presence and change", "locate"])
+def test_python_runs_while_a_call_is_inside_the_library(samples, call):
     # A large frame, so that each call lasts some milliseconds.
     frame = np.ascontiguousarray(np.tile(samples["card"], (2, 3)))
     window = []
@@ -49,8 +62,7 @@ def test_python_runs_while_a_call_is_inside_the_library(samples):
     def work():
         start = time.perf_counter()
         for _ in range(10):
-            bizcard.presence(frame)
-            bizcard.change(frame, frame)
+            call(frame)
         window.extend((start, time.perf_counter()))
 
     # Without forced switches the worker gives the interpreter up only where a call
@@ -90,6 +102,7 @@ def test_ten_thousand_calls_do_not_grow_memory():
             bizcard.presence(moved).components
             bizcard.change(moved, card).to_dict()
             bizcard.still(card, moved)
+            bizcard.locate(moved).to_dict()
 
     calls(300)
     gc.collect()
@@ -131,6 +144,10 @@ def test_refused_sizes_are_answered_from_the_shape_alone():
             frame = big(height, width)
             print(bizcard.presence(frame).status, bizcard.change(frame, frame).status,
                   bizcard.still(frame, big(height, width)).status)
+        # The locator's own sizes: too small, too tall, too many pixels.
+        for height, width in [(63, 2**31 - 1), (2**31 - 1, 63), (65537, 10**5),
+                              (30000, 10**5)]:
+            print(bizcard.locate(big(height, width)).status)
         try:
             bizcard.change(big(937, 10**7), big(937, 10**7 - 1))
         except ValueError as e:
@@ -146,6 +163,10 @@ def test_refused_sizes_are_answered_from_the_shape_alone():
     assert done.stdout.splitlines() == [
         "TOO_SHORT TOO_SHORT TOO_SHORT",
         "TOO_WIDE TOO_WIDE TOO_WIDE",
+        "FRAME_TOO_SMALL",
+        "FRAME_TOO_SMALL",
+        "FRAME_TOO_LARGE",
+        "FRAME_TOO_LARGE",
         "ValueError current and previous must have the same shape",
         "MemoryError",
     ]

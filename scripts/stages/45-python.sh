@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Python stage: builds the bizcard package from this checkout as a user installs it (pip,
 # offline, into a virtual environment over Debian's packages), runs its tests against the C
-# libraries of a CMake build, and draws the samples' clip with the plot example.
+# libraries of a CMake build, draws the samples' clip with the plot example and crops the
+# sample card with the crop example.
 #   BIZCARD_PYTHON_BUILD  scratch folder (default build/python): lib/ the CMake build,
-#                         venv/ the environment, put_down.png the plot
+#                         venv/ the environment, put_down.png the plot, card_crop.png and
+#                         card_before_after.png the crop
 # Debian's interpreter on purpose: numpy, pybind11, pytest and matplotlib are its packages,
 # and a python3 earlier on PATH (pyenv, say) has none of them.
 set -euo pipefail
 root=${BIZCARD_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 jobs=${BIZCARD_JOBS:-2}
 build=${BIZCARD_PYTHON_BUILD:-$root/build/python}
+# Absolute, since the tests run from inside it.
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 python=/usr/bin/python3
 
 # The exports and the analysis library as shared objects: the oracle of the tests.
@@ -31,3 +36,6 @@ BIZCARD_LIB_DIR="$build/lib" PYTHONDONTWRITEBYTECODE=1 \
 "$build/venv/bin/python" "$root/python/examples/plot_figures.py" "$root/samples/put_down.y4m" \
   -o "$build/put_down.png" >/dev/null
 echo "plot of the samples' clip: $build/put_down.png"
+"$build/venv/bin/python" "$root/python/examples/crop_card.py" "$root/samples/card.png" \
+  -o "$build/card_crop.png" --before-after "$build/card_before_after.png" >/dev/null
+echo "crop of the sample card: $build/card_crop.png, beside the frame: $build/card_before_after.png"
