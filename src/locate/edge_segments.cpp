@@ -189,17 +189,24 @@ bool FitSegment(const Growth& g, Segment* s) {
   return true;
 }
 
-// Inserts `s` into the list kept longest first, dropping the shortest when it is full.
-void Keep(const Segment& s, Segment* segments, int32_t* count, int32_t capacity) {
-  int32_t at = *count < capacity ? (*count)++ : capacity - 1;
-  if (at == capacity - 1 && *count == capacity && segments[at].length >= s.length) {
+// Keeps the `capacity` longest segments, in no order: when the list is full a longer segment
+// takes the shortest one's place.
+void Keep(const Segment& s, Segment* segments, int32_t* count, int32_t capacity,
+          int32_t* shortest) {
+  if (*count < capacity) {
+    segments[(*count)++] = s;
     return;
   }
-  while (at > 0 && segments[at - 1].length < s.length) {
-    segments[at] = segments[at - 1];
-    --at;
+  if (*shortest < 0) {
+    *shortest = 0;
+    for (int32_t i = 1; i < *count; ++i) {
+      *shortest = segments[i].length < segments[*shortest].length ? i : *shortest;
+    }
   }
-  segments[at] = s;
+  if (segments[*shortest].length < s.length) {
+    segments[*shortest] = s;
+    *shortest = -1;
+  }
 }
 
 // True when `b` continues `a` along one line with the same brighter side.
@@ -237,21 +244,22 @@ Segment Joined(const Segment& a, const Segment& b) {
   return s;
 }
 
-// Joins collinear pieces until none is left to join; keeps the list longest first.
+// Joins collinear pieces until none is left to join: each pass lets every segment take in all
+// the later ones that continue it; keeps the list longest first.
 int32_t JoinPieces(Segment* segments, int32_t count) {
   bool joined = true;
   while (joined) {
     joined = false;
-    for (int32_t i = 0; i < count && !joined; ++i) {
-      for (int32_t k = i + 1; k < count; ++k) {
-        if (Continues(segments[i], segments[k]) || Continues(segments[k], segments[i])) {
-          const Segment s = Continues(segments[i], segments[k]) ? Joined(segments[i], segments[k])
-                                                                : Joined(segments[k], segments[i]);
-          segments[k] = segments[--count];
-          segments[i] = s;
-          joined = true;
-          break;
+    for (int32_t i = 0; i < count; ++i) {
+      for (int32_t k = i + 1; k < count;) {
+        const bool forward = Continues(segments[i], segments[k]);
+        if (!forward && !Continues(segments[k], segments[i])) {
+          ++k;
+          continue;
         }
+        segments[i] = forward ? Joined(segments[i], segments[k]) : Joined(segments[k], segments[i]);
+        segments[k] = segments[--count];
+        joined = true;
       }
     }
   }
@@ -266,6 +274,7 @@ int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int
                      Segment* segments, int32_t capacity) {
   const auto cells = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
   int32_t count = 0;
+  int32_t shortest = -1;  // the shortest kept segment, -1 when it must be looked for again
   // Strong seeds first, so that a region starts on the middle of its edge rather than on a
   // flank; taken cells read kTakenMark and more, above every band.
   const int32_t strong = std::min(kMaxGradient, kStrongSeedFactor * threshold);
@@ -280,7 +289,7 @@ int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int
       Grow(&g, static_cast<int32_t>(index));
       Segment s{};
       if (FitSegment(g, &s)) {
-        Keep(s, segments, &count, capacity);
+        Keep(s, segments, &count, capacity, &shortest);
       }
     }
   }

@@ -58,10 +58,21 @@ SideSearch SearchFor(int32_t scale) {
   return s;
 }
 
+// The mean of profile[from .. to], both inside the profile's `count` samples once clipped.
+double MeanOf(const double* profile, int32_t from, int32_t to, int32_t count) {
+  from = std::clamp(from, 0, count - 1);
+  to = std::clamp(to, 0, count - 1);
+  double sum = 0;
+  for (int32_t i = from; i <= to; ++i) {
+    sum += profile[i];
+  }
+  return sum / (to - from + 1);
+}
+
 // The edge across the side at `base`; false when the profile leaves the frame.
 bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, Point inward,
               int32_t polarity, Place* place) {
-  double profile[kMaxProfile];
+  double profile[kMaxProfile] = {};
   const double first = -s.spacing * (s.samples / 2);
   for (int32_t i = 0; i < s.samples; ++i) {
     const Point p = base + (first + i * s.spacing) * inward;
@@ -93,11 +104,13 @@ bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, 
       offset = std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
     }
   }
-  const auto reach = static_cast<int32_t>(s.reach / s.spacing + 0.5);
-  const int32_t low = std::max(0, best - std::max(1, reach));
-  const int32_t high = std::min(s.samples - 1, best + std::max(1, reach));
+  // The step between the levels on either side, each a stretch clear of the edge itself, so
+  // that a thin line (two close edges of opposite sense) steps by nothing.
+  const int32_t reach = std::max(1, static_cast<int32_t>(s.reach / s.spacing + 0.5));
   place->at = base + (first + (best + offset) * s.spacing) * inward;
-  place->step = 0.5 * sign * (profile[high] - profile[low]);
+  place->step = 0.5 * sign *
+                (MeanOf(profile, best + reach, best + 2 * reach, s.samples) -
+                 MeanOf(profile, best - 2 * reach, best - reach, s.samples));
   return true;
 }
 
@@ -154,6 +167,7 @@ struct SideFit {
   int32_t found;   // places that found the edge and lie on the line
   double steps[kSidePlaces];
   double squares;  // sum of the found places' squared distances from the line
+  double median;   // the median step of the places inside the frame
 };
 
 void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t polarity,
@@ -175,6 +189,7 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
     steps[i] = places[i].step;
   }
   const double median = Median(steps, fit->inside);
+  fit->median = median;
   bool kept[kSidePlaces];
   for (int32_t i = 0; i < fit->inside; ++i) {
     kept[i] = places[i].step >= kWeakStepShare * median && places[i].step >= 0.5 * kMinStepLevels;
@@ -196,6 +211,41 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
       fit->steps[fit->found++] = places[i].step;
     }
   }
+}
+
+// The share of the places just beyond the outline's corners, along its sides' lines, where
+// the side's edge goes on as strongly as along the side: a card's sides end at its corners,
+// the lines of a grid or of a sheet's text run through them.
+double ContinuationShare(const FrameView& f, const SideSearch& s, const SideFit* fits,
+                         const Point* corners, const int8_t* polarity, double outlier) {
+  constexpr int32_t kBeyondPlaces = 4;
+  int32_t tried = 0;
+  int32_t going = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    const Point start = corners[k];
+    const Point end = corners[(k + 1) % 4];
+    const double length = Distance(start, end);
+    if (length <= 0 || polarity[k] == 0) {
+      continue;
+    }
+    const Point along = (1.0 / length) * (end - start);
+    const double least = std::max(kMinStepLevels, kWeakStepShare * fits[k].median);
+    for (int32_t m = 0; m < 2 * kBeyondPlaces; ++m) {
+      // Before the side's start and after its end, a twentieth to a quarter of its length.
+      const double t =
+          kBeyondNear + (kBeyondFar - kBeyondNear) * (m % kBeyondPlaces) / (kBeyondPlaces - 1);
+      const Point base =
+          m < kBeyondPlaces ? start - (t * length) * along : end + (t * length) * along;
+      Place place{};
+      if (!FindStep(f, s, base, along, NormalOf(along), polarity[k], &place)) {
+        continue;
+      }
+      ++tried;
+      const bool onLine = std::fabs(SignedDistance(fits[k].line, place.at)) <= outlier;
+      going += onLine && place.step >= least ? 1 : 0;
+    }
+  }
+  return tried == 0 ? 0.0 : static_cast<double>(going) / tried;
 }
 
 bool IsInsideFrame(const FrameView& f, Point p) {
@@ -223,6 +273,7 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   double squares = 0;
   measured->cut = false;
   measured->covered = false;
+  measured->hiddenInside = false;
   for (int32_t k = 0; k < 4; ++k) {
     const SideFit& fit = fits[k];
     inside += fit.inside;
@@ -232,6 +283,10 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
       steps[stepCount++] = fit.steps[i];
     }
     measured->sideSupport[k] = fit.inside == 0 ? 0.0 : static_cast<double>(fit.found) / fit.inside;
+    if (outline.polarity[k] == 0 && 2 * fit.inside >= kSidePlaces &&
+        measured->sideSupport[k] < kCoveredSupport) {
+      measured->hiddenInside = true;
+    }
     if (2 * fit.inside < kSidePlaces) {
       measured->cut = true;
     } else if (measured->sideSupport[k] < kCoveredSupport) {
@@ -246,6 +301,8 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   for (int32_t k = 0; k < 4; ++k) {
     measured->cut = measured->cut || !IsInsideFrame(frame, measured->corners[k]);
   }
+  measured->continuation =
+      ContinuationShare(frame, search, fits, measured->corners, outline.polarity, outlier);
   measured->support = inside == 0 ? 0.0 : static_cast<double>(found) / inside;
   measured->step = Median(steps, stepCount);
   measured->residual = found == 0 ? 0.0 : std::sqrt(squares / found);

@@ -21,8 +21,10 @@ struct MeasuredOutline {
   double sideSupport[4];  // the same for each side
   double step;            // the median step across the sides, grey levels
   double residual;        // root mean square distance of the places from their lines, pixels
+  double continuation;    // share of the places beyond the corners where a side's edge goes on
   bool cut;               // a side or corner lies beyond the frame's edge
   bool covered;           // a side inside the frame is partly hidden
+  bool hiddenInside;      // a side placed for want of an edge lies inside the frame unseen
 };
 
 // Measures `outline` (in cells of `scale` frame pixels) on `frame`.

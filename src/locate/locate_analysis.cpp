@@ -107,6 +107,7 @@ struct Scored {
   double longSide;
   double shortSide;
   double contrast;  // the contrast factor of the score
+  double visible;   // the share of its area inside the frame
   LocateMiss miss;  // kNone when its size and proportion are a card's
 };
 
@@ -136,7 +137,8 @@ void ScoreOutline(const Outline& outline, double noise, int32_t scale, Scored* s
   }
   const double agreement = brighter > 0 && darker > 0 ? 0.85 : 1.0;
   const double score = m.support * s->contrast * (0.6 + 0.4 * straightness) *
-                       (1 - worstCosine * worstCosine) * agreement;
+                       (1 - worstCosine * worstCosine) * agreement * (1 - m.continuation) *
+                       s->visible;
   s->score = std::clamp(score, 0.0, 1.0);
 }
 
@@ -149,7 +151,15 @@ void MeasureShape(const FrameView& frame, const LocateSettings& settings, Scored
   s->area = 0.5 * TwiceArea(c, 4);
   const double frameArea = static_cast<double>(frame.width) * frame.height;
   const double proportion = s->shortSide > 0 ? s->longSide / s->shortSide : 0;
+  const Point frameCorners[4] = {
+      {0, 0},
+      {static_cast<double>(frame.width), 0},
+      {static_cast<double>(frame.width), static_cast<double>(frame.height)},
+      {0, static_cast<double>(frame.height)}};
+  s->visible = s->measured.cut && s->area > 0 ? SharedArea(c, frameCorners) / s->area : 1.0;
   if (!IsConvexClockwise(c)) {
+    s->miss = LocateMiss::kNotFourSides;
+  } else if (s->visible < kMinVisibleShare) {
     s->miss = LocateMiss::kNotFourSides;
   } else if (s->area < settings.minAreaShare * frameArea) {
     s->miss = LocateMiss::kTooSmall;

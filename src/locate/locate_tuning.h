@@ -61,11 +61,18 @@ inline constexpr double kOutlierPixels = 1.5;
 // A side of which less than this share found its edge is partly covered.
 inline constexpr double kCoveredSupport = 0.7;
 
+// Beyond a corner, from this share of the side's length to that one, a card's side has ended.
+inline constexpr double kBeyondNear = 0.05;
+inline constexpr double kBeyondFar = 0.25;
+
 // Contrast: a side's median step against the frame's noise.
-inline constexpr double kMinStepLevels = 4.0;
-inline constexpr double kStepOverNoise = 3.0;
+inline constexpr double kMinStepLevels = 3.0;
+inline constexpr double kStepOverNoise = 1.5;
 // The proportion assumed for a side hidden beyond the frame's edge or under a cover.
 inline constexpr double kCommonProportion = 1.6;
+
+// A card cut by the frame's edge shows at least this share of its area.
+inline constexpr double kMinVisibleShare = 0.5;
 
 // Two outlines are one card when they share more than this share of the smaller one.
 inline constexpr double kSameCardShare = 0.5;

@@ -131,7 +131,10 @@ struct Search {
   int32_t capacity;
   int32_t count;
   RejectedShape* rejected;
+  int32_t rejectedWeighed;
 };
+
+constexpr int32_t kWeighedRejections = 64;
 
 void Offer(Search* s, const Point corners[4], const int8_t polarity[4]) {
   if (s->count >= s->capacity) {
@@ -141,13 +144,18 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4]) {
   if (miss == LocateMiss::kNotFourSides) {
     return;
   }
-  const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
   if (miss != LocateMiss::kNone) {
-    if (s->rejected->miss == LocateMiss::kNone || support > s->rejected->coarseSupport) {
-      *s->rejected = RejectedShape{support, miss};
+    // Only the first few turned away are weighed: they only tell why nothing was found.
+    if (s->rejectedWeighed < kWeighedRejections) {
+      ++s->rejectedWeighed;
+      const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
+      if (s->rejected->miss == LocateMiss::kNone || support > s->rejected->coarseSupport) {
+        *s->rejected = RejectedShape{support, miss};
+      }
     }
     return;
   }
+  const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
   Outline& o = s->outlines[s->count++];
   for (int32_t k = 0; k < 4; ++k) {
     o.corners[k] = corners[k];
@@ -214,7 +222,7 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
   for (int32_t side = 0; side < 2 * segmentCount; ++side) {
     starts[side + 1] += starts[side];
   }
-  Search s{segments, &picture, gradient, threshold, &limits, outlines, capacity, 0, rejected};
+  Search s{segments, &picture, gradient, threshold, &limits, outlines, capacity, 0, rejected, 0};
   // Rings of four first: they are the surer outlines when room runs out.
   for (int32_t pass = 0; pass < 2; ++pass) {
     for (int32_t c1 = 0; c1 < cornerCount; ++c1) {
