@@ -263,8 +263,15 @@ int32_t JoinPieces(Segment* segments, int32_t count) {
       }
     }
   }
-  std::stable_sort(segments, segments + count,
-                   [](const Segment& a, const Segment& b) { return a.length > b.length; });
+  // A total order (longest first, then by the ends), so that any sort gives the same list.
+  std::sort(segments, segments + count, [](const Segment& a, const Segment& b) {
+    if (a.length != b.length) {
+      return a.length > b.length;
+    }
+    const double ka[4] = {a.from.x, a.from.y, a.to.x, a.to.y};
+    const double kb[4] = {b.from.x, b.from.y, b.to.x, b.to.y};
+    return std::lexicographical_compare(ka, ka + 4, kb, kb + 4);
+  });
   return count;
 }
 

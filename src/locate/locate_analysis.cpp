@@ -284,8 +284,20 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
       FindOutlines(m.segments, segmentCount, m.picture, m.segmentWork.gradient, threshold, limits,
                    m.corners, m.outlines, kMaxCandidates, &rejected);
   f.candidates = static_cast<size_t>(outlineCount);
-  std::stable_sort(m.outlines, m.outlines + outlineCount, [](const Outline& a, const Outline& b) {
-    return a.coarseSupport > b.coarseSupport;
+  // Best supported first; a total order (then by the corners), so any sort gives one list.
+  std::sort(m.outlines, m.outlines + outlineCount, [](const Outline& a, const Outline& b) {
+    if (a.coarseSupport != b.coarseSupport) {
+      return a.coarseSupport > b.coarseSupport;
+    }
+    for (int32_t k = 0; k < 4; ++k) {
+      if (a.corners[k].x != b.corners[k].x) {
+        return a.corners[k].x < b.corners[k].x;
+      }
+      if (a.corners[k].y != b.corners[k].y) {
+        return a.corners[k].y < b.corners[k].y;
+      }
+    }
+    return std::lexicographical_compare(a.polarity, a.polarity + 4, b.polarity, b.polarity + 4);
   });
 
   const double noise = FrameNoise(frame);
@@ -305,8 +317,9 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   for (int32_t i = 0; i < scoredCount; ++i) {
     order[i] = i;
   }
-  std::stable_sort(order, order + scoredCount,
-                   [&scored](int32_t a, int32_t b) { return scored[a].score > scored[b].score; });
+  std::sort(order, order + scoredCount, [&scored](int32_t a, int32_t b) {
+    return scored[a].score != scored[b].score ? scored[a].score > scored[b].score : a < b;
+  });
   for (int32_t i = 0; i < scoredCount && f.cardCount < kMaxCards; ++i) {
     const Scored& s = scored[order[i]];
     if (s.miss == LocateMiss::kNone && s.score >= settings.minScore &&

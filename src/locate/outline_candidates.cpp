@@ -69,8 +69,16 @@ int32_t FindCorners(const Segment* segments, int32_t count, Corner* corners) {
       }
     }
   }
-  std::stable_sort(corners, corners + found,
-                   [](const Corner& a, const Corner& b) { return a.first < b.first; });
+  // A total order, so that any sort gives the same list.
+  std::sort(corners, corners + found, [](const Corner& a, const Corner& b) {
+    if (a.first != b.first) {
+      return a.first < b.first;
+    }
+    if (a.second != b.second) {
+      return a.second < b.second;
+    }
+    return a.at.x != b.at.x ? a.at.x < b.at.x : a.at.y < b.at.y;
+  });
   return found;
 }
 
