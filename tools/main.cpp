@@ -20,9 +20,11 @@
 
 #include "ask/commands.h"
 #include "bizcard_analysis.h"
+#include "read/decimal_text.h"
 #include "read/native_files.h"
 #include "read/text_escape.h"
 #include "show/help_pages.h"
+#include "show/locate_report.h"
 #include "show/option_table.h"
 #include "show/output.h"
 #include "show/overlay.h"
@@ -116,6 +118,11 @@ bool CheckValue(const OptionSpec& row, const std::string& value, std::string* pr
     *problem = std::string(row.name) + " takes " + allowed + ", not '" + value + "'";
     return false;
   }
+  double figure = 0;
+  if (row.kind == ValueKind::kFigure && !bizcard_tool::ParseDecimal(value, &figure)) {
+    *problem = std::string(row.name) + " takes a plain decimal number, not '" + value + "'";
+    return false;
+  }
   if (row.kind == ValueKind::kNumber) {
     char* end = nullptr;
     errno = 0;
@@ -142,6 +149,67 @@ void ReserveStandardStreams() {
 #endif
 }
 
+// The locator's limits: each given one within its range, and the lower of a pair not above
+// the upper (the library refuses such options; the tool says which it was).
+struct LimitRule {
+  const char* name;
+  std::string ToolOptions::*text;
+  double bizcard_tool::LocateLimits::*value;
+  double low;
+  bool lowTaken;  // whether `low` itself is allowed
+  double high;    // at most this; 0 for no upper bound
+  const char* range;
+};
+
+constexpr LimitRule kLimitRules[] = {
+    {"--min-area", &ToolOptions::minArea, &bizcard_tool::LocateLimits::minAreaShare, 0, false, 1,
+     "a share of the frame above 0 and at most 1"},
+    {"--max-area", &ToolOptions::maxArea, &bizcard_tool::LocateLimits::maxAreaShare, 0, false, 1,
+     "a share of the frame above 0 and at most 1"},
+    {"--min-proportion", &ToolOptions::minProportion, &bizcard_tool::LocateLimits::minProportion, 1,
+     true, 0, "a ratio of 1 or more"},
+    {"--max-proportion", &ToolOptions::maxProportion, &bizcard_tool::LocateLimits::maxProportion, 1,
+     true, 0, "a ratio of 1 or more"},
+    {"--min-score", &ToolOptions::minScore, &bizcard_tool::LocateLimits::minScore, 0, true, 1,
+     "a score from 0 to 1"},
+};
+
+bool SetLocateLimits(ToolOptions* options, std::string* problem) {
+  const char* given = nullptr;
+  for (const LimitRule& rule : kLimitRules) {
+    const std::string& text = options->*(rule.text);
+    if (text.empty()) {
+      continue;
+    }
+    given = given == nullptr ? rule.name : given;
+    double value = 0;
+    bizcard_tool::ParseDecimal(text, &value);  // CheckValue let only decimals through
+    const bool aboveLow = rule.lowTaken ? value >= rule.low : value > rule.low;
+    if (!aboveLow || (rule.high > 0 && value > rule.high)) {
+      *problem = std::string(rule.name) + " takes " + rule.range + ", not '" + text + "'";
+      return false;
+    }
+    options->limits.*(rule.value) = value;
+  }
+  if (given != nullptr && (options->command == "watch" || options->command == "evaluate") &&
+      !options->locate) {
+    *problem = std::string(given) + " goes with --locate";
+    return false;
+  }
+  const bizcard_tool::LocateLimits& l = options->limits;
+  if (l.minAreaShare > l.maxAreaShare) {
+    *problem = "--min-area " + bizcard_tool::ShortDecimal(l.minAreaShare) +
+               " is above --max-area " + bizcard_tool::ShortDecimal(l.maxAreaShare);
+    return false;
+  }
+  if (l.minProportion > l.maxProportion) {
+    *problem = "--min-proportion " + bizcard_tool::ShortDecimal(l.minProportion) +
+               " is above --max-proportion " + bizcard_tool::ShortDecimal(l.maxProportion);
+    return false;
+  }
+  return true;
+}
+
 int RunCommand(const ToolOptions& options) {
   if (options.report && options.reportPath == "-") {
     return UsageError(options.command, "--report needs a file: standard output has the answers");
@@ -158,14 +226,15 @@ int RunCommand(const ToolOptions& options) {
                       pair ? "'-' (standard input) given for both CURRENT and PREVIOUS"
                            : "'-' (standard input) given more than once");
   }
-  if (options.command == "in") {
+  if (options.command == "in" || options.command == "locate") {
     if (options.operands.empty()) {
-      return UsageError("in", "no FILE given");
+      return UsageError(options.command, "no FILE given");
     }
     if (options.overlay && options.operands.size() != 1) {
-      return UsageError("in", "--overlay takes exactly one FILE");
+      return UsageError(options.command, "--overlay takes exactly one FILE");
     }
-    return bizcard_tool::RunIn(options);
+    return options.command == "in" ? bizcard_tool::RunIn(options)
+                                   : bizcard_tool::RunLocate(options);
   }
   if (options.command == "change" || options.command == "still") {
     if (options.operands.size() != 2) {
@@ -290,6 +359,10 @@ int RunCommandLine(const std::vector<std::string>& args) {
   }
   if (!options.idle.empty()) {
     options.idleSeconds = std::strtod(options.idle.c_str(), nullptr);
+  }
+  std::string problem;
+  if (!SetLocateLimits(&options, &problem)) {
+    return UsageError(options.command, problem);
   }
   try {
     return bizcard_tool::FinishOutput(RunCommand(options));

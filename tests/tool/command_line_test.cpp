@@ -37,15 +37,16 @@ void AddWords(std::string* text, const std::string& words) {
 }
 
 // The options block of a help text: lines "  -..." start an option, deeper-indented lines
-// go on with its text.
+// go on with its text. A label too long for the column has its text start on the next line.
 Options HelpOptions(const std::string& help) {
   Options options;
   std::string label;
   for (const std::string& line : Lines(help)) {
     if (StartsWith(line, "  -")) {
       const size_t gap = line.find("  ", 2);
-      label = line.substr(2, gap - 2);
-      options[label] = line.substr(line.find_first_not_of(' ', gap));
+      label = line.substr(2, gap == std::string::npos ? gap : gap - 2);
+      options[label] =
+          gap == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', gap));
     } else if (!label.empty() && StartsWith(line, "    ")) {
       AddWords(&options[label], line.substr(line.find_first_not_of(' ')));
     } else {
@@ -238,7 +239,8 @@ TEST_F(CommandLineTest, OptionsAreRefusedWithTheWrongCommandOrValue) {
       {{"still", "--luma", "video", "a.png", "b.png"},
        "bizcard still: --luma takes full, limited or auto, not 'video'"},
       {{"change", "--luma=", "a.png", "b.png"}, "bizcard change: --luma needs a value"},
-      {{"watch", "--overlay", "o.png", "a.y4m"}, "bizcard watch: --overlay goes with 'in' only"},
+      {{"watch", "--overlay", "o.png", "a.y4m"},
+       "bizcard watch: --overlay goes with 'in' and 'locate'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

@@ -261,13 +261,13 @@ TEST_F(EvaluateTest, AMistakeInTheLabelsFileIsNamedWithItsLineAndNothingIsJudged
     std::string reason;
   };
   const Case cases[] = {
-      {"", "no header line (image, previous, card, change, still, tab-separated)"},
+      {"", "no header line (image, previous, card, change, still, cards, tab-separated)"},
       {"# only a comment\n",
-       "no header line (image, previous, card, change, still, tab-separated)"},
+       "no header line (image, previous, card, change, still, cards, tab-separated)"},
       {header, "no labelled frame after the header"},
       {"image\tcard\tcolour\n",
        "line 1: unknown column 'colour' (the header names image, "
-       "previous, card, change, still)"},
+       "previous, card, change, still, cards)"},
       {"image\tcard\tCard\n", "line 1: column card named twice"},
       {"card\tchange\n", "line 1: the header names no image column"},
       {header + "desk.png\t-\tmaybe\n", "line 2: card must be yes, no or - (not 'maybe')"},
@@ -275,7 +275,7 @@ TEST_F(EvaluateTest, AMistakeInTheLabelsFileIsNamedWithItsLineAndNothingIsJudged
       {header + "desk.png\t-\t-\tyes\n", "line 2: change and still need a previous image"},
       {header + "desk.png\tdesk.png\n",
        "line 2: nothing expected: give card, change or still as "
-       "yes or no"},
+       "yes or no, or cards"},
       {header + "\t-\tyes\n", "line 2: no image named"},
       {header + "desk.png\t-\tno\t-\t-\tyes\n", "line 2: 6 cells, the header names 5 columns"},
       {header + "\ndesk.png\t-\tno\nde\x01sk.png\t-\tno\t\x1b[31m\n",

@@ -8,6 +8,7 @@
 namespace bizcard_tool {
 
 int RunIn(const ToolOptions& options);
+int RunLocate(const ToolOptions& options);
 int RunComparison(const ToolOptions& options, Comparison kind);
 int RunWatch(const ToolOptions& options);
 int RunEvaluate(const ToolOptions& options);

@@ -4,13 +4,18 @@
 #include <cstdio>
 
 #include "ask/library_calls.h"
+#include "ask/locate_scoring.h"
 #include "read/grey_image.h"
 #include "read/labels.h"
+#include "read/native_files.h"
 #include "read/text_escape.h"
 #include "show/deciding_figure.h"
 #include "show/evaluate_report.h"
 #include "show/evaluation.h"
+#include "show/locate_evaluation.h"
+#include "show/locate_report.h"
 #include "show/output.h"
+#include "show/progress_bar.h"
 
 namespace bizcard_tool {
 namespace {
@@ -59,22 +64,71 @@ void AddThumbnails(const GreyFrame& image, const GreyFrame* previous,
   evaluation->thumbnails += judged->thumbnails.size();
 }
 
+// The arrays the library calls fill, sized once for the run.
+struct Workspace {
+  std::vector<bizcard_box> boxes;
+  std::vector<bizcard_card> cards;
+};
+
+// The thumbnail of a line whose locate label disagrees: the cards as labelled and as found,
+// over the line's first thumbnail when it has one already.
+void AddLocateThumbnail(const GreyFrame& image, const bizcard_locate_result& result,
+                        const LabelledItem& item, JudgedItem* judged, Evaluation* evaluation) {
+  if (judged->thumbnails.empty()) {
+    Thumbnail thumbnail;
+    std::string reason;
+    if (evaluation->thumbnails + 1 > kMaxReportThumbnails) {
+      ++evaluation->thumbnailsLeftOut;
+      return;
+    }
+    if (!MakeThumbnail(image, &thumbnail, &reason)) {
+      return;  // only memory can fail here: the report goes without this picture
+    }
+    judged->thumbnails.push_back(std::move(thumbnail));
+    ++evaluation->thumbnails;
+  }
+  AddLabelledCards(item.cards, &judged->thumbnails[0]);
+  AddCardOverlay(result, &judged->thumbnails[0]);
+}
+
+// The locator on a line with a cards or card label: its cards judged against the label, and
+// the presence test's answer on the same image beside it (`presence` when the line asked
+// it already).
+void JudgeLocateLine(const GreyFrame& image, const LabelledItem& item, const ToolOptions& options,
+                     const bizcard_presence_result* presence, Workspace* work, JudgedItem* judged,
+                     Evaluation* evaluation) {
+  bizcard_locate_result result;
+  AskLocate(image, nullptr, options.limits, &work->cards, &result);
+  LocateJudgement& j = judged->locate;
+  j.asked = true;
+  JudgeLocate(item, result, image.width, image.height, options.limits, &j);
+  j.figures = LocateJsonMembers(result);
+  bizcard_presence_result own{};
+  if (presence == nullptr) {
+    AskPresence(image, nullptr, &work->boxes, &own);
+    presence = &own;
+  }
+  j.presence = AnswerOf(presence->status, presence->answer);
+  CountLocate(j, &evaluation->located);
+  if (options.report && !j.agrees) {
+    AddLocateThumbnail(image, result, item, judged, evaluation);
+  }
+}
+
 JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOptions& options,
-                     std::vector<bizcard_box>* boxes, Evaluation* evaluation) {
+                     Workspace* work, Evaluation* evaluation) {
   JudgedItem judged;
   judged.label = item;
   const bool pair = !item.previous.empty();
   GreyFrame image;
   GreyFrame previous;
   std::string reason;
-  const std::string where = options.operands[0] + ":" + std::to_string(item.line);
   if (!LoadRegularImage(LabelledPath(set, item.image), &image, &reason)) {
     judged.trouble = EchoedPath(item.image) + ": " + reason;
   } else if (pair && !LoadRegularImage(LabelledPath(set, item.previous), &previous, &reason)) {
     judged.trouble = EchoedPath(item.previous) + ": " + reason;
   }
   if (!judged.trouble.empty()) {
-    ReportError(where, judged.trouble);
     ++evaluation->troubles;
     return judged;
   }
@@ -90,7 +144,7 @@ JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOp
     }
     judgement.asked = true;
     if (q == Question::kCard) {
-      AskPresence(image, nullptr, boxes, &presence);
+      AskPresence(image, nullptr, &work->boxes, &presence);
       judgement.answer = AnswerOf(presence.status, presence.answer);
       judgement.decision = PresenceDecision(presence, image.width, image.height);
       judgement.figures = PresenceJsonMembers(presence);
@@ -118,6 +172,11 @@ JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOp
                                                             : nullptr;
     AddThumbnails(image, pair ? &previous : nullptr, disagreeing[0] ? &presence : nullptr, window,
                   &judged, evaluation);
+  }
+  const bool cardAsked = judged.questions[Index(Question::kCard)].asked;
+  if (evaluation->locate && (item.cardsAsked || cardAsked)) {
+    JudgeLocateLine(image, item, options, cardAsked ? &presence : nullptr, work, &judged,
+                    evaluation);
   }
   return judged;
 }
@@ -235,9 +294,10 @@ void PrintJson(const Evaluation& ev) {
                          QuestionName(q) + "\"," + words + "}";
       }
     }
-    out += "}";
+    out += LocateItemJson(item, ev) + "}";
   }
-  std::printf("%s],\"disagreements\":[%s]}\n", out.c_str(), disagreements.c_str());
+  std::printf("%s],\"disagreements\":[%s]%s}\n", out.c_str(), disagreements.c_str(),
+              LocateEvaluationJson(ev).c_str());
 }
 
 }  // namespace
@@ -253,21 +313,37 @@ int RunEvaluate(const ToolOptions& options) {
   }
   Evaluation evaluation;
   evaluation.labelsPath = path;
-  std::vector<bizcard_box> boxes;
+  evaluation.locate = options.locate || set.cardsColumn;
+  Workspace work;
+  // The locator makes a run slow enough to want a bar, on a terminal only.
+  const ProgressBar progress{evaluation.locate && IsTerminal(stderr),
+                             static_cast<long long>(set.items.size())};
   for (const LabelledItem& item : set.items) {
-    evaluation.items.push_back(JudgeItem(set, item, options, &boxes, &evaluation));
+    DrawProgress(progress, static_cast<long long>(evaluation.items.size()));
+    evaluation.items.push_back(JudgeItem(set, item, options, &work, &evaluation));
+    ClearProgress(progress);
+    const JudgedItem& judged = evaluation.items.back();
+    if (!judged.trouble.empty()) {
+      ReportError(path + ":" + std::to_string(item.line), judged.trouble);
+    }
   }
   if (options.json) {
     PrintJson(evaluation);
   } else {
     PrintText(evaluation);
+    if (evaluation.locate) {
+      std::fputs(EscapedLines(LocateEvaluationText(evaluation)).c_str(), stdout);
+    }
   }
   bool trouble = evaluation.troubles > 0;
   if (options.report && !WriteEvaluateReport(options.reportPath, evaluation, &reason)) {
     ReportError(options.reportPath, reason);
     trouble = true;
   }
-  return trouble ? kExitTrouble : evaluation.disagreements > 0 ? kExitNo : kExitYes;
+  const bool locateDisagrees = evaluation.located.agreed < evaluation.located.labels;
+  return trouble                                           ? kExitTrouble
+         : evaluation.disagreements > 0 || locateDisagrees ? kExitNo
+                                                           : kExitYes;
 }
 
 }  // namespace bizcard_tool

@@ -1,58 +1,17 @@
 // in_command.cpp -- `bizcard in`: is a card lying in each image?
 #include <cstdio>
-#include <filesystem>
 
 #include "ask/commands.h"
 #include "ask/dump_tally.h"
 #include "ask/input_course.h"
 #include "ask/library_calls.h"
-#include "read/frame_source.h"
 #include "read/luma_range.h"
-#include "read/native_files.h"
 #include "show/answer_lines.h"
 #include "show/output.h"
 #include "show/overlay.h"
 
 namespace bizcard_tool {
 namespace {
-
-// A file of `in`, and whether it was found in a directory rather than named.
-struct InFile {
-  std::string path;
-  bool listed;
-};
-
-// The files of `in`: each operand, a directory's image files in its place. A directory
-// that cannot be listed or holds no image is reported, as a file that cannot be read is.
-std::vector<InFile> InFiles(const ToolOptions& options, bool* trouble) {
-  std::vector<InFile> files;
-  for (const std::string& operand : options.operands) {
-    std::error_code ec;
-    if (operand == "-" || !std::filesystem::is_directory(PathFromUtf8(operand), ec)) {
-      files.push_back({operand, false});
-      continue;
-    }
-    std::vector<std::string> images;
-    std::vector<std::string> skipped;
-    std::string reason;
-    if (ListImageDirectory(operand, &images, &skipped, &reason)) {
-      if (!skipped.empty()) {
-        ReportError(operand, SkippedNote(skipped));
-      }
-      for (std::string& image : images) {
-        files.push_back({std::move(image), true});
-      }
-      if (!images.empty()) {
-        continue;
-      }
-      reason = "no image files in the directory";
-    }
-    ReportError(operand, reason);
-    PrintJsonError(options, "\"command\":\"in\",\"file\":" + JsonString(operand), reason);
-    *trouble = true;
-  }
-  return files;
-}
 
 struct InRun {
   bool trouble = false;
@@ -63,7 +22,8 @@ struct InRun {
 
 // One file of `in`, along the course every input takes (input_course.h): read, luma,
 // dump folder, asked, refusal, tally, answer; then its overlay.
-void AnswerFile(const ToolOptions& options, const InFile& file, long long dumpIndex, InRun* run) {
+void AnswerFile(const ToolOptions& options, const NamedInput& file, long long dumpIndex,
+                InRun* run) {
   const std::string input = "\"command\":\"in\",\"file\":" + JsonString(file.path);
   GreyFrame frame;
   std::string reason;
@@ -92,7 +52,7 @@ void AnswerFile(const ToolOptions& options, const InFile& file, long long dumpIn
 
 int RunIn(const ToolOptions& options) {
   InRun run;
-  const std::vector<InFile> files = InFiles(options, &run.trouble);
+  const std::vector<NamedInput> files = ExpandInputs(options, &run.trouble);
   if (options.overlay && files.size() > 1) {
     ReportError(options.operands[0],
                 "--overlay takes one image; the directory holds " + std::to_string(files.size()));

@@ -1,10 +1,47 @@
 // input_course.cpp -- reading an input, and the dump place of its call
 #include "ask/input_course.h"
 
+#include <filesystem>
+
+#include "read/frame_source.h"
 #include "read/grey_image.h"
+#include "read/native_files.h"
 #include "show/output.h"
+#include "show/report.h"
 
 namespace bizcard_tool {
+
+std::vector<NamedInput> ExpandInputs(const ToolOptions& options, bool* trouble) {
+  std::vector<NamedInput> files;
+  for (const std::string& operand : options.operands) {
+    std::error_code ec;
+    if (operand == "-" || !std::filesystem::is_directory(PathFromUtf8(operand), ec)) {
+      files.push_back({operand, false});
+      continue;
+    }
+    std::vector<std::string> images;
+    std::vector<std::string> skipped;
+    std::string reason;
+    if (ListImageDirectory(operand, &images, &skipped, &reason)) {
+      if (!skipped.empty()) {
+        ReportError(operand, SkippedNote(skipped));
+      }
+      for (std::string& image : images) {
+        files.push_back({std::move(image), true});
+      }
+      if (!images.empty()) {
+        continue;
+      }
+      reason = "no image files in the directory";
+    }
+    ReportError(operand, reason);
+    PrintJsonError(
+        options, "\"command\":" + JsonString(options.command) + ",\"file\":" + JsonString(operand),
+        reason);
+    *trouble = true;
+  }
+  return files;
+}
 
 void ReportInputTrouble(const ToolOptions& options, const std::string& subject,
                         const std::string& members, const std::string& reason) {
@@ -14,6 +51,15 @@ void ReportInputTrouble(const ToolOptions& options, const std::string& subject,
 
 bool LoadInput(const std::string& path, bool listed, GreyFrame* frame, std::string* reason) {
   return listed ? LoadRegularImage(path, frame, reason) : LoadGreyImage(path, frame, reason);
+}
+
+bool LoadFirstFrame(const std::string& path, bool listed, GreyFrame* frame, std::string* reason) {
+  FrameSource source;
+  source.items.push_back({path, listed});
+  std::string label;
+  const SourceStep step = NextFrame(&source, frame, &label, reason);
+  CloseFrameSource(&source);
+  return step == SourceStep::kFrame;
 }
 
 DumpPlace OpenDumpPlace(const ToolOptions& options, long long index, bool makeDirectory) {

@@ -22,9 +22,24 @@ namespace bizcard_tool {
 void ReportInputTrouble(const ToolOptions& options, const std::string& subject,
                         const std::string& members, const std::string& reason);
 
+// A file of `in` or `locate`, and whether it was found in a directory rather than named.
+struct NamedInput {
+  std::string path;
+  bool listed;
+};
+
+// The files of `in` and `locate`: each operand, a directory's image files in its place. A
+// directory that cannot be listed or holds no image is reported (with --json an object of
+// options.command), as a file that cannot be read is, and sets `trouble`.
+std::vector<NamedInput> ExpandInputs(const ToolOptions& options, bool* trouble);
+
 // Reads the image `path` ("-" for standard input; only a regular file when `listed`, a name
 // found in a directory rather than given). False with `reason` when it cannot.
 bool LoadInput(const std::string& path, bool listed, GreyFrame* frame, std::string* reason);
+
+// The same, and a YUV4MPEG2 stream gives its first frame (`locate` takes a clip's first
+// picture as it takes an image).
+bool LoadFirstFrame(const std::string& path, bool listed, GreyFrame* frame, std::string* reason);
 
 // Where one input's call dumps: nowhere without --dumps, DIR itself, or a folder of the
 // input's own, DIR/000012.

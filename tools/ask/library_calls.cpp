@@ -49,4 +49,23 @@ bizcard_status AskComparison(Comparison kind, const GreyFrame& current, const Gr
                                      : bizcard_still(&now, &before, &options, result);
 }
 
+bizcard_status AskLocate(const GreyFrame& frame, const char* dumpDirectory,
+                         const LocateLimits& limits, std::vector<bizcard_card>* cards,
+                         bizcard_locate_result* result) {
+  const bizcard_frame view = PackedFrame(frame);
+  bizcard_locate_options options;
+  bizcard_locate_options_init(&options);
+  options.dump_directory = dumpDirectory;
+  options.min_area_share = limits.minAreaShare;
+  options.max_area_share = limits.maxAreaShare;
+  options.min_proportion = limits.minProportion;
+  options.max_proportion = limits.maxProportion;
+  options.min_score = limits.minScore;
+  cards->resize(BIZCARD_MAX_CARDS);
+  bizcard_locate_result_init(result);
+  result->cards = cards->data();
+  result->card_capacity = cards->size();
+  return bizcard_locate(&view, &options, result);
+}
+
 }  // namespace bizcard_tool

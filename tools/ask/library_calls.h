@@ -8,6 +8,7 @@
 #include "bizcard_analysis.h"
 #include "read/grey_frame.h"
 #include "show/report.h"
+#include "show/tool_options.h"
 
 namespace bizcard_tool {
 
@@ -23,6 +24,12 @@ bizcard_status AskPresence(const GreyFrame& frame, const char* dumpDirectory,
 // bizcard_change or bizcard_still on two frames.
 bizcard_status AskComparison(Comparison kind, const GreyFrame& current, const GreyFrame& previous,
                              const char* dumpDirectory, bizcard_compare_result* result);
+
+// bizcard_locate on `frame` with the command line's limits, dumping into `dumpDirectory` (or
+// nowhere when NULL). The cards go into `cards`, sized for every card a frame can yield.
+bizcard_status AskLocate(const GreyFrame& frame, const char* dumpDirectory,
+                         const LocateLimits& limits, std::vector<bizcard_card>* cards,
+                         bizcard_locate_result* result);
 
 }  // namespace bizcard_tool
 

@@ -24,7 +24,9 @@
 #include "read/native_files.h"
 #include "show/deciding_figure.h"
 #include "show/interlace_note.h"
+#include "show/locate_report.h"
 #include "show/output.h"
+#include "show/progress_bar.h"
 #include "show/watch_report.h"
 
 namespace bizcard_tool {
@@ -70,6 +72,8 @@ struct FrameAnswers {
   int32_t in = kNoAnswer;
   int32_t change = kNoAnswer;
   int32_t still = kNoAnswer;
+  int32_t locate = kNoAnswer;  // with --locate only
+  size_t cards = 0;            // cards the locator found
 };
 
 struct Run {
@@ -77,33 +81,6 @@ struct Run {
   long long to;
   long long stillFrom;  // -1 when the picture does not settle within the run
 };
-
-// A one-line bar on standard error, redrawn in place; cleared before anything is printed.
-struct Progress {
-  bool shown = false;
-  long long total = 0;
-};
-
-void ClearProgress(const Progress& progress) {
-  if (progress.shown) {
-    std::fputs("\r\033[K", stderr);
-  }
-}
-
-void DrawProgress(const Progress& progress, long long done) {
-  if (!progress.shown) {
-    return;
-  }
-  constexpr int kWidth = 30;
-  const long long filled = progress.total > 0 ? done * kWidth / progress.total : 0;
-  char bar[kWidth + 1];
-  for (int i = 0; i < kWidth; ++i) {
-    bar[i] = i < filled ? '#' : '.';
-  }
-  bar[kWidth] = '\0';
-  std::fprintf(stderr, "\r[%s] %lld/%lld", bar, done, progress.total);
-  std::fflush(stderr);
-}
 
 const char* AnswerText(int32_t answer) {
   return answer == kNoAnswer ? "-" : answer == kCannotJudge ? "?" : answer != 0 ? "1" : "0";
@@ -158,15 +135,42 @@ std::string FrameSpan(const Run& run) {
 long long CannotJudgeCount(const std::vector<FrameAnswers>& frames) {
   long long count = 0;
   for (const FrameAnswers& f : frames) {
-    count += f.in == kCannotJudge || f.change == kCannotJudge || f.still == kCannotJudge ? 1 : 0;
+    count += f.in == kCannotJudge || f.change == kCannotJudge || f.still == kCannotJudge ||
+                     f.locate == kCannotJudge
+                 ? 1
+                 : 0;
   }
   return count;
 }
 
-void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered, bool json) {
+// With --locate: the runs of frames where the locator found a card, in JSON or as a line.
+std::string LocateSummary(const std::vector<FrameAnswers>& frames, bool json) {
+  const std::vector<Run> runs = YesRuns(frames, &FrameAnswers::locate);
+  std::string out = json ? ",\"locateRuns\":[" : "";
+  std::string spans;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    out += json ? std::string(i > 0 ? "," : "") + "{\"from\":" + std::to_string(runs[i].from) +
+                      ",\"to\":" + std::to_string(runs[i].to) + "}"
+                : "";
+    spans += spans.empty() ? "" : ", ";
+    spans += FrameSpan(runs[i]);
+  }
+  if (json) {
+    return out + "]";
+  }
+  if (runs.empty()) {
+    return "  the locator found no card in any frame\n";
+  }
+  return std::string("  the locator found cards in frame") +
+         (runs.size() == 1 && runs[0].from == runs[0].to ? " " : "s ") + spans + "\n";
+}
+
+void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered, bool json,
+                  bool locate) {
   const std::vector<Run> cards = CardRuns(frames);
   const std::vector<Run> changes = YesRuns(frames, &FrameAnswers::change);
   const long long cannotJudge = CannotJudgeCount(frames);
+  const std::string located = locate ? LocateSummary(frames, json) : "";
   if (json) {
     std::string out = "{\"summary\":{\"frames\":" + std::to_string(frames.size()) +
                       ",\"unanswered\":" + std::to_string(unanswered) +
@@ -183,7 +187,7 @@ void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered,
       out += "{\"from\":" + std::to_string(changes[i].from) +
              ",\"to\":" + std::to_string(changes[i].to) + "}";
     }
-    std::printf("%s]}}\n", out.c_str());
+    std::printf("%s]%s}}\n", out.c_str(), located.c_str());
     return;
   }
   std::printf("summary: %zu frames", frames.size());
@@ -220,6 +224,7 @@ void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered,
     std::printf("  picture changed at frame%s %s\n",
                 changes.size() == 1 && changes[0].from == changes[0].to ? "" : "s", spans.c_str());
   }
+  std::fputs(located.c_str(), stdout);
 }
 
 // One frame's analyses, for its line and its JSON object.
@@ -234,6 +239,8 @@ struct FrameResults {
   bizcard_compare_result change{};
   bizcard_compare_result still{};
   bool compared = false;
+  bizcard_locate_result locate{};  // with --locate
+  bool located = false;
   FrameAnswers answers;
 };
 
@@ -250,21 +257,33 @@ std::string AnswerBlock(const char* name, const char* word, const Result& result
          (explain ? figures : "");
 }
 
+// The locator's column: "  locate 1 (2)" with the cards found, "  locate 0", "  locate ?".
+std::string LocateColumn(const FrameResults& f) {
+  if (!f.located) {
+    return "";
+  }
+  const int32_t answer = f.answers.locate;
+  return std::string("  locate ") + AnswerText(answer) +
+         (answer == 1 ? " (" + std::to_string(f.answers.cards) + ")" : "");
+}
+
 void PrintFrame(const ToolOptions& options, const FrameResults& f) {
   const bool compared = f.compared;
   if (options.json) {
+    const std::string locate = f.located ? ",\"locate\":{" + LocateJsonMembers(f.locate) + "}" : "";
     std::printf(
-        "{\"frame\":%lld,\"source\":%s%s%s,\"in\":{%s},\"change\":%s,\"still\":%s}\n", f.index,
+        "{\"frame\":%lld,\"source\":%s%s%s,\"in\":{%s},\"change\":%s,\"still\":%s%s}\n", f.index,
         JsonString(f.label).c_str(), LumaJsonMember(f.luma).c_str(),
         InterlaceJsonMember(f.interlace).c_str(), PresenceJsonMembers(f.presence).c_str(),
         MembersOrNull(compared, ComparisonJsonMembers(Comparison::kChange, f.change)).c_str(),
-        MembersOrNull(compared, ComparisonJsonMembers(Comparison::kStill, f.still)).c_str());
+        MembersOrNull(compared, ComparisonJsonMembers(Comparison::kStill, f.still)).c_str(),
+        locate.c_str());
     return;
   }
   const FrameAnswers& now = f.answers;
   const std::string line = "frame " + std::to_string(f.index) + "  in " + AnswerText(now.in) +
                            "  change " + AnswerText(now.change) + "  still " +
-                           AnswerText(now.still) + "  " + f.label;
+                           AnswerText(now.still) + LocateColumn(f) + "  " + f.label;
   const bool explain = options.explain;
   std::string text = explain ? ExplainLuma(f.luma, "  ") + ExplainInterlace(f.interlace, "  ") : "";
   text += AnswerBlock("in", PresenceWord(f.presence.answer), f.presence, f,
@@ -274,6 +293,12 @@ void PrintFrame(const ToolOptions& options, const FrameResults& f) {
                         ExplainComparison(Comparison::kChange, f.change, "    "), explain);
     text += AnswerBlock("still", ComparisonWord(Comparison::kStill, f.still), f.still, f,
                         ExplainComparison(Comparison::kStill, f.still, "    "), explain);
+  }
+  if (f.located) {
+    const std::string word = f.locate.answer != 0 ? CardCount(f.locate.card_count) : "no card";
+    text += AnswerBlock(
+        "locate", word.c_str(), f.locate, f,
+        CardLines(f.locate, "    ") + ExplainLocate(f.locate, options.limits, "    "), explain);
   }
   PrintAnswer(stdout, line, text);
 }
@@ -305,6 +330,7 @@ struct WatchState {
   GreyFrame previous;
   bool havePrevious = false;
   std::vector<bizcard_box> boxes;
+  std::vector<bizcard_card> cards;  // with --locate
   DumpTally tally;
   WatchReport report;  // filled only with --report
 };
@@ -341,24 +367,34 @@ void AnswerFrame(const ToolOptions& options, LumaMode lumaMode, const std::strin
   const DumpPlace place = OpenDumpPlace(options, f.index, false);
   const char* const target = DumpTarget(options, place);
   AskPresence(*frame, target, &state->boxes, &f.presence);
-  CloseDumpPlace(place, f.presence.outcome != BIZCARD_PRESENCE_NOT_STARTED, &state->tally);
+  bool started = f.presence.outcome != BIZCARD_PRESENCE_NOT_STARTED;
+  if (options.locate) {
+    AskLocate(*frame, target, options.limits, &state->cards, &f.locate);
+    f.located = true;
+    f.answers.locate = AnswerOf(f.locate);
+    f.answers.cards = f.locate.card_count;
+    started = started || f.locate.status == BIZCARD_JUDGED || f.locate.status == BIZCARD_NO_MEMORY;
+  }
+  CloseDumpPlace(place, started, &state->tally);
   f.answers.in = AnswerOf(f.presence);
   if (state->havePrevious && !Compare(*frame, state->previous, target, &f)) {
     state->trouble = true;
   }
   const FrameAnswers& now = f.answers;
-  state->anyCard = state->anyCard || now.in == 1;
+  state->anyCard = state->anyCard || now.in == 1 || now.locate == 1;
   state->trouble = state->trouble || now.in == kCannotJudge || now.change == kCannotJudge ||
-                   now.still == kCannotJudge;
+                   now.still == kCannotJudge || now.locate == kCannotJudge;
   state->answers.push_back(now);
   if (options.report) {
     AddReportFrame(&state->report, label, *frame, f.presence, f.compared ? &f.change : nullptr,
-                   f.compared ? &f.still : nullptr);
+                   f.compared ? &f.still : nullptr, f.located ? &f.locate : nullptr,
+                   options.limits);
   }
   PrintFrame(options, f);
   CountDumps(&state->tally, f.presence);
   CountDumps(&state->tally, f.change);
   CountDumps(&state->tally, f.still);
+  CountDumps(&state->tally, f.locate);
   // A frame the library would not take is no frame before for the next one.
   state->havePrevious = f.presence.outcome != BIZCARD_PRESENCE_NOT_STARTED;
   if (state->havePrevious) {
@@ -409,7 +445,7 @@ bool StartWatch(const ToolOptions& options, FrameSource* source, Follow* follow)
 // output fails or the run is interrupted.
 void AnswerFrames(const ToolOptions& options, FrameSource* source, WatchState* state) {
   const LumaMode lumaMode = LumaModeOf(options.luma);
-  Progress progress;
+  ProgressBar progress;
   progress.shown = source->knownLength > 0 && IsTerminal(stderr);
   GreyFrame frame;
   std::string label;
@@ -443,7 +479,7 @@ int RunWatch(const ToolOptions& options) {
   WatchState state;
   AnswerFrames(options, &source, &state);
   CloseFrameSource(&source);
-  PrintSummary(state.answers, state.unanswered, options.json);
+  PrintSummary(state.answers, state.unanswered, options.json, options.locate);
   if (!ReportDumps(options, state.tally)) {
     state.trouble = true;
   }

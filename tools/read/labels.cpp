@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "read/decimal_text.h"
 #include "read/grey_image.h"
 #include "read/native_files.h"
 #include "read/text_escape.h"
@@ -17,15 +19,18 @@
 namespace bizcard_tool {
 namespace {
 
-enum class Column : uint8_t { kImage, kPrevious, kCard, kChange, kStill };
+// The three questions' columns follow kPrevious in Question's order.
+enum class Column : uint8_t { kImage, kPrevious, kCard, kChange, kStill, kCards };
 
 constexpr struct {
   const char* name;
   Column column;
 } kColumns[] = {
     {"image", Column::kImage},   {"previous", Column::kPrevious}, {"card", Column::kCard},
-    {"change", Column::kChange}, {"still", Column::kStill},
+    {"change", Column::kChange}, {"still", Column::kStill},       {"cards", Column::kCards},
 };
+
+constexpr char kColumnList[] = "image, previous, card, change, still, cards";
 
 // Cells are cut from the line; spaces around a cell are not part of it.
 std::string Trimmed(const std::string& text) {
@@ -77,6 +82,117 @@ std::string AtLine(int line, const std::string& what) {
   return "line " + std::to_string(line) + ": " + what;
 }
 
+// ---------------------------------------------------------------------------------------
+// The cards cell
+
+// A card is four corners and at most the two words.
+constexpr size_t kMaxCardWords = 6;
+
+// A word of the cell as a message quotes it. (Appended piece by piece, which also keeps clear
+// of GCC 12's false -Wrestrict alarm on "literal" + std::string.)
+std::string Quoted(const std::string& word) {
+  std::string quoted = "'";
+  quoted += EchoedPath(word);
+  quoted += "'";
+  return quoted;
+}
+
+bool ParseCorner(const std::string& token, OutlinePoint* point) {
+  const size_t comma = token.find(',');
+  return comma != std::string::npos && ParseDecimal(token.substr(0, comma), &point->x) &&
+         ParseDecimal(token.substr(comma + 1), &point->y);
+}
+
+// The words of a card, separated by spaces; false past kMaxCardWords.
+bool CardWords(const std::string& text, std::vector<std::string>* words) {
+  for (size_t at = text.find_first_not_of(' '); at != std::string::npos;
+       at = text.find_first_not_of(' ', at)) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (words->size() == kMaxCardWords) {
+      return false;
+    }
+    words->push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return true;
+}
+
+// One card of a cards cell: "" when it is one, else why not.
+std::string ParseCard(const std::string& text, LabelledCard* card) {
+  std::vector<std::string> words;
+  if (!CardWords(text, &words)) {
+    return "more than four corners and the words cut and covered";
+  }
+  if (words.empty()) {
+    return "is empty";
+  }
+  size_t corners = 0;
+  while (corners < words.size() && corners < 4 &&
+         ParseCorner(words[corners], &card->corners[corners])) {
+    ++corners;
+  }
+  if (corners < 4) {
+    if (corners < words.size() && words[corners].find(',') != std::string::npos) {
+      return Quoted(words[corners]) + " is not a corner x,y of two plain numbers";
+    }
+    return "has " + std::to_string(corners) + " corners x,y, needs 4";
+  }
+  for (const OutlinePoint& corner : card->corners) {
+    if (std::fabs(corner.x) > kMaxLabelledCoordinate ||
+        std::fabs(corner.y) > kMaxLabelledCoordinate) {
+      return "a corner lies more than " +
+             std::to_string(static_cast<int64_t>(kMaxLabelledCoordinate)) +
+             " pixels from the origin";
+    }
+  }
+  for (size_t i = 4; i < words.size(); ++i) {
+    bool* const flag = words[i] == "cut"       ? &card->cut
+                       : words[i] == "covered" ? &card->covered
+                                               : nullptr;
+    if (flag == nullptr) {
+      return Quoted(words[i]) + " is neither cut nor covered";
+    }
+    if (*flag) {
+      return words[i] + " given twice";
+    }
+    *flag = true;
+  }
+  if (!PutInOrderRule(card->corners)) {
+    return "its corners make no convex outline (two the same, three in a line, or sides that "
+           "cross)";
+  }
+  return "";
+}
+
+bool ParseCards(const std::string& cell, int number, LabelledItem* item, std::string* reason) {
+  const std::string value = Lower(cell);
+  if (value.empty() || value == "-") {
+    return true;
+  }
+  item->cardsAsked = true;
+  if (value == "none") {
+    return true;
+  }
+  if (static_cast<size_t>(std::count(cell.begin(), cell.end(), ';')) >= kMaxLabelledCards) {
+    *reason = AtLine(number, "cards: more than " + std::to_string(kMaxLabelledCards) + " cards");
+    return false;
+  }
+  for (size_t start = 0; start <= cell.size();) {
+    const size_t end = std::min(cell.find(';', start), cell.size());
+    LabelledCard card;
+    const std::string why = ParseCard(Lower(cell.substr(start, end - start)), &card);
+    if (!why.empty()) {
+      const bool says = why.rfind("has ", 0) == 0 || why.rfind("is ", 0) == 0;
+      *reason = AtLine(number, "cards: card " + std::to_string(item->cards.size() + 1) +
+                                   (says ? " " : ": ") + why);
+      return false;
+    }
+    item->cards.push_back(card);
+    start = end + 1;
+  }
+  return true;
+}
+
 bool ParseHeader(const std::string& line, int number, std::vector<Column>* columns,
                  std::string* reason) {
   bool seen[std::size(kColumns)] = {};
@@ -87,8 +203,8 @@ bool ParseHeader(const std::string& line, int number, std::vector<Column>* colum
       ++k;
     }
     if (k == std::size(kColumns)) {
-      *reason = AtLine(number, "unknown column '" + Printable(cell) +
-                                   "' (the header names image, previous, card, change, still)");
+      *reason = AtLine(number, "unknown column '" + Printable(cell) + "' (the header names " +
+                                   kColumnList + ")");
       return false;
     }
     if (seen[k]) {
@@ -123,6 +239,11 @@ bool ParseItem(const std::string& line, int number, const std::vector<Column>& c
       case Column::kPrevious:
         item->previous = cell == "-" ? "" : cell;
         break;
+      case Column::kCards:
+        if (!ParseCards(cell, number, item, reason)) {
+          return false;
+        }
+        break;
       default: {
         const auto question = static_cast<Question>(static_cast<int>(columns[i]) - 2);
         if (!ParseExpected(cell, &item->expected[static_cast<int>(question)])) {
@@ -149,8 +270,16 @@ bool ParseItem(const std::string& line, int number, const std::vector<Column>& c
     *reason = AtLine(number, "no image named");
     return false;
   }
-  if (!asked(Question::kCard) && !asked(Question::kChange) && !asked(Question::kStill)) {
-    *reason = AtLine(number, "nothing expected: give card, change or still as yes or no");
+  if (!asked(Question::kCard) && !asked(Question::kChange) && !asked(Question::kStill) &&
+      !item->cardsAsked) {
+    *reason = AtLine(number, "nothing expected: give card, change or still as yes or no, or cards");
+    return false;
+  }
+  const Expected card = item->expected[static_cast<int>(Question::kCard)];
+  if (item->cardsAsked && card != Expected::kNotAsked &&
+      (card == Expected::kYes) != !item->cards.empty()) {
+    *reason = AtLine(number, card == Expected::kYes ? "card is yes, but cards says none"
+                                                    : "card is no, but cards lists a card");
     return false;
   }
   if (item->previous.empty() && (asked(Question::kChange) || asked(Question::kStill))) {
@@ -178,6 +307,7 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
                  std::string* reason) {
   set->folder = folder;
   set->items.clear();
+  set->cardsColumn = false;
   // A NUL would end a path early and name another file than the one written.
   if (text.find('\0') != std::string::npos) {
     *reason = "not a labels file (it holds a NUL byte)";
@@ -200,6 +330,7 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
       if (!ParseHeader(line, number, &columns, reason)) {
         return false;
       }
+      set->cardsColumn = std::find(columns.begin(), columns.end(), Column::kCards) != columns.end();
       continue;
     }
     LabelledItem item;
@@ -209,7 +340,7 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
     set->items.push_back(item);
   }
   if (columns.empty()) {
-    *reason = "no header line (image, previous, card, change, still, tab-separated)";
+    *reason = std::string("no header line (") + kColumnList + ", tab-separated)";
     return false;
   }
   if (set->items.empty()) {

@@ -8,9 +8,24 @@
 //   card      is a card lying in `image`?                                 yes / no / -
 //   change    has the picture changed from `previous` to `image`?        yes / no / -
 //   still     does the picture stand still from `previous` to `image`?   yes / no / -
+//   cards     where do the cards lie in `image` (the card locator)?     CARDS / none / -
 //
 // Every line after it is one frame or one pair. "-" or an empty cell asks nothing; a line
 // must ask something, and change and still need a previous frame. Lines may end in CR LF.
+//
+// CARDS lists the cards that lie in the frame, separated by ';', at most BIZCARD_MAX_CARDS.
+// A card is its four corners, each x,y in frame pixels (the frame covers [0, width] x
+// [0, height]; pixel (r, c)'s centre is (c + 0.5, r + 0.5)), separated by spaces, clockwise as
+// seen from the corner nearest (0, 0), then the words `cut` (the frame's edge cuts the card;
+// its corners may lie outside the frame) and `covered` (part of its outline is hidden), each
+// at most once, in either order:
+//
+//   120.5,80.25 400,90 390.75,260 110,250 covered; 500,20 700,30 690,200 495,190
+//
+// Numbers are plain decimals (decimal_text.h) within kMaxLabelledCoordinate of the origin,
+// and the corners must make a convex outline; they are put in the order rule
+// (card_outline.h), so that a card listed counter-clockwise or from another corner is still
+// the same card. A line with both card and cards must not contradict itself.
 #ifndef BIZCARD_TOOL_LABELS_H
 #define BIZCARD_TOOL_LABELS_H
 
@@ -18,6 +33,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "bizcard_analysis.h"
+#include "read/card_outline.h"
 
 namespace bizcard_tool {
 
@@ -30,7 +48,20 @@ inline constexpr size_t kMaxLabelledPathBytes = 4096;
 // Messages show at most this much of a path they name, so that one line stays readable.
 inline constexpr size_t kEchoedPathBytes = 256;
 
+// A cards cell holds at most this many cards: as many as the locator reports for a frame.
+inline constexpr size_t kMaxLabelledCards = BIZCARD_MAX_CARDS;
+// Corners lie at most this far from the origin, either way: four times the widest frame the
+// locator takes, room enough for any cut card's corners outside its frame.
+inline constexpr double kMaxLabelledCoordinate = 4.0 * BIZCARD_LOCATE_MAX_WIDTH;
+
 enum class Expected : uint8_t { kNotAsked, kYes, kNo };
+
+// One card of a cards cell, its corners in the order rule.
+struct LabelledCard {
+  Corners corners;
+  bool cut = false;
+  bool covered = false;
+};
 
 // The questions in the order they are reported.
 enum class Question : uint8_t { kCard, kChange, kStill };
@@ -42,10 +73,13 @@ struct LabelledItem {
   std::string previous;  // as written, "" for a single frame
   Expected expected[kQuestionCount] = {Expected::kNotAsked, Expected::kNotAsked,
                                        Expected::kNotAsked};  // by Question
+  bool cardsAsked = false;          // the cards cell named the cards, or none
+  std::vector<LabelledCard> cards;  // the cards it named
 };
 
 struct LabelSet {
-  std::string folder;  // the labels file's folder, which relative paths start from
+  std::string folder;        // the labels file's folder, which relative paths start from
+  bool cardsColumn = false;  // the header names a cards column: the locator is scored
   std::vector<LabelledItem> items;
 };
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "show/deciding_figure.h"
+#include "show/interlace_note.h"
+#include "show/locate_report.h"
 #include "show/output.h"
 
 namespace bizcard_tool {
@@ -23,6 +25,24 @@ void PrintPresenceAnswer(const ToolOptions& options, const std::string& path,
           : CannotJudgeAnswer(result.status, frame.width, frame.height);
   PrintAnswer(answers, path + ": " + answer,
               options.explain ? ExplainLuma(luma, "  ") + ExplainPresence(result, "  ") : "");
+}
+
+void PrintLocateAnswer(const ToolOptions& options, const std::string& path,
+                       const std::string& input, const LumaNote& luma, const GreyFrame& frame,
+                       const bizcard_locate_result& result) {
+  std::FILE* const answers = AnswerStream(options);
+  if (options.json) {
+    std::fprintf(answers, "{%s%s%s,%s,\"width\":%d,\"height\":%d}\n", input.c_str(),
+                 LumaJsonMember(luma).c_str(), InterlaceJsonMember(frame.interlace).c_str(),
+                 LocateJsonMembers(result).c_str(), frame.width, frame.height);
+    return;
+  }
+  std::string details = CardLines(result, "  ");
+  if (options.explain) {
+    details += ExplainLuma(luma, "  ") + ExplainInterlace(frame.interlace, "  ") +
+               ExplainLocate(result, options.limits, "  ");
+  }
+  PrintAnswer(answers, path + ": " + LocateAnswer(result, frame.width, frame.height), details);
 }
 
 void PrintComparisonAnswer(const ToolOptions& options, Comparison kind, const std::string& pair,

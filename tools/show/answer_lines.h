@@ -1,4 +1,5 @@
-// answer_lines.h -- the answer of `in`, `change` and `still` for one input, as the user asked
+// answer_lines.h -- the answer of `in`, `locate`, `change` and `still` for one input, as the
+// user asked
 #ifndef BIZCARD_TOOL_ANSWER_LINES_H
 #define BIZCARD_TOOL_ANSWER_LINES_H
 
@@ -18,6 +19,12 @@ namespace bizcard_tool {
 void PrintPresenceAnswer(const ToolOptions& options, const std::string& path,
                          const std::string& input, const LumaNote& luma, const GreyFrame& frame,
                          const bizcard_presence_result& result);
+
+// An answer of `locate` on the answer stream: "FILE: 1 (2 cards)" and a line a card, or
+// "FILE: cannot judge: REASON"; with --explain its figures, with --json one object.
+void PrintLocateAnswer(const ToolOptions& options, const std::string& path,
+                       const std::string& input, const LumaNote& luma, const GreyFrame& frame,
+                       const bizcard_locate_result& result);
 
 // The answer of `change` or `still` on standard output, as `in` prints its own: `pair` the
 // JSON members naming both files, `subject` "CURRENT vs PREVIOUS".

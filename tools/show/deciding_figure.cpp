@@ -78,6 +78,13 @@ std::string CannotJudgeReason(int status, int width, int height) {
     case BIZCARD_NOTHING_COMPARED:
       return "nothing compared: the window holds no place in a frame " + Num(width) +
              " columns wide";
+    case BIZCARD_FRAME_TOO_SMALL:
+      return "frame smaller than " + Num(BIZCARD_LOCATE_MIN_SIDE) + " x " +
+             Num(BIZCARD_LOCATE_MIN_SIDE) + " pixels" + size;
+    case BIZCARD_FRAME_TOO_LARGE:
+      return "frame larger than the locator takes (" + Num(BIZCARD_LOCATE_MAX_WIDTH) +
+             " columns, " + Num(BIZCARD_LOCATE_MAX_HEIGHT) + " rows, " +
+             Num(int64_t{BIZCARD_LOCATE_MAX_PIXELS}) + " pixels)" + size;
     default:
       return bizcard_status_text(status) + size;
   }

@@ -1,7 +1,10 @@
 // evaluate_report.cpp -- confusion tables and the disagreements, with their frames, as HTML
 #include "show/evaluate_report.h"
 
+#include <utility>
+
 #include "show/html_report.h"
+#include "show/locate_evaluation.h"
 
 namespace bizcard_tool {
 namespace {
@@ -43,6 +46,42 @@ std::string ConfusionTable(const Evaluation& ev, Question q) {
   return html + "</table>\n";
 }
 
+// The locator's tables beside the presence test's and its counts, one line each.
+std::string LocateSection(const Evaluation& ev) {
+  const LocateTally& t = ev.located;
+  std::string html = "<h2>locate: where do the cards lie in the image?</h2>\n";
+  if (t.labels == 0) {
+    return html + "<p class=\"meta\">No frame is labelled for the locator.</p>\n";
+  }
+  html += "<p class=\"meta\">" + Count(t.labels) + " labelled, " + Count(t.agreed) +
+          " agree</p>\n<table class=\"confusion\" data-question=\"locate\"><tr><th></th>"
+          "<th>answered yes</th><th>answered no</th><th>cannot judge</th></tr>";
+  for (const auto& [name, table] : {std::pair{"locate", &t.located}, {"in", &t.present}}) {
+    for (int row = 0; row < 2; ++row) {
+      html += std::string("<tr><th>") + name + (row == 0 ? ", expected yes" : ", expected no") +
+              "</th>";
+      for (const Answer a : kAnswers) {
+        const int64_t count = (*table)[row][static_cast<int>(a)];
+        const bool agree = (row == 0 && a == Answer::kYes) || (row == 1 && a == Answer::kNo);
+        html += "<td class=\"" +
+                std::string(agree       ? "agree"
+                            : count > 0 ? "disagree some"
+                                        : "disagree") +
+                "\">" + Count(count) + "</td>";
+      }
+      html += "</tr>";
+    }
+  }
+  html += "</table>\n<ul id=\"locate-counts\">";
+  std::string lines = LocateCountLines(t);
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    html += "<li>" + HtmlText(lines.substr(at + 2, end - at - 2)) + "</li>";
+    at = end + 1;
+  }
+  return html + "</ul>\n";
+}
+
 std::string DisagreementArticle(const JudgedItem& item) {
   std::string words;
   for (const Question q : kQuestions) {
@@ -53,6 +92,15 @@ std::string DisagreementArticle(const JudgedItem& item) {
     words += "<p class=\"why\" data-question=\"" + std::string(QuestionName(q)) + "\"><b>" +
              QuestionName(q) + "</b>: " + AnswerWords(q, j.answer) + ", expected " +
              (j.expected == Expected::kYes ? "yes" : "no") + "<br>" + HtmlText(j.decision) + "</p>";
+  }
+  if (item.locate.asked && !item.locate.agrees) {
+    std::string problems;
+    for (const std::string& problem : item.locate.problems) {
+      problems += "<br>" + HtmlText(problem);
+    }
+    words += "<p class=\"why\" data-question=\"locate\"><b>locate</b>: " +
+             std::string(item.locate.withCards ? "the cards as labelled" : "a card there or not") +
+             problems + "</p>";
   }
   if (words.empty()) {
     return "";
@@ -72,6 +120,7 @@ std::string DisagreementArticle(const JudgedItem& item) {
 }  // namespace
 
 bool WriteEvaluateReport(const std::string& path, const Evaluation& ev, std::string* reason) {
+  const int64_t locateDisagreed = ev.located.labels - ev.located.agreed;
   std::string body = "<h1>bizcard evaluate: " + HtmlText(ev.labelsPath) + "</h1>\n";
   body += "<p class=\"meta\">bizcard " + HtmlText(bizcard_version()) + " &middot; " +
           Count(static_cast<int64_t>(ev.items.size())) + " labelled lines, " + Count(ev.answers) +
@@ -83,11 +132,23 @@ bool WriteEvaluateReport(const std::string& path, const Evaluation& ev, std::str
     body += "<p class=\"verdict bad\">" + Count(ev.disagreements) + " of " + Count(ev.answers) +
             " answers disagree with the labels.</p>\n";
   }
+  if (ev.locate) {
+    body +=
+        std::string("<p class=\"verdict ") + (locateDisagreed == 0 ? "ok" : "bad") +
+        "\" id=\"locate-verdict\">The locator " +
+        (locateDisagreed == 0 ? "agrees with all " + Count(ev.located.labels)
+                              : "disagrees with " + OfCount(locateDisagreed, ev.located.labels)) +
+        " labels.</p>\n";
+  }
   for (const Question q : kQuestions) {
     body += ConfusionTable(ev, q);
   }
-  if (ev.disagreements > 0) {
-    body += "<h2>Disagreements</h2>\n" + OverlayLegendHtml() + "\n<section id=\"disagreements\">";
+  if (ev.locate) {
+    body += LocateSection(ev);
+  }
+  if (ev.disagreements > 0 || locateDisagreed > 0) {
+    body += "<h2>Disagreements</h2>\n" + OverlayLegendHtml() +
+            (ev.locate ? CardLegendHtml(true) : "") + "\n<section id=\"disagreements\">";
     for (const JudgedItem& item : ev.items) {
       body += DisagreementArticle(item);
     }
@@ -109,8 +170,8 @@ bool WriteEvaluateReport(const std::string& path, const Evaluation& ev, std::str
     }
     body += "</ul>\n";
   }
-  return WriteReportFile(path, HtmlDocument("bizcard evaluate: " + ev.labelsPath, body, ""),
-                         reason);
+  return WriteReportFile(
+      path, HtmlDocument("bizcard evaluate: " + ev.labelsPath, body, "", ev.locate), reason);
 }
 
 }  // namespace bizcard_tool

@@ -1,6 +1,9 @@
 // evaluation.cpp -- the words of an evaluation's questions and answers
 #include "show/evaluation.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace bizcard_tool {
 
 const char* QuestionText(Question question) {
@@ -49,6 +52,27 @@ const char* AnswerWords(Question question, Answer answer) {
       return yes ? "still" : "not still";
   }
   return "";
+}
+
+CornerSummary SummariseCorners(const LocateTally& tally) {
+  CornerSummary summary;
+  std::vector<double> errors = tally.cornerErrors;
+  summary.count = errors.size();
+  if (errors.empty()) {
+    return summary;
+  }
+  std::sort(errors.begin(), errors.end());
+  // The nearest rank: the smallest error that at least the share of them does not exceed.
+  const auto rank = [&errors](int percent) {
+    const size_t n = errors.size();
+    const size_t at = (n * static_cast<size_t>(percent) + 99) / 100;
+    return errors[std::max<size_t>(at, 1) - 1];
+  };
+  summary.median = rank(50);
+  summary.p95 = rank(95);
+  summary.within = static_cast<size_t>(std::count_if(
+      errors.begin(), errors.end(), [](double e) { return e * 100 <= kCloseCornerPercent; }));
+  return summary;
 }
 
 std::string Subject(const LabelledItem& item) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bizcard_analysis.h"
 #include "read/labels.h"
 #include "show/html_report.h"
 
@@ -31,10 +32,66 @@ struct JudgedQuestion {
   std::string figures;   // the JSON members of the answer with every figure
 };
 
+// ---------------------------------------------------------------------------------------
+// The card locator's part: a line's cards cell (or, without one, its card cell) against the
+// cards bizcard_locate found in the image.
+
+// A card found is a labelled card when their corners lie, on average, within this share of
+// the labelled card's diagonal of each other (in percent).
+inline constexpr int kCardMatchPercent = 10;
+// A matched card's corners agree when they lie within this share of its diagonal.
+inline constexpr int kCloseCornerPercent = 2;
+
+// A labelled card and what the locator made of it.
+struct TrueCard {
+  LabelledCard card;
+  bool found = false;       // a card found matches it
+  size_t foundIndex = 0;    // which, when found
+  double error = 0;         // mean corner distance over the diagonal, when found
+  bool flagsAgree = false;  // the found card's cut and covered are the labelled ones
+};
+
+struct LocateJudgement {
+  bool asked = false;         // the line has a cards or card label and its image was read
+  bool withCards = false;     // the cards cell (else the card cell's yes or no)
+  bool expectedCard = false;  // a card lies in the image, by the label
+  Answer answer = Answer::kCannotJudge;    // the locator's: a card found or not
+  Answer presence = Answer::kCannotJudge;  // the presence test's on the same image
+  std::vector<bizcard_card> found;         // the locator's cards, best first
+  std::vector<TrueCard> truth;             // the labelled cards, as the cell lists them
+  std::vector<size_t> extras;              // found cards that are no labelled card
+  std::string decision;                    // the locator's deciding figure
+  std::string figures;                     // the JSON members of its answer
+  std::vector<std::string> problems;       // every disagreement, in words
+  bool agrees = false;
+};
+
+// The locator's counts over all its labels.
+struct LocateTally {
+  int64_t labels = 0;  // lines judged
+  int64_t agreed = 0;
+  int64_t wholeCards = 0;    // labelled cards neither cut nor covered
+  int64_t wholeFound = 0;    // of those, found
+  int64_t wholeFlagged = 0;  // of those found, with the flags right (neither)
+  int64_t markedCards = 0;   // labelled cut or covered
+  int64_t markedFound = 0;
+  int64_t markedFlagged = 0;  // of those found, with the flags right
+  int64_t cardFree = 0;       // lines labelled without a card
+  int64_t falseAlarms = 0;    // of those, with a card found
+  int64_t extraCards = 0;     // cards found beside the labelled ones, in frames with cards
+  int64_t cannotJudge = 0;    // lines the locator could not judge
+  // Frames by label (a card or none) and answer, for the locator and for the presence test
+  // on the same frames, as the confusion tables count them.
+  int64_t located[2][kAnswerCount] = {};
+  int64_t present[2][kAnswerCount] = {};
+  std::vector<double> cornerErrors;  // every found card's, over its diagonal
+};
+
 struct JudgedItem {
   LabelledItem label;
   std::string trouble;  // why the frames could not be read; "" when they were
   JudgedQuestion questions[kQuestionCount];
+  LocateJudgement locate;
   std::vector<Thumbnail> thumbnails;  // with --report, for a disagreement: image (and previous)
 };
 
@@ -48,6 +105,8 @@ struct Evaluation {
   int64_t troubles = 0;          // items whose frames could not be read
   size_t thumbnails = 0;         // thumbnails made for the report
   size_t thumbnailsLeftOut = 0;  // lines with a disagreement shown without them (the cap)
+  bool locate = false;           // the locator was asked (--locate or a cards column)
+  LocateTally located;
 };
 
 // Whether an answer agrees: yes for yes, no for no; "cannot judge" never does.
@@ -58,6 +117,16 @@ const char* QuestionText(Question question);
 
 // "yes", "no", "cannotJudge": the answer's name in JSON.
 const char* AnswerName(Answer answer);
+
+// The corner errors of a tally: median and 95th percentile (by nearest rank), as shares of
+// the diagonal, and how many lie within kCloseCornerPercent; all 0 without any.
+struct CornerSummary {
+  double median = 0;
+  double p95 = 0;
+  size_t within = 0;
+  size_t count = 0;
+};
+CornerSummary SummariseCorners(const LocateTally& tally);
 
 // "card found" / "no card found" / "cannot judge", "changed" / "not changed" / "cannot
 // judge a change", "still" / "not still" / "cannot judge stillness".

@@ -60,8 +60,16 @@ std::string OptionLines(const HelpTables& tables, unsigned bit) {
       continue;
     }
     const std::vector<std::string> lines = SplitLines(row.help);
-    out += "  " + Padded(Label(row), kOptionColumn) + lines[0] + "\n";
-    for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string label = Label(row);
+    // A label too long for the column stands on a line of its own, its text below it.
+    size_t first = 0;
+    if (label.size() + 2 > kOptionColumn) {
+      out += "  " + label + "\n";
+    } else {
+      out += "  " + Padded(label, kOptionColumn) + lines[0] + "\n";
+      first = 1;
+    }
+    for (size_t i = first; i < lines.size(); ++i) {
       out += std::string(kOptionColumn + 2, ' ') + lines[i] + "\n";
     }
   }
@@ -196,6 +204,7 @@ std::string ValueCases(const HelpTables& tables) {
             std::string("_bizcard_reply -W '") + (row.choices != nullptr ? row.choices : "") + "'";
         break;
       case ValueKind::kNumber:
+      case ValueKind::kFigure:
       case ValueKind::kNone:
         out += "COMPREPLY=()";
         break;

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <new>
 
+#include "show/card_overlay.h"
 #include "show/encoded_bytes.h"
+#include "show/locate_report.h"
 #include "show/overlay.h"
 #include "show/report.h"
 #include "show/whole_file.h"
@@ -78,6 +81,14 @@ table.confusion td.agree { background: #e3f4f1; } table.confusion td.disagree.so
 .disagreement .words { flex: 1; }
 .verdict.ok { color: #1f7a6d; } .verdict.bad { color: #b3441a; }
 .note { color: #8a4b00; }
+)css";
+
+// The cards' outlines, added to the style only on pages that draw them.
+const char kCardStyle[] =
+    R"css(figure.thumb polygon { fill: none; stroke-width: 2px; vector-effect: non-scaling-stroke;
+                       pointer-events: all; }
+figure.thumb polygon.truth { stroke: #00e5ff; stroke-dasharray: 5 3; }
+.o-truth { --swatch: #00e5ff; }
 )css";
 
 // Pixels of page width a thumbnail's caption gets at least.
@@ -306,6 +317,55 @@ void AddWindowOverlay(const bizcard_compare_result& result, Thumbnail* thumbnail
   }
 }
 
+void AddCardOverlay(const bizcard_locate_result& result, Thumbnail* thumbnail) {
+  for (size_t i = 0; result.cards != nullptr && i < result.cards_written; ++i) {
+    const bizcard_card& card = result.cards[i];
+    OverlayOutline outline;
+    std::copy(std::begin(card.corners), std::end(card.corners), outline.corners);
+    outline.title = "card " + std::to_string(i + 1) + ": score " +
+                    FixedDecimals(card.score, kTextDecimals) + ", " + CardFlags(card);
+    outline.colour = CardColourHex(card);
+    thumbnail->outlines.push_back(outline);
+  }
+}
+
+void AddLabelledCards(const std::vector<LabelledCard>& cards, Thumbnail* thumbnail) {
+  for (size_t i = 0; i < cards.size(); ++i) {
+    OverlayOutline outline;
+    for (size_t k = 0; k < 4; ++k) {
+      outline.corners[k] = {cards[i].corners[k].x, cards[i].corners[k].y};
+    }
+    outline.kind = "truth";
+    bizcard_card flags{};
+    flags.cut = cards[i].cut ? 1 : 0;
+    flags.covered = cards[i].covered ? 1 : 0;
+    outline.title = "card " + std::to_string(i + 1) + " as labelled: " + CardFlags(flags);
+    thumbnail->outlines.push_back(outline);
+  }
+}
+
+namespace {
+
+std::string OutlineHtml(const OverlayOutline& o) {
+  std::string points;
+  for (const bizcard_point& p : o.corners) {
+    points += points.empty() ? "" : " ";
+    points += FixedDecimals(p.x, kTextDecimals);
+    points += ',';
+    points += FixedDecimals(p.y, kTextDecimals);
+  }
+  std::string html = "<polygon class=\"";
+  html += o.kind;
+  html += "\" points=\"" + points + "\"" +
+          (o.colour.empty() ? "" : " style=\"stroke:" + o.colour + "\"") + ">";
+  if (!o.title.empty()) {
+    html += "<title>" + HtmlText(o.title) + "</title>";
+  }
+  return html + "</polygon>";
+}
+
+}  // namespace
+
 std::string ThumbnailHtml(const Thumbnail& t, const std::string& captionHtml) {
   // Shown at one and a half times its size: large enough to see a card, small enough for a row.
   // The caption keeps a readable width beside a narrow frame.
@@ -327,6 +387,9 @@ std::string ThumbnailHtml(const Thumbnail& t, const std::string& captionHtml) {
       html += "<title>" + HtmlText(r.title) + "</title>";
     }
     html += "</rect>";
+  }
+  for (const OverlayOutline& outline : t.outlines) {
+    html += OutlineHtml(outline);
   }
   html += "</svg></div><figcaption>" + captionHtml;
   if (t.boxesLeftOut > 0) {
@@ -354,15 +417,31 @@ std::string OverlayLegendHtml() {
   return html + "</div>";
 }
 
+std::string CardLegendHtml(bool truth) {
+  std::string html = "<div class=\"legend\">";
+  bizcard_card card{};
+  for (const int style : {0, 1, 2}) {
+    card.cut = style == 1 ? 1 : 0;
+    card.covered = style == 2 ? 1 : 0;
+    html += "<span style=\"--swatch:" + CardColourHex(card) +
+            "\">card found: " + CardStyleLabel(card) + "</span>";
+  }
+  if (truth) {
+    html += "<span class=\"o-truth\">card as labelled (dashed)</span>";
+  }
+  return html + "</div>";
+}
+
 std::string HtmlDocument(const std::string& title, const std::string& bodyHtml,
-                         const std::string& script) {
+                         const std::string& script, bool cardOutlines) {
   // Nothing may be fetched: pictures are data URIs, style and script are inline.
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "img-src data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
-      HtmlText(title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" + bodyHtml;
+      HtmlText(title) + "</title>\n<style>" + kStyle + (cardOutlines ? kCardStyle : "") +
+      "</style>\n</head>\n<body>\n" + bodyHtml;
   if (!script.empty()) {
     html += "<script>\n" + script + "</script>\n";
   }

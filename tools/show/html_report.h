@@ -15,6 +15,7 @@
 
 #include "bizcard_analysis.h"
 #include "read/grey_image.h"
+#include "read/labels.h"
 
 namespace bizcard_tool {
 
@@ -38,6 +39,16 @@ struct OverlayRect {
   std::string colour;  // "#rrggbb" for a component box, else "" (the kind's colour)
 };
 
+// A card's outline over a thumbnail, its corners in frame pixel coordinates (as the locator
+// gives them: pixel (r, c) covers [c, c + 1] x [r, r + 1]), drawn in the style of `kind`:
+// "card" (found, in `colour`) or "truth" (as labelled).
+struct OverlayOutline {
+  bizcard_point corners[4] = {};
+  const char* kind = "card";
+  std::string title;
+  std::string colour;  // "#rrggbb" for a found card, else ""
+};
+
 struct Thumbnail {
   int32_t frameWidth = 0;  // the frame's size: the overlay's coordinates
   int32_t frameHeight = 0;
@@ -45,7 +56,8 @@ struct Thumbnail {
   int32_t height = 0;
   std::string dataUri;  // "data:image/png;base64,..."
   std::vector<OverlayRect> rects;
-  size_t boxesLeftOut = 0;  // component boxes not drawn (kMaxThumbnailBoxes)
+  std::vector<OverlayOutline> outlines;  // cards, at most BIZCARD_MAX_CARDS of each kind
+  size_t boxesLeftOut = 0;               // component boxes not drawn (kMaxThumbnailBoxes)
 };
 
 // Text for HTML element content or a quoted attribute value: & < > " ' escaped, control
@@ -66,19 +78,30 @@ bool MakeThumbnail(const GreyFrame& frame, Thumbnail* thumbnail, std::string* re
 void AddPresenceOverlay(const bizcard_presence_result& result, Thumbnail* thumbnail);
 void AddWindowOverlay(const bizcard_compare_result& result, Thumbnail* thumbnail);
 
+// The cards the locator found, each in the colour of its flags (card_overlay.h), titled with
+// its number, score and flags.
+void AddCardOverlay(const bizcard_locate_result& result, Thumbnail* thumbnail);
+
+// The cards as a labels file gives them, dashed, each titled with its number and flags.
+void AddLabelledCards(const std::vector<LabelledCard>& cards, Thumbnail* thumbnail);
+
 // A <figure class="thumb"> with the picture, its overlay and `captionHtml` (already HTML).
 std::string ThumbnailHtml(const Thumbnail& thumbnail, const std::string& captionHtml);
 
-// The whole page: doctype, head with the shared style, the policy and `title`, then
-// `bodyHtml` and `script` (JavaScript, may be empty) inline.
+// The whole page: doctype, head with the shared style (with `cardOutlines`, the style of the
+// cards' outlines too), the policy and `title`, then `bodyHtml` and `script` (JavaScript,
+// may be empty) inline.
 std::string HtmlDocument(const std::string& title, const std::string& bodyHtml,
-                         const std::string& script);
+                         const std::string& script, bool cardOutlines = false);
 
 // Writes `html` to `path` whole or not at all (a temporary file beside it, renamed).
 bool WriteReportFile(const std::string& path, const std::string& html, std::string* reason);
 
 // The legend of the overlay colours, as HTML.
 std::string OverlayLegendHtml();
+
+// The legend of the cards' outlines, as HTML; with `truth`, the labelled cards' too.
+std::string CardLegendHtml(bool truth);
 
 // "1.2 MB", "340 kB": for telling the user what was written.
 std::string ByteSize(size_t bytes);

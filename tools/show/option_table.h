@@ -22,7 +22,8 @@ inline constexpr unsigned kForChange = 1U << 2;
 inline constexpr unsigned kForStill = 1U << 3;
 inline constexpr unsigned kForWatch = 1U << 4;
 inline constexpr unsigned kForEvaluate = 1U << 5;
-inline constexpr unsigned kForAnalyses = kForIn | kForChange | kForStill | kForWatch;
+inline constexpr unsigned kForLocate = 1U << 6;
+inline constexpr unsigned kForAnalyses = kForIn | kForChange | kForStill | kForWatch | kForLocate;
 
 struct CommandSpec {
   const char* name;      // "in"
@@ -34,7 +35,9 @@ struct CommandSpec {
 };
 
 // What an option's value is, for the completion to offer: files, directories or words.
-enum class ValueKind : uint8_t { kNone, kFile, kDirectory, kChoice, kNumber };
+// kNumber is a number of seconds, kFigure one of the locator's limits (checked by main.cpp
+// against its own range).
+enum class ValueKind : uint8_t { kNone, kFile, kDirectory, kChoice, kNumber, kFigure };
 
 // One row of the option table. An option may have several rows, one for each wording of
 // its help (the tool's help, then commands that describe it differently); every row of a

@@ -7,15 +7,9 @@
 
 #include "bizcard_analysis.h"
 #include "read/grey_image.h"
+#include "show/canvas.h"
 
 namespace bizcard_tool {
-
-enum class OverlayFormat : uint8_t { kPng, kJpeg, kBmp };
-
-// The format that `path`'s extension names, in any case: .png, .jpg / .jpeg, .bmp; "-"
-// (standard output) is PNG. False for any other name, so that a picture is never written
-// in a format its name does not say.
-bool OverlayFormatFor(const std::string& path, OverlayFormat* format);
 
 // Writes `frame` in colour with the scanned band outlined (blue), the labelling margin
 // (yellow) and the component boxes, accepted ones green and each rejected one in the colour

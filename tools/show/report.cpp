@@ -60,20 +60,12 @@ std::string StatusMember(const Result& r) {
 
 template <class Result>
 std::string DumpMembers(const Result& r) {
-  return ",\"dumpsWritten\":" + Num(r.dumps_written) + ",\"dumpsFailed\":" + Num(r.dumps_failed) +
-         ",\"dumpFailure\":\"" + DumpFailureName(r.dump_failure) + "\"";
+  return DumpJsonMembers(r.dumps_written, r.dumps_failed, r.dump_failure);
 }
 
-// A line for the bitmaps that could not be written, with the reason of the first; nothing
-// when every one was.
 template <class Result>
 std::string DumpLine(const Result& r, const std::string& in) {
-  if (r.dumps_failed == 0) {
-    return "";
-  }
-  return in + "bitmaps: " + Num(r.dumps_written) + " written, " + Num(r.dumps_failed) +
-         " could not be written; the first: " + DumpFailureName(r.dump_failure) + " (" +
-         bizcard_dump_text(r.dump_failure) + ")\n";
+  return ExplainDumps(r.dumps_written, r.dumps_failed, r.dump_failure, in);
 }
 
 const char* Verdict(bool met) {
@@ -226,6 +218,20 @@ const char* RefusalName(int status) {
 
 }  // namespace
 
+std::string DumpJsonMembers(int written, int failed, int failure) {
+  return ",\"dumpsWritten\":" + Num(written) + ",\"dumpsFailed\":" + Num(failed) +
+         ",\"dumpFailure\":\"" + DumpFailureName(failure) + "\"";
+}
+
+std::string ExplainDumps(int written, int failed, int failure, const std::string& indent) {
+  if (failed == 0) {
+    return "";
+  }
+  return indent + "bitmaps: " + Num(written) + " written, " + Num(failed) +
+         " could not be written; the first: " + DumpFailureName(failure) + " (" +
+         bizcard_dump_text(failure) + ")\n";
+}
+
 const char* PresenceWord(int answer) {
   return answer != 0 ? "card present" : "no card";
 }
@@ -349,6 +355,10 @@ const char* StatusName(int status) {
       return "nothing_compared";
     case BIZCARD_BAD_RECORD:
       return "bad_record";
+    case BIZCARD_FRAME_TOO_SMALL:
+      return "frame_too_small";
+    case BIZCARD_FRAME_TOO_LARGE:
+      return "frame_too_large";
     default:
       return "unknown";
   }

@@ -33,6 +33,12 @@ const char* ScreeningName(int screening);
 // same on every system.
 const char* DumpFailureName(int failure);
 
+// The bitmaps of a call in JSON (",\"dumpsWritten\":..,\"dumpsFailed\":..,\"dumpFailure\":..",
+// with the leading comma), and for --explain the line naming those that could not be
+// written, with the first one's reason ("" when every one was).
+std::string DumpJsonMembers(int written, int failed, int failure);
+std::string ExplainDumps(int written, int failed, int failure, const std::string& indent);
+
 // The figures behind an answer as indented lines of text, each ending in '\n'.
 std::string ExplainPresence(const bizcard_presence_result& result, const char* indent);
 std::string ExplainComparison(Comparison kind, const bizcard_compare_result& result,

@@ -8,12 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "bizcard_analysis.h"
+
 namespace bizcard_tool {
 
 // Exit status, as grep has it.
 inline constexpr int kExitYes = 0;
 inline constexpr int kExitNo = 1;
 inline constexpr int kExitTrouble = 2;
+
+// The card locator's limits as the command line set them (the library's defaults unless
+// given); main.cpp checks them before any command runs.
+struct LocateLimits {
+  double minAreaShare = BIZCARD_LOCATE_MIN_AREA_SHARE;
+  double maxAreaShare = BIZCARD_LOCATE_MAX_AREA_SHARE;
+  double minProportion = BIZCARD_LOCATE_MIN_PROPORTION;
+  double maxProportion = BIZCARD_LOCATE_MAX_PROPORTION;
+  double minScore = BIZCARD_LOCATE_MIN_SCORE;
+};
 
 struct ToolOptions {
   std::string command;
@@ -28,7 +40,14 @@ struct ToolOptions {
   std::string idle;           // --idle as given
   double idleSeconds = 0;     // its value; 0 waits for ever
   bool report = false;        // --report: write an HTML report to reportPath
+  bool locate = false;        // --locate: `watch` and `evaluate` ask the card locator too
   std::string reportPath;
+  std::string minArea;  // the locator's options as given ("" when not)
+  std::string maxArea;
+  std::string minProportion;
+  std::string maxProportion;
+  std::string minScore;
+  LocateLimits limits;  // their values
   std::vector<std::string> operands;
 };
 

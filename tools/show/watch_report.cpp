@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "show/deciding_figure.h"
+#include "show/locate_report.h"
 #include "show/report.h"
 
 namespace bizcard_tool {
@@ -14,7 +15,8 @@ namespace {
 constexpr int kCard = 0;
 constexpr int kChange = 1;
 constexpr int kStill = 2;
-constexpr const char* kQuestionNames[] = {"card", "change", "still"};
+constexpr int kLocate = 3;
+constexpr const char* kQuestionNames[kReportAnswers] = {"card", "change", "still", "locate"};
 // Sources named in the report's title; the rest are counted.
 constexpr size_t kNamedSources = 3;
 
@@ -86,6 +88,20 @@ const char kScript[] = R"js(
 })();
 )js";
 
+// The script of a report with the locator's answers: a fourth name, and every answer shown.
+std::string LocateScript() {
+  std::string script = kScript;
+  const std::pair<const char*, const char*> changes[] = {
+      {"var names = [\"card\", \"change\", \"still\"];",
+       "var names = [\"card\", \"change\", \"still\", \"locate\"];"},
+      {"for (var q = 0; q < 3; q++) {", "for (var q = 0; q < f.answers.length; q++) {"},
+  };
+  for (const auto& [from, to] : changes) {
+    script.replace(script.find(from), std::string(from).size(), to);
+  }
+  return script;
+}
+
 BandAnswer AnswerOf(int status, int answer) {
   if (status != BIZCARD_JUDGED) {
     return BandAnswer::kCannotJudge;
@@ -104,9 +120,15 @@ const char* Digit(BandAnswer answer) {
 const char* AnswerWords(int question, BandAnswer answer) {
   switch (answer) {
     case BandAnswer::kYes:
-      return question == kCard ? "card present" : question == kChange ? "changed" : "still";
+      return question == kCard     ? "card present"
+             : question == kChange ? "changed"
+             : question == kStill  ? "still"
+                                   : "cards found";
     case BandAnswer::kNo:
-      return question == kCard ? "no card" : question == kChange ? "not changed" : "not still";
+      return question == kCard     ? "no card"
+             : question == kChange ? "not changed"
+             : question == kStill  ? "not still"
+                                   : "no card found";
     case BandAnswer::kCannotJudge:
       return "cannot judge";
     case BandAnswer::kMixed:
@@ -114,7 +136,12 @@ const char* AnswerWords(int question, BandAnswer answer) {
     case BandAnswer::kNone:
       break;
   }
-  return question == kCard ? "no answer" : "no frame before";
+  return question == kCard || question == kLocate ? "no answer" : "no frame before";
+}
+
+// The answers a report keeps: the three, and the locator's when it was asked.
+int AnswerCount(const WatchReport& report) {
+  return report.locate ? kReportAnswers : kPlottedShares;
 }
 
 void SetComparison(Comparison kind, const bizcard_compare_result* result, const GreyFrame& frame,
@@ -155,12 +182,14 @@ void Absorb(WatchColumn* into, const WatchColumn& next) {
   if (into->error.empty()) {
     into->error = next.error;
   }
-  for (int q = 0; q < 3; ++q) {
+  for (int q = 0; q < kReportAnswers; ++q) {
     into->answers[q] = Combined(into->answers[q], next.answers[q]);
     for (int a = 0; a < 4; ++a) {
       into->tally[q][a] += next.tally[q][a];
     }
     into->decisions[q].clear();
+  }
+  for (int q = 0; q < kPlottedShares; ++q) {
     if (next.kinds[q] == PointKind::kValue && into->kinds[q] == PointKind::kValue) {
       into->lows[q] = std::min(into->lows[q], next.lows[q]);
       into->shares[q] = std::max(into->shares[q], next.shares[q]);
@@ -205,7 +234,7 @@ std::string RunAnswers(const WatchColumn& c, int q) {
   return words.empty() ? AnswerWords(q, BandAnswer::kNone) : words;
 }
 
-std::string ColumnJson(const WatchColumn& c) {
+std::string ColumnJson(const WatchColumn& c, int answerCount) {
   std::string label = c.count > 1 ? c.label + " \u2026 " + c.lastLabel : c.label;
   std::string json = "{\"label\":" + JsonString(label);
   if (c.gaps == c.count) {
@@ -214,13 +243,13 @@ std::string ColumnJson(const WatchColumn& c) {
            "}";
   }
   json += ",\"answers\":[";
-  for (int q = 0; q < 3; ++q) {
+  for (int q = 0; q < answerCount; ++q) {
     json += std::string(q == 0 ? "" : ",") +
             JsonString(c.count > 1 ? RunAnswers(c, q) : AnswerWords(q, c.answers[q]));
   }
   json += "],\"why\":[";
-  for (int q = 0; q < 3; ++q) {
-    const bool range = c.count > 1 && c.kinds[q] == PointKind::kValue;
+  for (int q = 0; q < answerCount; ++q) {
+    const bool range = c.count > 1 && q < kPlottedShares && c.kinds[q] == PointKind::kValue;
     json += q == 0 ? "" : ",";
     json +=
         JsonString(range ? Percent(c.lows[q]) + "-" + Percent(c.shares[q]) + " %" : c.decisions[q]);
@@ -237,7 +266,7 @@ std::string FramesJson(const WatchReport& report) {
   std::string json = "[";
   for (size_t i = 0; i < report.columns.size(); ++i) {
     json += i == 0 ? "" : ",\n";
-    json += ColumnJson(report.columns[i]);
+    json += ColumnJson(report.columns[i], AnswerCount(report));
   }
   return json + "]";
 }
@@ -282,6 +311,15 @@ FramePlot PlotOf(const WatchReport& report) {
     plot.series.push_back(std::move(s));
     plot.bands.push_back(std::move(band));
   }
+  if (report.locate) {
+    AnswerBand band;
+    band.key = kQuestionNames[kLocate];
+    band.label = kQuestionNames[kLocate];
+    for (const WatchColumn& c : report.columns) {
+      band.answers.push_back(c.answers[kLocate]);
+    }
+    plot.bands.push_back(std::move(band));
+  }
   return plot;
 }
 
@@ -321,7 +359,8 @@ std::string FlipsHtml(const WatchReport& report) {
   if (report.flipCount == 0) {
     return html + "<p class=\"meta\" id=\"no-flips\">No answer flips in these frames.</p>\n";
   }
-  html += OverlayLegendHtml() + "\n<div class=\"thumbs\" id=\"flips\">";
+  html += OverlayLegendHtml() + (report.locate ? CardLegendHtml(false) : "") +
+          "\n<div class=\"thumbs\" id=\"flips\">";
   for (const WatchFlip& flip : report.flips) {
     const std::string caption =
         "<b>frame " + Number(flip.frame) + "</b> " + HtmlText(flip.label) + "<br>" + flip.what;
@@ -347,9 +386,35 @@ std::string FlipsHtml(const WatchReport& report) {
 
 }  // namespace
 
+namespace {
+
+// The answers that flipped against each question's answer before, in words ("card 0 → 1:
+// ..."), counted into the report; `flipped` by question.
+std::string Flips(WatchReport* report, WatchColumn* f, bool (&flipped)[kReportAnswers]) {
+  std::string what;
+  for (int q = 0; q < AnswerCount(*report); ++q) {
+    ++f->tally[q][static_cast<int>(f->answers[q])];
+    report->yes[q] += f->answers[q] == BandAnswer::kYes ? 1 : 0;
+    if (!Judged(f->answers[q])) {
+      continue;
+    }
+    if (Judged(report->last[q]) && report->last[q] != f->answers[q]) {
+      flipped[q] = true;
+      what += std::string(what.empty() ? "" : "<br>") + kQuestionNames[q] + " " +
+              Digit(report->last[q]) + " &rarr; " + Digit(f->answers[q]) + ": " +
+              HtmlText(f->decisions[q]);
+    }
+    report->last[q] = f->answers[q];
+  }
+  return what;
+}
+
+}  // namespace
+
 void AddReportFrame(WatchReport* report, const std::string& label, const GreyFrame& frame,
                     const bizcard_presence_result& presence, const bizcard_compare_result* change,
-                    const bizcard_compare_result* still) {
+                    const bizcard_compare_result* still, const bizcard_locate_result* locate,
+                    const LocateLimits& limits) {
   WatchColumn f;
   f.first = report->frames;
   f.label = label;
@@ -365,24 +430,16 @@ void AddReportFrame(WatchReport* report, const std::string& label, const GreyFra
   f.decisions[kCard] = PresenceDecision(presence, frame.width, frame.height);
   SetComparison(Comparison::kChange, change, frame, kChange, &f);
   SetComparison(Comparison::kStill, still, frame, kStill, &f);
+  if (locate != nullptr) {
+    report->locate = true;
+    f.answers[kLocate] = AnswerOf(locate->status, locate->answer);
+    f.decisions[kLocate] = LocateDecision(*locate, limits, frame.width, frame.height);
+  }
 
   WatchFlip flip;
   flip.frame = report->frames;
-  bool flipped[3] = {};
-  for (int q = 0; q < 3; ++q) {
-    ++f.tally[q][static_cast<int>(f.answers[q])];
-    report->yes[q] += f.answers[q] == BandAnswer::kYes ? 1 : 0;
-    if (!Judged(f.answers[q])) {
-      continue;
-    }
-    if (Judged(report->last[q]) && report->last[q] != f.answers[q]) {
-      flipped[q] = true;
-      flip.what += std::string(flip.what.empty() ? "" : "<br>") + kQuestionNames[q] + " " +
-                   Digit(report->last[q]) + " &rarr; " + Digit(f.answers[q]) + ": " +
-                   HtmlText(f.decisions[q]);
-    }
-    report->last[q] = f.answers[q];
-  }
+  bool flipped[kReportAnswers] = {};
+  flip.what = Flips(report, &f, flipped);
   if (!flip.what.empty()) {
     ++report->flipCount;
     std::string reason;
@@ -394,6 +451,9 @@ void AddReportFrame(WatchReport* report, const std::string& label, const GreyFra
                                                                : nullptr;
       if (window != nullptr) {
         AddWindowOverlay(*window, &flip.thumbnail);
+      }
+      if (locate != nullptr) {
+        AddCardOverlay(*locate, &flip.thumbnail);
       }
       flip.label = label;
       report->flips.push_back(std::move(flip));
@@ -411,7 +471,7 @@ void AddReportGap(WatchReport* report, const std::string& label, const std::stri
   f.label = label;
   f.error = reason;
   f.gaps = 1;
-  for (int q = 0; q < 3; ++q) {
+  for (int q = 0; q < kReportAnswers; ++q) {
     ++f.tally[q][static_cast<int>(BandAnswer::kNone)];
   }
   ++report->gaps;
@@ -432,12 +492,14 @@ bool WriteWatchReport(const WatchReport& report, const std::vector<std::string>&
   }
   const size_t gaps = report.gaps;
   std::string body = "<h1>bizcard watch: " + HtmlText(names) + "</h1>\n";
-  body += "<p class=\"meta\">bizcard " + HtmlText(bizcard_version()) + " &middot; " +
-          Number(report.frames) + " frames &middot; a card in " + Number(report.yes[kCard]) +
-          " &middot; changed in " + Number(report.yes[kChange]) + " &middot; still in " +
-          Number(report.yes[kStill]) +
-          (gaps > 0 ? " &middot; " + Number(gaps) + " without answers" : "") + " &middot; " +
-          Number(report.flipCount) + " flips</p>\n";
+  body +=
+      "<p class=\"meta\">bizcard " + HtmlText(bizcard_version()) + " &middot; " +
+      Number(report.frames) + " frames &middot; a card in " + Number(report.yes[kCard]) +
+      " &middot; changed in " + Number(report.yes[kChange]) + " &middot; still in " +
+      Number(report.yes[kStill]) +
+      (report.locate ? " &middot; the locator found cards in " + Number(report.yes[kLocate]) : "") +
+      (gaps > 0 ? " &middot; " + Number(gaps) + " without answers" : "") + " &middot; " +
+      Number(report.flipCount) + " flips</p>\n";
   body += Legend(report.run > 1);
   body += FramePlotSvg(PlotOf(report));
   body += ThinnedNote(report);
@@ -447,7 +509,10 @@ bool WriteWatchReport(const WatchReport& report, const std::vector<std::string>&
   body += FlipsHtml(report);
   body += "<script type=\"application/json\" id=\"frame-data\">" +
           JsonForScript(FramesJson(report)) + "</script>\n";
-  return WriteReportFile(path, HtmlDocument("bizcard watch: " + names, body, kScript), reason);
+  return WriteReportFile(path,
+                         HtmlDocument("bizcard watch: " + names, body,
+                                      report.locate ? LocateScript() : kScript, report.locate),
+                         reason);
 }
 
 }  // namespace bizcard_tool

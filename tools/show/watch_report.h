@@ -21,8 +21,14 @@
 #include "read/grey_image.h"
 #include "show/html_report.h"
 #include "show/svg_plot.h"
+#include "show/tool_options.h"
 
 namespace bizcard_tool {
+
+// The answers a report keeps for a frame: card, change, still, and with --locate the
+// locator's; the first three have a share plotted.
+inline constexpr int kReportAnswers = 4;
+inline constexpr int kPlottedShares = 3;
 
 // The plot has at most this many columns; past this many frames it is thinned.
 inline constexpr size_t kMaxPlotColumns = 10000;
@@ -40,12 +46,13 @@ struct WatchColumn {      // NOLINT(bugprone-reserved-identifier)
   size_t gaps = 0;        // frames without answers (not read, or refused)
   // The answer of every frame in the column, kMixed where they differ (frames without an
   // answer left out), and the answers counted, by BandAnswer.
-  BandAnswer answers[3] = {BandAnswer::kNone, BandAnswer::kNone, BandAnswer::kNone};
-  size_t tally[3][4] = {};
-  PointKind kinds[3] = {PointKind::kNone, PointKind::kNone, PointKind::kNone};
-  double lows[3] = {0, 0, 0};    // coverage, changed, differing places, in percent: lowest
-  double shares[3] = {0, 0, 0};  // and highest of the column
-  std::string decisions[3];      // a single frame's deciding figures
+  BandAnswer answers[kReportAnswers] = {BandAnswer::kNone, BandAnswer::kNone, BandAnswer::kNone,
+                                        BandAnswer::kNone};
+  size_t tally[kReportAnswers][4] = {};
+  PointKind kinds[kPlottedShares] = {PointKind::kNone, PointKind::kNone, PointKind::kNone};
+  double lows[kPlottedShares] = {0, 0, 0};    // coverage, changed, differing places, percent:
+  double shares[kPlottedShares] = {0, 0, 0};  // lowest and highest of the column
+  std::string decisions[kReportAnswers];      // a single frame's deciding figures
 };
 
 struct WatchFlip {
@@ -58,19 +65,23 @@ struct WatchFlip {
 struct WatchReport {
   std::vector<WatchColumn> columns;
   size_t frames = 0;
-  size_t run = 1;  // frames a full column stands for
-  size_t yes[3] = {};
+  size_t run = 1;       // frames a full column stands for
+  bool locate = false;  // the frames carry the locator's answers
+  size_t yes[kReportAnswers] = {};
   size_t gaps = 0;
   std::vector<WatchFlip> flips;     // the flips with a thumbnail
   std::vector<size_t> flipsListed;  // the frames of the first flips without one
   size_t flipCount = 0;
-  BandAnswer last[3] = {BandAnswer::kNone, BandAnswer::kNone, BandAnswer::kNone};
+  BandAnswer last[kReportAnswers] = {BandAnswer::kNone, BandAnswer::kNone, BandAnswer::kNone,
+                                     BandAnswer::kNone};
 };
 
-// A frame with its answers: `change` and `still` are NULL when there was no frame before.
+// A frame with its answers: `change` and `still` are NULL when there was no frame before,
+// `locate` without --locate (then `limits` go unread).
 void AddReportFrame(WatchReport* report, const std::string& label, const GreyFrame& frame,
                     const bizcard_presence_result& presence, const bizcard_compare_result* change,
-                    const bizcard_compare_result* still);
+                    const bizcard_compare_result* still, const bizcard_locate_result* locate,
+                    const LocateLimits& limits);
 
 // A frame that has no answers (it could not be read or was refused).
 void AddReportGap(WatchReport* report, const std::string& label, const std::string& reason);

@@ -1,0 +1,24 @@
+// decimal_text.h -- plain decimal numbers as a person writes them, and nothing else
+//
+// The locator's options and the corners of a labels file are decimal numbers: an optional
+// sign, digits and an optional fraction ("0.02", "-3", "120.5", ".5"). strtod alone would
+// also take "inf", "nan", hexadecimal and exponents, and leading spaces, none of which a
+// label or a limit is meant to be.
+#ifndef BIZCARD_TOOL_DECIMAL_TEXT_H
+#define BIZCARD_TOOL_DECIMAL_TEXT_H
+
+#include <cstddef>
+#include <string>
+
+namespace bizcard_tool {
+
+// Longer numbers are refused: no label or limit needs more digits than a double holds.
+inline constexpr size_t kMaxDecimalChars = 32;
+
+// The value of `text` when it is a plain decimal number of at most kMaxDecimalChars
+// characters; false, and `value` untouched, otherwise.
+bool ParseDecimal(const std::string& text, double* value);
+
+}  // namespace bizcard_tool
+
+#endif  // BIZCARD_TOOL_DECIMAL_TEXT_H
