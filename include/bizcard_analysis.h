@@ -537,11 +537,11 @@ bizcard_still(const bizcard_frame* current, const bizcard_frame* previous,
  * Working memory (under one byte per frame pixel) is obtained and released inside the call;
  * when it is refused the status is BIZCARD_NO_MEMORY and no card is reported. */
 
-#define BIZCARD_LOCATE_MIN_SIDE 64           /* narrower or lower frames are refused */
-#define BIZCARD_LOCATE_MAX_WIDTH 262145      /* the library's width limit: (W + 2) / 4 <= 65536 */
-#define BIZCARD_LOCATE_MAX_HEIGHT 65536      /* taller frames are refused */
-#define BIZCARD_LOCATE_MAX_PIXELS 268435456  /* width * height above this (2^28) is refused */
-#define BIZCARD_MAX_CARDS 16                 /* cards the locator reports for one frame at most */
+#define BIZCARD_LOCATE_MIN_SIDE 64          /* narrower or lower frames are refused */
+#define BIZCARD_LOCATE_MAX_WIDTH 262145     /* the library's width limit: (W + 2) / 4 <= 65536 */
+#define BIZCARD_LOCATE_MAX_HEIGHT 65536     /* taller frames are refused */
+#define BIZCARD_LOCATE_MAX_PIXELS 268435456 /* width * height above this (2^28) is refused */
+#define BIZCARD_MAX_CARDS 16                /* cards the locator reports for one frame at most */
 
 /* Why the best candidate is no card (the result's miss); 0 when a card was found. */
 typedef enum bizcard_locate_miss {
@@ -606,19 +606,19 @@ typedef struct bizcard_card {
 } bizcard_card;
 
 typedef struct bizcard_locate_result {
-  size_t struct_size;    /* in: sizeof(bizcard_locate_result) */
-  bizcard_card* cards;   /* in: an array for the cards, or NULL */
-  size_t card_capacity;  /* in: entries in `cards` */
+  size_t struct_size;   /* in: sizeof(bizcard_locate_result) */
+  bizcard_card* cards;  /* in: an array for the cards, or NULL */
+  size_t card_capacity; /* in: entries in `cards` */
 
-  int status;            /* out: a bizcard_status, as returned */
-  int answer;            /* 1 a card lies there, 0 not; meaningful with BIZCARD_JUDGED only */
-  size_t card_count;     /* cards found, at most BIZCARD_MAX_CARDS */
-  size_t cards_written;  /* cards stored: min(card_count, card_capacity); 0 when cards is
-                            NULL */
-  double best_score;     /* the best candidate's score, card or not; 0 when there was none */
-  int miss;              /* a bizcard_locate_miss: why the best candidate is no card */
-  int scale;             /* frame pixels a cell of the reduced picture stands for, each way */
-  size_t candidates;     /* four-sided outlines scored */
+  int status;           /* out: a bizcard_status, as returned */
+  int answer;           /* 1 a card lies there, 0 not; meaningful with BIZCARD_JUDGED only */
+  size_t card_count;    /* cards found, at most BIZCARD_MAX_CARDS */
+  size_t cards_written; /* cards stored: min(card_count, card_capacity); 0 when cards is
+                           NULL */
+  double best_score;    /* the best candidate's score, card or not; 0 when there was none */
+  int miss;             /* a bizcard_locate_miss: why the best candidate is no card */
+  int scale;            /* frame pixels a cell of the reduced picture stands for, each way */
+  size_t candidates;    /* four-sided outlines scored */
 
   int dumps_written; /* bitmaps written */
   int dumps_failed;  /* bitmaps that could not be written */

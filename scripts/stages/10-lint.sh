@@ -6,7 +6,7 @@ set -euo pipefail
 cd "${BIZCARD_ROOT:-$(dirname "$0")/../..}"
 jobs=${BIZCARD_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-mapfile -t sources < <(find src include tools tests bench fuzz examples python/src \
+mapfile -t sources < <(find src include tools eval tests bench fuzz examples python/src \
   -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
 clang-format --dry-run -Werror "${sources[@]}"
 echo "clang-format: ${#sources[@]} files clean"
@@ -15,8 +15,8 @@ echo "clang-format: ${#sources[@]} files clean"
 # the flags pybind11 and Python need.
 cmake -S . -B build/lint -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBIZCARD_BUILD_TESTS=OFF \
   > /dev/null
-headers='.*/(src|tools|python/src)/.*'  # the public headers are C, and say NULL
-tidied=("src/" "tools/")
+headers='.*/(src|tools|eval|python/src)/.*'  # the public headers are C, and say NULL
+tidied=("src/" "tools/" "eval/")
 status=0
 report=$(run-clang-tidy -quiet -p build/lint -j "$jobs" -header-filter="$headers" \
   "${tidied[@]/#/$PWD/}" 2>&1) || status=$?

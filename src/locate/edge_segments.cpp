@@ -91,7 +91,8 @@ void Take(Growth* g, int32_t index, int32_t gx, int32_t gy) {
   g->dy += gy / norm;
   const double weight = g->work->gradient[index] & kGradientBits;
   const double x = index % width + 0.5;
-  const double y = index / width + 0.5;
+  const int32_t row = index / width;
+  const double y = row + 0.5;
   g->m.weight += weight;
   g->m.x += weight * x;
   g->m.y += weight * y;
@@ -168,7 +169,8 @@ bool FitSegment(const Growth& g, Segment* s) {
   const int32_t width = g.picture->width;
   for (int32_t k = 0; k < g.count; ++k) {
     const int32_t index = g.work->region[k];
-    const Point p{index % width + 0.5 - cx, index / width + 0.5 - cy};
+    const int32_t row = index / width;
+    const Point p{index % width + 0.5 - cx, row + 0.5 - cy};
     const double t = Dot(p, along);
     low = std::min(low, t);
     high = std::max(high, t);

@@ -73,7 +73,8 @@ double MeanOf(const double* profile, int32_t from, int32_t to, int32_t count) {
 bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, Point inward,
               int32_t polarity, Place* place) {
   double profile[kMaxProfile] = {};
-  const double first = -s.spacing * (s.samples / 2);
+  const int32_t half = s.samples / 2;
+  const double first = -s.spacing * half;
   for (int32_t i = 0; i < s.samples; ++i) {
     const Point p = base + (first + i * s.spacing) * inward;
     double a = 0;
@@ -106,7 +107,7 @@ bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, 
   }
   // The step between the levels on either side, each a stretch clear of the edge itself, so
   // that a thin line (two close edges of opposite sense) steps by nothing.
-  const int32_t reach = std::max(1, static_cast<int32_t>(s.reach / s.spacing + 0.5));
+  const int32_t reach = std::max(1, static_cast<int32_t>(std::lround(s.reach / s.spacing)));
   place->at = base + (first + (best + offset) * s.spacing) * inward;
   place->step = 0.5 * sign *
                 (MeanOf(profile, best + reach, best + 2 * reach, s.samples) -

@@ -157,9 +157,7 @@ void MeasureShape(const FrameView& frame, const LocateSettings& settings, Scored
       {static_cast<double>(frame.width), static_cast<double>(frame.height)},
       {0, static_cast<double>(frame.height)}};
   s->visible = s->measured.cut && s->area > 0 ? SharedArea(c, frameCorners) / s->area : 1.0;
-  if (!IsConvexClockwise(c)) {
-    s->miss = LocateMiss::kNotFourSides;
-  } else if (s->visible < kMinVisibleShare) {
+  if (!IsConvexClockwise(c) || s->visible < kMinVisibleShare) {
     s->miss = LocateMiss::kNotFourSides;
   } else if (s->area < settings.minAreaShare * frameArea) {
     s->miss = LocateMiss::kTooSmall;
@@ -313,7 +311,7 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
     }
   }
   // Cards best first; among equal scores the earlier outline.
-  int32_t order[kMeasuredCandidates];
+  int32_t order[kMeasuredCandidates] = {};
   for (int32_t i = 0; i < scoredCount; ++i) {
     order[i] = i;
   }
