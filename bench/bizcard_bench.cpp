@@ -25,6 +25,10 @@
 // shows how the cost grows with the frame. After the run a summary of the medians gives the
 // ratios against the floors, two tables a file system: the calls, and the dumps of either
 // way beside their floors.
+// The card locator (bizcard_locate, no dumps) is timed on a frame with a card and on the
+// empty desk, at the presence sizes, at a webcam's 640 x 480 and at 320 x 240, and reports its
+// working memory: the peak of the bytes it holds through the library's heap during one call,
+// in a table of its own beside the presence analysis.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,9 +49,11 @@
 
 #include "analysis.h"
 #include "bizcard.h"
+#include "bizcard_analysis.h"
 #include "diag/save_debug_bmp.h"
 #include "geometry.h"
 #include "scenes.h"
+#include "test_hooks.h"
 #include "wider_vectors.h"
 
 #if defined(__GNUC__)
@@ -509,6 +515,68 @@ struct Size {
   int32_t height;
 };
 inline constexpr Size kSizes[] = {{640, 960}, {1280, 960}, {1920, 1080}, {3840, 2160}};
+// The locator also takes frames lower than the band: a small one, where its tables of fixed
+// size weigh most against the pixels, and a webcam's.
+inline constexpr Size kLocateSizes[] = {{320, 240},  {640, 480},   {640, 960},
+                                        {1280, 960}, {1920, 1080}, {3840, 2160}};
+
+// A frame for the locator and what one call of it on that frame did.
+struct LocateCase {
+  std::vector<uint8_t> pixels;
+  bizcard_status status;
+  size_t cardCount;
+  size_t peakBytes;  // the most bytes it held through the library's heap at once
+};
+
+bizcard_status Locate(const LocateCase& c, int32_t width, int32_t height,
+                      bizcard_locate_result* result) {
+  static bizcard_card cards[BIZCARD_MAX_CARDS];
+  const bizcard_frame frame = bizcard_packed_frame(c.pixels.data(), width, height);
+  bizcard_locate_result_init(result);
+  result->cards = cards;
+  result->card_capacity = BIZCARD_MAX_CARDS;
+  return bizcard_locate(&frame, nullptr, result);
+}
+
+// Made and measured once, on first use; null until then, so that the summary leaves out
+// the frames that did not run.
+const LocateCase* FindLocateCase(bool withCard, int32_t width, int32_t height, bool make) {
+  static std::map<std::pair<bool, std::pair<int32_t, int32_t>>, std::unique_ptr<LocateCase>> cases;
+  std::unique_ptr<LocateCase>& slot = cases[{withCard, {width, height}}];
+  if (!slot && make) {
+    slot = std::make_unique<LocateCase>();
+    slot->pixels = bizcard_bench::MakeLocateScene(width, height, withCard);
+    bizcard::HeapResetStats();
+    bizcard_locate_result result;
+    slot->status = Locate(*slot, width, height, &result);
+    slot->cardCount = result.card_count;
+    slot->peakBytes = bizcard::HeapGetStats().peakBytes;
+  }
+  return slot.get();
+}
+
+void BenchLocate(benchmark::State& state, bool withCard, int32_t width, int32_t height) {
+  const LocateCase& c = *FindLocateCase(withCard, width, height, true);
+  if (c.status != BIZCARD_JUDGED) {
+    state.SkipWithError(bizcard_status_text(c.status));
+    return;
+  }
+  bizcard_locate_result result;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Locate(c, width, height, &result));
+  }
+  const double pixels = static_cast<double>(width) * height;
+  state.counters["cards"] = static_cast<double>(c.cardCount);
+  state.counters["peak_bytes"] = static_cast<double>(c.peakBytes);
+  state.counters["peak_bytes_per_pixel"] = static_cast<double>(c.peakBytes) / pixels;
+  state.counters["ns_per_pixel"] = benchmark::Counter(
+      pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+const char* LocateSceneName(bool withCard) {
+  return withCard ? "Card" : "Desk";
+}
+
 inline constexpr int32_t kSeriesWidths[] = {640, 1280, 1920, 2560, 3840, 5120, 6400, 7680};
 inline constexpr int32_t kSeriesHeight = 1080;
 
@@ -570,6 +638,15 @@ void RegisterAll() {
                                  BenchPresenceReadFloor, s.width, s.height)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
+  }
+  for (const Size& s : kLocateSizes) {
+    for (bool withCard : {true, false}) {
+      benchmark::RegisterBenchmark(
+          Name("Locate", LocateSceneName(withCard), s.width, s.height).c_str(), BenchLocate,
+          withCard, s.width, s.height)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+    }
   }
   for (int32_t width : kSeriesWidths) {
     for (Kind kind : kKinds) {
@@ -698,11 +775,46 @@ void PrintDumpTable(const MedianCollector& m, Disk disk) {
   }
 }
 
+// The locator's figures beside the presence analysis where both take the frame.
+void PrintLocateTable(const MedianCollector& m) {
+  std::printf(
+      "\nCard locator (bizcard_locate, no dumps): medians, microseconds a call, beside the "
+      "presence analysis; working memory: the peak of the bytes held through the library's "
+      "heap during one call, and that over the frame's pixels.\n\n");
+  std::printf(
+      "| frame | card | empty desk | presence analysis | card / presence | cards found | "
+      "peak bytes, card | per pixel | peak bytes, desk | per pixel | ns a pixel, card |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (const Size& s : kLocateSizes) {
+    const double card = m.Get(Name("Locate", LocateSceneName(true), s.width, s.height));
+    const double desk = m.Get(Name("Locate", LocateSceneName(false), s.width, s.height));
+    const double presence = m.Get(Name("Presence", "Analysis", s.width, s.height));
+    const double pixels = static_cast<double>(s.width) * s.height;
+    auto memory = [&](bool withCard, bool perPixel) {
+      const LocateCase* c = FindLocateCase(withCard, s.width, s.height, false);
+      if (c == nullptr) {
+        return std::string("-");
+      }
+      const auto peak = static_cast<double>(c->peakBytes);
+      return perPixel ? Figure(peak / pixels, 3) : Figure(peak, 0);
+    };
+    const LocateCase* found = FindLocateCase(true, s.width, s.height, false);
+    std::printf(
+        "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+        SizeName(s.width, s.height).c_str(), Figure(card, 1).c_str(), Figure(desk, 1).c_str(),
+        Figure(presence, 1).c_str(), Figure(Ratio(card, presence), 2).c_str(),
+        found == nullptr ? "-" : std::to_string(found->cardCount).c_str(),
+        memory(true, false).c_str(), memory(true, true).c_str(), memory(false, false).c_str(),
+        memory(false, true).c_str(), Figure(card < 0.0 ? -1.0 : card * 1000.0 / pixels, 2).c_str());
+  }
+}
+
 void PrintSummary(const MedianCollector& m) {
   for (Disk disk : kDisks) {
     PrintDiskTable(m, disk);
     PrintDumpTable(m, disk);
   }
+  PrintLocateTable(m);
 
   std::printf("\nCost against width at H = %d: microseconds a call (ns a reduced cell).\n\n",
               kSeriesHeight);

@@ -59,22 +59,26 @@ double CardAt(const Card& card, double x, double y) {
   return 222.0;
 }
 
-void Render(const Card& card, int32_t width, int32_t height, uint32_t seed,
+// Renders the desk and, when `card` is not null, the card and its shadow on it.
+void Render(const Card* card, int32_t width, int32_t height, uint32_t seed,
             std::vector<uint8_t>* out) {
   out->assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  const double shadow = card.halfHeight * 0.06 + 2.0;
-  Card shade = card;
-  shade.centreX += shadow;
-  shade.centreY += shadow;
+  Card shade{};
+  if (card != nullptr) {
+    const double shadow = card->halfHeight * 0.06 + 2.0;
+    shade = *card;
+    shade.centreX += shadow;
+    shade.centreY += shadow;
+  }
   uint32_t state = seed;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const double fx = x;
       const double fy = y;
-      double value = CardAt(card, fx, fy);
+      double value = card != nullptr ? CardAt(*card, fx, fy) : -1.0;
       if (value < 0.0) {
         value = DeskAt(fx, fy, width, height);
-        if (CardAt(shade, fx, fy) >= 0.0) {
+        if (card != nullptr && CardAt(shade, fx, fy) >= 0.0) {
           value -= 34.0;
         }
       }
@@ -101,9 +105,24 @@ ScenePair MakeScenePair(int32_t width, int32_t height) {
   Card after = before;
   after.centreX += 0.035 * w;
   after.centreY += 0.02 * h;
-  Render(before, width, height, 0x9e3779b9u, &pair.previous);
-  Render(after, width, height, 0x7f4a7c15u, &pair.current);
+  Render(&before, width, height, 0x9e3779b9u, &pair.previous);
+  Render(&after, width, height, 0x7f4a7c15u, &pair.current);
   return pair;
+}
+
+std::vector<uint8_t> MakeLocateScene(int32_t width, int32_t height, bool withCard) {
+  constexpr double kProportion = 85.6 / 54.0;
+  constexpr double kAreaShare = 0.10;
+  constexpr double kTurn = 0.52;  // radians
+  const double w = width;
+  const double h = height;
+  // The card's area is 4 halfWidth halfHeight = kAreaShare w h.
+  const double halfWidth = std::sqrt(kAreaShare * w * h * kProportion / 4.0);
+  const Card card{0.52 * w,        0.47 * h,       halfWidth, halfWidth / kProportion,
+                  std::cos(kTurn), std::sin(kTurn)};
+  std::vector<uint8_t> frame;
+  Render(withCard ? &card : nullptr, width, height, 0x2545f491u, &frame);
+  return frame;
 }
 
 }  // namespace bizcard_bench

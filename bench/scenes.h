@@ -22,6 +22,11 @@ struct ScenePair {
 // Deterministic: the same size always gives the same bytes.
 ScenePair MakeScenePair(int32_t width, int32_t height);
 
+// One frame for the card locator, packed width x height: the same desk, and with `withCard`
+// a card of 85.6 x 54 proportion turned by about 30 degrees and covering a tenth of the
+// frame, so that every stage of the locator has an outline to follow. Deterministic.
+std::vector<uint8_t> MakeLocateScene(int32_t width, int32_t height, bool withCard);
+
 }  // namespace bizcard_bench
 
 #endif  // BIZCARD_BENCH_SCENES_H

@@ -23,13 +23,22 @@
 #include "analysis.h"
 #include "bizcard.h"
 #include "bizcard_analysis.h"
+#include "fuzz_frames.h"
 #include "fuzz_support.h"
 #include "reference/public_outcome.h"
 #include "test_hooks.h"
 
 namespace {
 
+using bizcard_fuzz::DrawLayout;
+using bizcard_fuzz::DrawnFrame;
+using bizcard_fuzz::DrawNull;
 using bizcard_fuzz::ExactBuffer;
+using bizcard_fuzz::Extent;
+using bizcard_fuzz::FileCount;
+using bizcard_fuzz::LayOut;
+using bizcard_fuzz::LayoutAccepted;
+using bizcard_fuzz::SameFiles;
 
 // The size a result record has without its last field, dump_failure, as an older header's
 // sizeof gives it: the library accepts it beside the whole size.
@@ -40,104 +49,11 @@ inline constexpr size_t kOlderPresenceSize =
     SizeWithout(offsetof(bizcard_presence_result, dump_failure), alignof(bizcard_presence_result));
 inline constexpr size_t kOlderCompareSize =
     SizeWithout(offsetof(bizcard_compare_result, dump_failure), alignof(bizcard_compare_result));
-// Wide enough for any product of a frame's figures; __extension__ keeps -Wpedantic quiet.
-__extension__ typedef __int128 Int;
 
 enum class Call { kPresence, kChange, kStill };
 
 // Frames that would be read are not made larger than this; such runs are skipped.
 constexpr size_t kMaxFrameBytes = size_t{16} << 20;
-
-// A frame descriptor drawn from the fuzzer, and the pixels behind it once laid out.
-struct Frame {
-  bizcard_frame frame{};
-  bool null = false;        // a NULL descriptor
-  bool nullPixels = false;  // a descriptor with NULL pixels
-  bool bottomUp = false;
-  std::unique_ptr<ExactBuffer> block;  // exactly the bytes the descriptor spans
-  std::vector<uint8_t> packed;         // the same pixels packed, width x height
-};
-
-void DrawLayout(FuzzedDataProvider& data, Frame* f) {
-  const int32_t W = f->frame.width;
-  switch (data.ConsumeIntegralInRange<int>(0, 15)) {
-    case 0:
-      f->frame.step = data.ConsumeIntegral<int>();  // mostly refused: below 1, or absurd
-      break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-      f->frame.step = 2;
-      break;
-    case 14:
-      f->frame.step = 3;
-      break;
-    case 15:
-      f->frame.step = 4;
-      break;
-    default:
-      f->frame.step = 1;
-      break;
-  }
-  const Int rowBytes = static_cast<Int>(W) * f->frame.step;
-  const Int packedRow = std::clamp<Int>(rowBytes, 0, PTRDIFF_MAX);
-  Int pitch = packedRow;
-  switch (data.ConsumeIntegralInRange<int>(0, 15)) {
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-      pitch += data.ConsumeIntegralInRange<int>(1, 64);
-      break;
-    case 11:
-      pitch += data.ConsumeIntegralInRange<int>(65, 1 << 16);
-      break;
-    case 12:  // a row shorter than its pixels
-      pitch -= data.ConsumeIntegralInRange<int64_t>(
-          1, static_cast<int64_t>(std::clamp<Int>(packedRow, 1, INT64_MAX)));
-      break;
-    case 13:  // rows so far apart that the extent leaves the address range
-      pitch = data.ConsumeIntegralInRange<int64_t>(PTRDIFF_MAX / 2048, PTRDIFF_MAX);
-      break;
-    case 14:
-      pitch = 0;
-      break;
-    case 15:
-      pitch = data.ConsumeIntegral<int64_t>();
-      break;
-    default:
-      break;
-  }
-  pitch = std::clamp<Int>(pitch, PTRDIFF_MIN, PTRDIFF_MAX);
-  const bool bottomUp = data.ConsumeBool();
-  f->frame.stride = static_cast<ptrdiff_t>(bottomUp && pitch > PTRDIFF_MIN ? -pitch : pitch);
-  f->bottomUp = f->frame.stride < 0;
-}
-
-void DrawNull(FuzzedDataProvider& data, Frame* f) {
-  const int kind = data.ConsumeIntegralInRange<int>(0, 31);
-  f->null = kind == 0;
-  f->nullPixels = kind == 1;
-}
-
-// The header's layout checks: a step of at least 1, rows no shorter than their pixels, and
-// an extent that is an address difference.
-bool LayoutAccepted(const bizcard_frame& f) {
-  if (f.step < 1) {
-    return false;
-  }
-  if (f.width <= 0 || f.height <= 0) {
-    return true;
-  }
-  if (f.stride == PTRDIFF_MIN) {
-    return false;
-  }
-  const Int pitch = f.stride < 0 ? -static_cast<Int>(f.stride) : static_cast<Int>(f.stride);
-  const Int rowBytes = static_cast<Int>(f.width) * f.step;
-  return pitch >= rowBytes && (static_cast<Int>(f.height) - 1) * pitch + rowBytes <= PTRDIFF_MAX;
-}
 
 bizcard_status SizeStatus(const bizcard_frame& f) {
   if (f.height < BIZCARD_BAND_ROWS) {
@@ -150,40 +66,6 @@ bizcard_status SizeStatus(const bizcard_frame& f) {
     return BIZCARD_TOO_WIDE;
   }
   return BIZCARD_JUDGED;
-}
-
-// The bytes the descriptor spans, from its lowest address to its highest.
-size_t Extent(const bizcard_frame& f) {
-  const Int pitch = f.stride < 0 ? -static_cast<Int>(f.stride) : static_cast<Int>(f.stride);
-  const Int extent =
-      (static_cast<Int>(f.height) - 1) * pitch + (static_cast<Int>(f.width) - 1) * f.step + 1;
-  return extent > static_cast<Int>(kMaxFrameBytes) ? 0 : static_cast<size_t>(extent);
-}
-
-// Lays `packed` out as the descriptor says, in a block of exactly its extent with noise
-// between the pixels.
-void LayOut(Frame* f, uint8_t noise) {
-  const size_t extent = Extent(f->frame);
-  f->block = std::make_unique<ExactBuffer>(extent);
-  uint8_t* block = f->block->bytes.get();
-  uint32_t state = 0x9e3779b9u ^ noise;
-  for (size_t i = 0; i < extent; ++i) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    block[i] = static_cast<uint8_t>(state >> 24);
-  }
-  const auto W = static_cast<size_t>(f->frame.width);
-  const auto H = static_cast<size_t>(f->frame.height);
-  const size_t pitch = static_cast<size_t>(f->bottomUp ? -f->frame.stride : f->frame.stride);
-  const auto step = static_cast<size_t>(f->frame.step);
-  for (size_t r = 0; r < H; ++r) {
-    uint8_t* row = block + (f->bottomUp ? H - 1 - r : r) * pitch;
-    for (size_t c = 0; c < W; ++c) {
-      row[c * step] = f->packed[r * W + c];
-    }
-  }
-  f->frame.pixels = block + (f->bottomUp ? (H - 1) * pitch : 0);
 }
 
 int PresenceFiles(int outcome) {
@@ -200,43 +82,9 @@ int PresenceFiles(int outcome) {
   }
 }
 
-bool SameFiles(const char* a, const char* b) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(a)) {
-    names.push_back(entry.path().filename().string());
-  }
-  size_t others = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(b)) {
-    ++others;
-  }
-  if (names.size() != others) {
-    return false;
-  }
-  for (const std::string& name : names) {
-    bool inA = false;
-    bool inB = false;
-    const std::vector<uint8_t> first =
-        bizcard_fuzz::ReadWholeFile((std::string(a) + "/" + name).c_str(), &inA);
-    const std::vector<uint8_t> second =
-        bizcard_fuzz::ReadWholeFile((std::string(b) + "/" + name).c_str(), &inB);
-    if (!inA || !inB || first != second) {
-      return false;
-    }
-  }
-  return true;
-}
-
-size_t FileCount(const char* dir) {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) {
-    ++n;
-  }
-  return n;
-}
-
 // The export on the packed pixels, from directory `dir` (made here), with the same request
 // refused.
-int Export(Call call, const Frame& current, const Frame& previous, long refuse) {
+int Export(Call call, const DrawnFrame& current, const DrawnFrame& previous, long refuse) {
   FUZZ_CHECK(mkdir("export", 0700) == 0 && chdir("export") == 0);
   const int32_t W = current.frame.width;
   const int32_t H = current.frame.height;
@@ -300,14 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   const bool portable = data.ConsumeBool();
 
   // The frames.
-  Frame current;
-  Frame previousOwn;
+  DrawnFrame current;
+  DrawnFrame previousOwn;
   const bizcard_fuzz::FrameSize size = bizcard_fuzz::DrawFrameSize(data);
   current.frame.width = size.width;
   current.frame.height = size.height;
   DrawNull(data, &current);
   DrawLayout(data, &current);
-  Frame* previous = &current;
+  DrawnFrame* previous = &current;
   int previousKind = 0;
   if (!presence) {
     previousKind = data.ConsumeIntegralInRange<int>(0, 7);
@@ -348,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
 
   // Frames that are read get their pixels; the others point at one byte nobody may read.
   ExactBuffer oneByte(1);
-  for (Frame* f : {&current, &previousOwn}) {
+  for (DrawnFrame* f : {&current, &previousOwn}) {
     if (f != &current && f != previous) {
       continue;
     }
@@ -356,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
       f->frame.pixels = f->nullPixels ? nullptr : oneByte.bytes.get();
       continue;
     }
-    if (Extent(f->frame) == 0) {
+    if (Extent(f->frame, kMaxFrameBytes) == 0) {
       return -1;  // a frame of more than kMaxFrameBytes: not worth the time
     }
     const auto W = static_cast<size_t>(f->frame.width);

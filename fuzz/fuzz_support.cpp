@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
 
 namespace bizcard_fuzz {
 
@@ -134,6 +135,38 @@ std::vector<uint8_t> ReadWholeFile(const char* name, bool* exists) {
   }
   std::fclose(in);
   return content;
+}
+
+size_t FileCount(const char* dir) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) {
+    ++n;
+  }
+  return n;
+}
+
+bool SameFiles(const char* a, const char* b) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(a)) {
+    names.push_back(entry.path().filename().string());
+  }
+  size_t others = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(b)) {
+    ++others;
+  }
+  if (names.size() != others) {
+    return false;
+  }
+  for (const std::string& name : names) {
+    bool inA = false;
+    bool inB = false;
+    const std::vector<uint8_t> first = ReadWholeFile((std::string(a) + "/" + name).c_str(), &inA);
+    const std::vector<uint8_t> second = ReadWholeFile((std::string(b) + "/" + name).c_str(), &inB);
+    if (!inA || !inB || first != second) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace bizcard_fuzz

@@ -64,6 +64,12 @@ class InPrivateDirectory {
 // Whole content of a file; `exists` tells whether it could be opened.
 std::vector<uint8_t> ReadWholeFile(const char* name, bool* exists);
 
+// The entries of a directory.
+size_t FileCount(const char* dir);
+
+// Whether two directories hold the same names with the same bytes.
+bool SameFiles(const char* a, const char* b);
+
 }  // namespace bizcard_fuzz
 
 #endif  // BIZCARD_FUZZ_SUPPORT_H

@@ -7,12 +7,19 @@
 # Linux build, byte for byte. Cross-builds the tool's decoders from Debian's source packages
 # into build/deps-cache (once per source version), checks that they decode the same files to
 # the same pixels as Debian's Linux libraries, and that bizcard.exe gives the same answers and
-# overlays on them as the Linux tool.
+# overlays on them as the Linux tool, and the same card locator's answers (`locate --json`) on
+# the samples and on a 640 x 480 frame, byte for byte.
 # Installs mingw-w64 and Wine (64- and 32-bit) when they are missing; skips, saying so, only
 # when they cannot be installed.
+#   BIZCARD_WINDOWS_BUILD  the folder of the stage's builds and files (default build, relative
+#                          to the project): release, win64, win32, windows-dumps,
+#                          windows-decoders, windows-locate; the decoders' cache stays in
+#                          build/deps-cache
 set -euo pipefail
 root=${BIZCARD_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 jobs=${BIZCARD_JOBS:-$(nproc 2>/dev/null || echo 2)}
+out=${BIZCARD_WINDOWS_BUILD:-build}
+case $out in /*) ;; *) out=$root/$out ;; esac
 cd "$root"
 
 # llvm and lld: the MSVC import libraries (llvm-dlltool), the checks of them and of the version
@@ -42,34 +49,35 @@ wine_for() { if [ "$1" = win64 ]; then echo /usr/lib/wine/wine64; else echo /usr
 run_wine() {  # run_wine NAME PROGRAM [ARGS...]
   local name=$1
   shift
-  tests/windows/wine-run.sh "$root/build/$name/wine-prefix" "$name" "$(wine_for "$name")" "$@"
+  tests/windows/wine-run.sh "$out/$name/wine-prefix" "$name" "$(wine_for "$name")" "$@"
 }
 stop_wine() {
   for name in win64 win32; do
-    if [ -d "build/$name/wine-prefix" ]; then
-      WINEPREFIX="$root/build/$name/wine-prefix" wineserver -k 2>/dev/null || true
+    if [ -d "$out/$name/wine-prefix" ]; then
+      WINEPREFIX="$out/$name/wine-prefix" wineserver -k 2>/dev/null || true
     fi
   done
 }
 trap stop_wine EXIT
 
 # The Linux side of the comparison: the release build of the first stage, made if missing.
-if [ ! -f build/release/CMakeCache.txt ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_WERROR=ON
+release=$out/release
+if [ ! -f "$release/CMakeCache.txt" ]; then
+  cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIZCARD_WERROR=ON
 fi
-cmake --build build/release -j "$jobs" --target bizcard_dump_corpus bizcard_tool_tests
-rm -rf build/windows-dumps
-linux_dumps=build/windows-dumps/linux
-build/release/tests/bizcard_dump_corpus "$linux_dumps"
+cmake --build "$release" -j "$jobs" --target bizcard_dump_corpus bizcard_tool_tests
+rm -rf "$out/windows-dumps"
+linux_dumps=$out/windows-dumps/linux
+"$release/tests/bizcard_dump_corpus" "$linux_dumps"
 
 # The decoders' check: the PNG samples and JPEGs of several encodings, made by Debian's libjpeg.
-decode_dir=build/windows-decoders
+decode_dir=$out/windows-decoders
 rm -rf "$decode_dir"
 mkdir -p "$decode_dir/files"
 cc -std=c11 -O2 -Wall -Wextra -Werror tests/windows/decode_frames.c -o "$decode_dir/decode_frames" \
   -lspng -ljpeg -lz
 "$decode_dir/decode_frames" --make-jpegs "$decode_dir/files"
-decode_files=(samples/*.png "$decode_dir"/files/*.jpg)
+decode_files=("$root"/samples/*.png "$decode_dir"/files/*.jpg)
 "$decode_dir/decode_frames" "${decode_files[@]}" >"$decode_dir/linux.txt"
 
 # The answers and overlays of the Linux tool on the same files, from inside their folder.
@@ -77,17 +85,38 @@ answers() {  # answers TOOL... : one JSON line and one overlay for each of the f
   local file base
   for file in "${decode_files[@]}"; do
     base=$(basename "$file")
-    "$@" in --json --overlay "$base.bmp" "$root/$file" | sed "s|$root/||g"
+    "$@" in --json --overlay "$base.bmp" "$file" | sed "s|$root/||g"
   done
 }
 mkdir -p "$decode_dir/tool-linux"
-(cd "$decode_dir/tool-linux" && answers "$root/build/release/tools/bizcard" >answers.json) || true
+(cd "$decode_dir/tool-linux" && answers "$release/tools/bizcard" >answers.json) || true
+
+# The card locator's answers, corners and scores as the Linux tool prints them: on the samples
+# (640 x 480 among them) and on a drawn 640 x 480 frame with a card. Its figures are doubles,
+# printed to a fixed number of decimals: a build that rounds otherwise differs here.
+locate_dir=$out/windows-locate
+rm -rf "$locate_dir"
+mkdir -p "$locate_dir/files" "$locate_dir/linux"
+python3 tests/windows/make_card_frame.py "$locate_dir/files/card_640x480.pgm"
+locate_files=("$root"/samples/*.png "$locate_dir/files/card_640x480.pgm")
+locations() {  # locations TOOL... : one JSON line for each of the files
+  local file
+  for file in "${locate_files[@]}"; do
+    "$@" locate --json "$file" | sed -e "s|$locate_dir/||g" -e "s|$root/||g"
+  done
+}
+(cd "$locate_dir/linux" && locations "$release/tools/bizcard" >locate.json) || true
+if [ "$(grep -c '"status":"judged"' "$locate_dir/linux/locate.json")" != "${#locate_files[@]}" ]; then
+  echo "FAILED: the Linux tool does not locate on every file:"
+  cat "$locate_dir/linux/locate.json"
+  exit 1
+fi
 
 # The analysis DLL's name carries its ABI; its module-definition file names it.
 analysis_dll=$(sed -n 's/^LIBRARY //p' src/api/bizcard_analysis.def)
 declare -A triple=([win64]=x86_64 [win32]=i686)
 for name in win64 win32; do
-  dir=build/$name
+  dir=$out/$name
   echo "--- $name (${triple[$name]}) ---"
   mingw=${triple[$name]}-w64-mingw32
   start=$SECONDS
@@ -104,12 +133,12 @@ for name in win64 win32; do
   done
 
   # A fresh prefix of the build's own, initialised once before the tests start.
-  export WINEPREFIX="$root/$dir/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX="$dir/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   run_wine "$name"
   junit_flags=()  # for the test command's list of skipped tests
   if [ -n "${BIZCARD_JUNIT_DIR:-}" ]; then junit_flags=(--output-junit "$BIZCARD_JUNIT_DIR/$name.xml"); fi
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure "${junit_flags[@]}"
-  tests/windows/run-tool-tests.sh build/release/tests/tool/bizcard_tool_tests \
+  tests/windows/run-tool-tests.sh "$release/tests/tool/bizcard_tool_tests" \
     "$dir/bin/bizcard.exe" "$(wine_for "$name")" "$WINEPREFIX" "$jobs"
 
   IFS=';' read -r -a prefix_list <<<"$prefixes"
@@ -132,15 +161,24 @@ for name in win64 win32; do
   mkdir -p "$decode_dir/tool-$name"
   (cd "$decode_dir/tool-$name" &&
     answers "$root/tests/windows/wine-run.sh" "$WINEPREFIX" "$name" "$(wine_for "$name")" \
-      "$root/$dir/bin/bizcard.exe" | tr -d '\r' >answers.json) || true
+      "$dir/bin/bizcard.exe" | tr -d '\r' >answers.json) || true
   if ! diff -r "$decode_dir/tool-linux" "$decode_dir/tool-$name"; then
     echo "FAILED: bizcard.exe ($name) answers or draws otherwise than the Linux tool"
     exit 1
   fi
   echo "bizcard.exe ($name): answers and overlays identical to Linux for ${#decode_files[@]} files"
+  mkdir -p "$locate_dir/$name"
+  (cd "$locate_dir/$name" &&
+    locations "$root/tests/windows/wine-run.sh" "$WINEPREFIX" "$name" "$(wine_for "$name")" \
+      "$dir/bin/bizcard.exe" | tr -d '\r' >locate.json) || true
+  if ! diff "$locate_dir/linux/locate.json" "$locate_dir/$name/locate.json"; then
+    echo "FAILED: bizcard.exe ($name) locates cards otherwise than the Linux tool"
+    exit 1
+  fi
+  echo "bizcard.exe ($name): locator's JSON identical to Linux for ${#locate_files[@]} files"
 
-  run_wine "$name" "$dir/bin/bizcard_dump_corpus.exe" "build/windows-dumps/$name"
-  if ! diff -r "$linux_dumps" "build/windows-dumps/$name"; then
+  run_wine "$name" "$dir/bin/bizcard_dump_corpus.exe" "$out/windows-dumps/$name"
+  if ! diff -r "$linux_dumps" "$out/windows-dumps/$name"; then
     echo "FAILED: $name dumps differ from the Linux build's"
     exit 1
   fi

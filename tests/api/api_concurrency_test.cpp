@@ -1,6 +1,7 @@
 // api_concurrency_test.cpp -- sixteen threads calling the analysis API at once, each with a
 // dump directory of its own, get the status, answer and figures of serial calls, and each
-// directory ends up holding exactly the files of its own thread's last calls.
+// directory ends up holding exactly the files of its own thread's last calls; the card
+// locator likewise, its cards bit for bit.
 //
 // In the concurrency executable, so that the ThreadSanitizer stage runs it. Half of the
 // threads run the portable kernels, which is a per-thread switch: no thread may see another's.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "api/api_support.h"
+#include "api/locate_support.h"
 #include "robust/robust_frames.h"
 #include "test_hooks.h"
 #include "test_support.h"
@@ -24,6 +26,7 @@ using bizcard_api_test::Files;
 using bizcard_api_test::Grey;
 using bizcard_api_test::LaidOut;
 using bizcard_api_test::Layout;
+using bizcard_api_test::LocateRun;
 using bizcard_api_test::PresenceRun;
 namespace fs = std::filesystem;
 
@@ -174,6 +177,90 @@ TEST_F(ApiConcurrency, SixteenThreadsWithADirectoryEachAgreeWithSerialCalls) {
     EXPECT_EQ(heaps[t].liveBytes, 0u) << thread;
     EXPECT_GE(heaps[t].obtainedBlocks, static_cast<long>(kRounds * kCallsEach)) << thread;
     // Its own last files, byte for byte as the serial walk left them, and no other.
+    bizcard_api_test::ExpectSameFiles(
+        bizcard_api_test::ReadFiles(directories[t]),
+        bizcard_api_test::ReadFiles(dir() / ("serial-" + std::to_string(t))), thread);
+  }
+  EXPECT_TRUE(bizcard_test::ListFiles(dir()).empty());
+}
+
+TEST_F(ApiConcurrency, SixteenThreadsLocateAsSerialCallsDo) {
+  // Cards and an empty desk from the smallest sizes up, each frame in a layout of its own.
+  const std::pair<bizcard_api_test::CardFrame, Layout> drawn[] = {
+      {bizcard_api_test::ClearCard(640, 480), Layout::kPacked},
+      {bizcard_api_test::TwoCards(), Layout::kYuyv},
+      {bizcard_api_test::EmptyDesk(640, 480), Layout::kBottomUpPadded},
+      {bizcard_api_test::ClearCard(320, 240), Layout::kUyvy},
+      {bizcard_api_test::ClearCard(67, 65), Layout::kSubRectangle},
+  };
+  std::vector<LaidOut> frames;
+  uint32_t seed = 40;
+  for (const auto& [frame, layout] : drawn) {
+    frames.emplace_back(frame.grey, layout, seed++);
+  }
+
+  constexpr int kThreads = 16;
+  constexpr size_t kCallsEach = 4;
+  constexpr int kRounds = 3;
+  std::vector<std::vector<size_t>> walks(kThreads);
+  for (size_t t = 0; t < kThreads; ++t) {
+    for (size_t i = 0; i < kCallsEach; ++i) {
+      walks[t].push_back((t * 3 + i * 2) % frames.size());
+    }
+  }
+
+  std::vector<std::vector<LocateRun>> serial(kThreads);
+  int answers[2] = {};
+  for (size_t t = 0; t < kThreads; ++t) {
+    const fs::path where = dir() / ("serial-" + std::to_string(t));
+    fs::create_directory(where);
+    for (size_t f : walks[t]) {
+      serial[t].push_back(
+          bizcard_api_test::RunLocateDumping(frames[f].frame(), where.string().c_str()));
+      ++answers[serial[t].back().result.answer == 1 ? 1 : 0];
+    }
+  }
+  EXPECT_GT(answers[0], 0);
+  EXPECT_GT(answers[1], 0);
+
+  std::vector<std::vector<LocateRun>> concurrent(kThreads);
+  std::vector<bizcard::HeapStats> heaps(kThreads);
+  std::vector<std::string> directories;
+  for (size_t t = 0; t < kThreads; ++t) {
+    directories.push_back((dir() / ("thread-" + std::to_string(t))).string());
+    fs::create_directory(directories.back());
+  }
+  std::latch start(kThreads);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      bizcard::ForcePortableKernels(t % 2 == 1);
+      bizcard::HeapResetStats();
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        for (size_t f : walks[t]) {
+          concurrent[t].push_back(
+              bizcard_api_test::RunLocateDumping(frames[f].frame(), directories[t].c_str()));
+        }
+      }
+      heaps[t] = bizcard::HeapGetStats();
+      bizcard::ForcePortableKernels(false);
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+
+  for (size_t t = 0; t < kThreads; ++t) {
+    const std::string thread = "thread " + std::to_string(t);
+    ASSERT_EQ(concurrent[t].size(), kRounds * kCallsEach) << thread;
+    for (size_t i = 0; i < concurrent[t].size(); ++i) {
+      bizcard_api_test::ExpectSameLocate(concurrent[t][i], serial[t][i % kCallsEach], true,
+                                         thread + ", call " + std::to_string(i) + ": frame " +
+                                             std::to_string(walks[t][i % kCallsEach]));
+    }
+    EXPECT_EQ(heaps[t].obtainedBlocks, heaps[t].releasedBlocks) << thread;
+    EXPECT_EQ(heaps[t].liveBytes, 0u) << thread;
     bizcard_api_test::ExpectSameFiles(
         bizcard_api_test::ReadFiles(directories[t]),
         bizcard_api_test::ReadFiles(dir() / ("serial-" + std::to_string(t))), thread);

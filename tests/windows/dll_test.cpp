@@ -62,6 +62,7 @@ TEST(AnalysisDll, ExportsAreTheUndecoratedNamesOfTheImportedFunctions) {
       {"bizcard_presence", reinterpret_cast<AnyFunction>(&bizcard_presence)},
       {"bizcard_change", reinterpret_cast<AnyFunction>(&bizcard_change)},
       {"bizcard_still", reinterpret_cast<AnyFunction>(&bizcard_still)},
+      {"bizcard_locate", reinterpret_cast<AnyFunction>(&bizcard_locate)},
   };
   for (const auto& e : exports) {
     EXPECT_EQ(reinterpret_cast<AnyFunction>(GetProcAddress(dll, e.name.c_str())), e.imported)
@@ -130,6 +131,7 @@ TEST(AnalysisDll, CallerRemovesTheArguments) {
       {reinterpret_cast<const void*>(&bizcard_presence), BIZCARD_BAD_RECORD},
       {reinterpret_cast<const void*>(&bizcard_change), BIZCARD_BAD_RECORD},
       {reinterpret_cast<const void*>(&bizcard_still), BIZCARD_BAD_RECORD},
+      {reinterpret_cast<const void*>(&bizcard_locate), BIZCARD_BAD_RECORD},
   };
   for (const auto& call : calls) {
     int32_t result = 0;
@@ -204,6 +206,16 @@ TEST(AnalysisDll, DumpDirectoryIsAUtf8NameOpenedAsWideCharacters) {
   EXPECT_EQ(bizcard_change(&current, &current, &options, &result), BIZCARD_JUDGED);
   EXPECT_EQ(result.dumps_written, 6);
   EXPECT_EQ(result.dumps_failed, 0);
+  // The locator's bitmaps go there too.
+  bizcard_locate_options locateOptions;
+  bizcard_locate_options_init(&locateOptions);
+  locateOptions.dump_directory = name.c_str();
+  bizcard_locate_result located;
+  bizcard_locate_result_init(&located);
+  EXPECT_EQ(bizcard_locate(&current, &locateOptions, &located), BIZCARD_JUDGED);
+  EXPECT_EQ(located.dumps_written, 2);
+  EXPECT_EQ(located.dumps_failed, 0);
+  EXPECT_TRUE(fs::exists(dir / "locate_reduced.bmp"));
   const std::vector<char> cur = ReadAll(dir / "cur.bmp");
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(base)) {

@@ -19,6 +19,7 @@ int start(void) {
       (any_function)bizcard_dump_text,   (any_function)bizcard_version,
       (any_function)bizcard_check_frame, (any_function)bizcard_presence,
       (any_function)bizcard_change,      (any_function)bizcard_still,
+      (any_function)bizcard_locate,
   };
   int failures = 0;
   unsigned i;
@@ -29,5 +30,6 @@ int start(void) {
   failures += ChkBizcardChange(frame, frame, 2, 2) != 0;
   failures += ChkBizcardStill(frame, frame, 2, 2) != 0;
   failures += bizcard_version() == 0 || bizcard_version()[0] == '\0';
+  failures += bizcard_locate(0, 0, 0) != BIZCARD_BAD_RECORD;
   return failures;
 }
