@@ -534,8 +534,10 @@ bizcard_still(const bizcard_frame* current, const bizcard_frame* previous,
  * bizcard_presence writes its own (see DIAGNOSTIC FILES) under names of their own, never
  * those of the other analyses: locate_reduced.bmp (the frame reduced by `scale`) and
  * locate_edges.bmp (the edges the sides were traced on, candidates' outlines drawn in).
- * Working memory (under one byte per frame pixel) is obtained and released inside the call;
- * when it is refused the status is BIZCARD_NO_MEMORY and no card is reported. */
+ * Working memory is obtained and released inside the call: about 130 KB of tables and 2 bytes
+ * a cell of the reduced picture, which is under one byte per frame pixel from 640 x 480 up
+ * (0.15 at 1920 x 1080) but more for smaller frames; when it is refused the status is
+ * BIZCARD_NO_MEMORY and no card is reported. */
 
 #define BIZCARD_LOCATE_MIN_SIDE 64          /* narrower or lower frames are refused */
 #define BIZCARD_LOCATE_MAX_WIDTH 262145     /* the library's width limit: (W + 2) / 4 <= 65536 */
