@@ -50,6 +50,14 @@ if ((status != 2)); then
 fi
 echo "(exit status $status: cannot judge)"
 
+# The card locator, beside the band's test: the whole frame of any size, and every card's
+# corners. It finds the three cards the band's test misses.
+echo
+echo "=== where do the cards lie? (the card locator, opt-in beside the three answers) ==="
+ask locate samples/desk.png samples/card.png samples/card_far.png samples/card_back.png \
+  samples/webcam_480.png
+"$tool" locate --overlay "$build/locate_overlay.png" samples/webcam_480.png > /dev/null
+
 echo
 echo "=== has the picture changed? does it stand still? (current frame first) ==="
 for pair in "card_moved.png card.png" "card_again.png card.png" "card.png desk.png"; do
@@ -63,7 +71,8 @@ rm -rf "$build/dumps"
 "$tool" in --dumps "$build/dumps" --overlay "$build/card_overlay.png" samples/card.png > /dev/null
 echo
 echo "The library's bitmaps for samples/card.png are in $build/dumps/, the band and the"
-echo "component boxes drawn over the frame in $build/card_overlay.png."
+echo "component boxes drawn over the frame in $build/card_overlay.png; the card the locator"
+echo "found in the webcam frame, outlined, in $build/locate_overlay.png."
 echo "The reports, one file each for any browser, offline: $build/watch_report.html"
 echo "(the clip's figures over its frames, thumbnails where an answer flips) and"
 echo "$build/evaluate_report.html (the labelled set). samples/EXPECTED.md explains every answer."
