@@ -36,6 +36,8 @@ inline constexpr double kJoinOffsetCells = 1.5;
 inline constexpr int32_t kMaxSegments = 400;
 inline constexpr int32_t kMaxCorners = 1500;
 inline constexpr int32_t kMaxCandidates = 400;
+// Outlines weighed at most, kept or not: a grid of lines offers them by the ten thousand.
+inline constexpr int32_t kMaxOffers = 6000;
 // Outlines measured on the frame, the best supported first.
 inline constexpr int32_t kMeasuredCandidates = 40;
 

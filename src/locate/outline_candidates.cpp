@@ -140,14 +140,17 @@ struct Search {
   int32_t count;
   RejectedShape* rejected;
   int32_t rejectedWeighed;
+  int32_t offered;  // outlines offered so far, kept or not
+  int32_t weakest;  // the weakest outline kept, -1 when it must be looked for again
 };
 
 constexpr int32_t kWeighedRejections = 64;
 
 void Offer(Search* s, const Point corners[4], const int8_t polarity[4]) {
-  if (s->count >= s->capacity) {
+  if (s->offered >= kMaxOffers) {
     return;
   }
+  ++s->offered;
   const LocateMiss miss = ShapeMiss(corners, *s->limits);
   if (miss == LocateMiss::kNotFourSides) {
     return;
@@ -164,7 +167,26 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4]) {
     return;
   }
   const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
-  Outline& o = s->outlines[s->count++];
+  // When the room is full the weakest outline kept gives way to a better one.
+  int32_t at = s->count;
+  if (s->count < s->capacity) {
+    ++s->count;
+  } else {
+    if (s->weakest < 0) {
+      s->weakest = 0;
+      for (int32_t i = 1; i < s->count; ++i) {
+        if (s->outlines[i].coarseSupport < s->outlines[s->weakest].coarseSupport) {
+          s->weakest = i;
+        }
+      }
+    }
+    if (s->outlines[s->weakest].coarseSupport >= support) {
+      return;
+    }
+    at = s->weakest;
+    s->weakest = -1;
+  }
+  Outline& o = s->outlines[at];
   for (int32_t k = 0; k < 4; ++k) {
     o.corners[k] = corners[k];
     o.polarity[k] = polarity[k];
@@ -230,7 +252,8 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
   for (int32_t side = 0; side < 2 * segmentCount; ++side) {
     starts[side + 1] += starts[side];
   }
-  Search s{segments, &picture, gradient, threshold, &limits, outlines, capacity, 0, rejected, 0};
+  Search s{segments, &picture, gradient, threshold, &limits, outlines,
+           capacity, 0,        rejected, 0,         0,       -1};
   // Rings of four first: they are the surer outlines when room runs out.
   for (int32_t pass = 0; pass < 2; ++pass) {
     for (int32_t c1 = 0; c1 < cornerCount; ++c1) {
