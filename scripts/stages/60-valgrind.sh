@@ -6,7 +6,7 @@ root=${BIZCARD_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 jobs=${BIZCARD_JOBS:-2}
 build="$root/build/valgrind"
 # The exports' own tests: files written, left and refused, refused memory, the heap budget.
-filter=${BIZCARD_VALGRIND_FILTER:-'CompareFiles.*:PresenceCourse.*:SaveDebugBmpTest.*:HeapBudget.*'}
+filter=${BIZCARD_VALGRIND_FILTER:-'CompareFiles.*:PresenceCourse.*:SaveDebugBmpTest.*:HeapBudget.*:LocateTest.*'}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBIZCARD_SANITIZE= \
   -DBIZCARD_WERROR=ON >/dev/null

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "bizcard_analysis.h"
@@ -19,6 +20,11 @@ struct ClearCard {
   uint8_t desk;
   uint8_t card;
 };
+
+// Printed by name: the record's padding bytes would otherwise be printed, unset.
+void PrintTo(const ClearCard& card, std::ostream* out) {
+  *out << card.name;
+}
 
 // Corners must land within this share of the card's diagonal.
 constexpr double kCornerTolerance = 0.005;
