@@ -135,10 +135,12 @@ void ScoreOutline(const Outline& outline, double noise, int32_t scale, Scored* s
     brighter += p > 0 ? 1 : 0;
     darker += p < 0 ? 1 : 0;
   }
-  const double agreement = brighter > 0 && darker > 0 ? 0.85 : 1.0;
+  const double agreement = brighter > 0 && darker > 0 ? kMixedSidesFactor : 1.0;
+  // Part of a cut card is guessed: it must show the rest more surely.
+  const double cut = m.cut ? kCutFactor : 1.0;
   const double score = m.support * s->contrast * (0.6 + 0.4 * straightness) *
                        (1 - worstCosine * worstCosine) * agreement * (1 - m.continuation) *
-                       s->visible;
+                       s->visible * cut;
   s->score = std::clamp(score, 0.0, 1.0);
 }
 

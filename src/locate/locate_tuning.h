@@ -73,6 +73,10 @@ inline constexpr double kStepOverNoise = 1.5;
 // The proportion assumed for a side hidden beyond the frame's edge or under a cover.
 inline constexpr double kCommonProportion = 1.6;
 
+// Scores are taken down by these factors for an outline whose sides disagree on which of
+// inside and outside is brighter, and for one cut by the frame's edge.
+inline constexpr double kMixedSidesFactor = 0.85;
+inline constexpr double kCutFactor = 0.85;
 // A card cut by the frame's edge shows at least this share of its area.
 inline constexpr double kMinVisibleShare = 0.5;
 
