@@ -106,7 +106,7 @@ bizcard_status Locate(const bizcard_frame* frame, const bizcard_locate_options* 
     }
   }
   result->best_score = f.bestScore;
-  result->miss = f.cardCount > 0 ? BIZCARD_MISS_NONE : static_cast<int>(f.miss);
+  result->miss = static_cast<int>(f.miss);  // kNone once a card is found
   result->scale = f.scale;
   result->candidates = f.candidates;
   result->dumps_written = tally.written;

@@ -230,7 +230,7 @@ void WriteDumps(const DumpTarget& dumps, LocateMemory* m, int32_t threshold,
 }
 
 void Conclude(const Scored* scored, int32_t scoredCount, const RejectedShape& rejected,
-              const LocateSettings& settings, LocateFigures* f) {
+              LocateFigures* f) {
   if (f->cardCount > 0) {
     f->miss = LocateMiss::kNone;
     return;
@@ -246,8 +246,8 @@ void Conclude(const Scored* scored, int32_t scoredCount, const RejectedShape& re
     }
   }
   if (best != nullptr) {
-    f->miss = best->score < settings.minScore && best->contrast < 0.5 ? LocateMiss::kLowContrast
-                                                                      : LocateMiss::kLowScore;
+    // No card was taken, so the best of a card's shape scored under min_score.
+    f->miss = best->contrast < 0.5 ? LocateMiss::kLowContrast : LocateMiss::kLowScore;
   } else if (bestShape != nullptr) {
     f->miss = bestShape->miss;
   } else if (rejected.miss != LocateMiss::kNone) {
@@ -327,7 +327,7 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
       f.cards[f.cardCount++] = CardOf(s);
     }
   }
-  Conclude(scored, scoredCount, rejected, settings, &f);
+  Conclude(scored, scoredCount, rejected, &f);
   if (dumps.mode != DumpMode::kNone) {
     DumpFolder folder{};
     WriteDumps(ForOneCall(dumps, &folder), &m, threshold, f);

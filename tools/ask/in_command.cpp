@@ -14,9 +14,7 @@ namespace bizcard_tool {
 namespace {
 
 struct InRun {
-  bool trouble = false;
-  bool anyNo = false;
-  DumpTally tally;
+  FileRun files;
   std::vector<bizcard_box> boxes;
 };
 
@@ -29,7 +27,7 @@ void AnswerFile(const ToolOptions& options, const NamedInput& file, long long du
   std::string reason;
   if (!LoadInput(file.path, file.listed, &frame, &reason)) {
     ReportInputTrouble(options, file.path, input, reason);
-    run->trouble = true;
+    run->files.trouble = true;
     return;
   }
   const LumaNote luma = PrepareLuma(LumaModeOf(options.luma), &frame);
@@ -37,14 +35,14 @@ void AnswerFile(const ToolOptions& options, const NamedInput& file, long long du
   bizcard_presence_result result;
   AskPresence(frame, DumpTarget(options, place), &run->boxes, &result);
   const bool started = result.outcome != BIZCARD_PRESENCE_NOT_STARTED;
-  CloseDumpPlace(place, started, &run->tally);
-  CountDumps(&run->tally, result);
+  CloseDumpPlace(place, started, &run->files.tally);
+  CountDumps(&run->files.tally, result);
   PrintPresenceAnswer(options, file.path, input, luma, frame, result);
-  run->trouble = run->trouble || result.status != BIZCARD_JUDGED;
-  run->anyNo = run->anyNo || result.answer == 0;
+  run->files.trouble = run->files.trouble || result.status != BIZCARD_JUDGED;
+  run->files.anyNo = run->files.anyNo || result.answer == 0;
   if (options.overlay && started && !WriteOverlay(options.overlayPath, frame, result, &reason)) {
     ReportError(options.overlayPath, reason);
-    run->trouble = true;
+    run->files.trouble = true;
   }
 }
 
@@ -52,29 +50,9 @@ void AnswerFile(const ToolOptions& options, const NamedInput& file, long long du
 
 int RunIn(const ToolOptions& options) {
   InRun run;
-  const std::vector<NamedInput> files = ExpandInputs(options, &run.trouble);
-  if (options.overlay && files.size() > 1) {
-    ReportError(options.operands[0],
-                "--overlay takes one image; the directory holds " + std::to_string(files.size()));
-    return kExitTrouble;
-  }
-  if (options.dumps) {
-    std::string reason;
-    if (!PrepareDumpDirectory(options.dumpsDir, &reason)) {
-      ReportError(options.dumpsDir, reason);
-      return kExitTrouble;
-    }
-  }
-  // With several files each gets its own dump folder, so none overwrites another's.
-  const bool perFileDumps = files.size() > 1;
-  for (size_t i = 0; i < files.size() && FlushOutput(); ++i) {
-    AnswerFile(options, files[i], perFileDumps ? static_cast<long long>(i) : kIntoDumpDirectory,
-               &run);
-  }
-  if (!ReportDumps(options, run.tally)) {
-    run.trouble = true;
-  }
-  return run.trouble ? kExitTrouble : run.anyNo ? kExitNo : kExitYes;
+  return AnswerEachFile(options, &run.files, [&](const NamedInput& file, long long dumpIndex) {
+    AnswerFile(options, file, dumpIndex, &run);
+  });
 }
 
 }  // namespace bizcard_tool

@@ -90,4 +90,29 @@ void CloseDumpPlace(const DumpPlace& place, bool started, DumpTally* tally) {
   }
 }
 
+int AnswerEachFile(const ToolOptions& options, FileRun* run,
+                   const std::function<void(const NamedInput&, long long)>& answer) {
+  const std::vector<NamedInput> files = ExpandInputs(options, &run->trouble);
+  if (options.overlay && files.size() > 1) {
+    ReportError(options.operands[0],
+                "--overlay takes one image; the directory holds " + std::to_string(files.size()));
+    return kExitTrouble;
+  }
+  if (options.dumps) {
+    std::string reason;
+    if (!PrepareDumpDirectory(options.dumpsDir, &reason)) {
+      ReportError(options.dumpsDir, reason);
+      return kExitTrouble;
+    }
+  }
+  const bool perFileDumps = files.size() > 1;
+  for (size_t i = 0; i < files.size() && FlushOutput(); ++i) {
+    answer(files[i], perFileDumps ? static_cast<long long>(i) : kIntoDumpDirectory);
+  }
+  if (!ReportDumps(options, run->tally)) {
+    run->trouble = true;
+  }
+  return run->trouble ? kExitTrouble : run->anyNo ? kExitNo : kExitYes;
+}
+
 }  // namespace bizcard_tool

@@ -8,6 +8,7 @@
 #ifndef BIZCARD_TOOL_INPUT_COURSE_H
 #define BIZCARD_TOOL_INPUT_COURSE_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,20 @@ struct NamedInput {
 // directory that cannot be listed or holds no image is reported (with --json an object of
 // options.command), as a file that cannot be read is, and sets `trouble`.
 std::vector<NamedInput> ExpandInputs(const ToolOptions& options, bool* trouble);
+
+// What `in` and `locate` count over their files: trouble, a file answered no, the bitmaps.
+struct FileRun {
+  bool trouble = false;
+  bool anyNo = false;
+  DumpTally tally;
+};
+
+// The course of `in` and `locate` over their files: the operands expanded, --overlay refused
+// with more than one image, the dump directory prepared, `answer` called for each file with
+// its dump index (kIntoDumpDirectory, or its place when there are several, so none
+// overwrites another's), the dumps reported. Returns the exit status from `run`.
+int AnswerEachFile(const ToolOptions& options, FileRun* run,
+                   const std::function<void(const NamedInput&, long long)>& answer);
 
 // Reads the image `path` ("-" for standard input; only a regular file when `listed`, a name
 // found in a directory rather than given). False with `reason` when it cannot.

@@ -17,9 +17,7 @@ namespace {
 
 // As `in` counts its answers: trouble, or a file without a card.
 struct LocateRun {
-  bool trouble = false;
-  bool anyNone = false;
-  DumpTally tally;
+  FileRun files;
   std::vector<bizcard_card> cards;
 };
 
@@ -38,7 +36,7 @@ void LocateFile(const ToolOptions& options, const NamedInput& file, long long du
   std::string reason;
   if (!LoadFirstFrame(file.path, file.listed, &frame, &reason)) {
     ReportInputTrouble(options, file.path, input, reason);
-    run->trouble = true;
+    run->files.trouble = true;
     return;
   }
   const LumaNote luma = PrepareLuma(LumaModeOf(options.luma), &frame);
@@ -46,15 +44,15 @@ void LocateFile(const ToolOptions& options, const NamedInput& file, long long du
   bizcard_locate_result result;
   AskLocate(frame, DumpTarget(options, place), options.limits, &run->cards, &result);
   const bool started = Started(result);
-  CloseDumpPlace(place, started, &run->tally);
-  CountDumps(&run->tally, result);
+  CloseDumpPlace(place, started, &run->files.tally);
+  CountDumps(&run->files.tally, result);
   PrintLocateAnswer(options, file.path, input, luma, frame, result);
-  run->trouble = run->trouble || result.status != BIZCARD_JUDGED;
-  run->anyNone = run->anyNone || result.answer == 0;
+  run->files.trouble = run->files.trouble || result.status != BIZCARD_JUDGED;
+  run->files.anyNo = run->files.anyNo || result.answer == 0;
   if (options.overlay && started &&
       !WriteCardOverlay(options.overlayPath, frame, result, options.limits, &reason)) {
     ReportError(options.overlayPath, reason);
-    run->trouble = true;
+    run->files.trouble = true;
   }
 }
 
@@ -62,29 +60,9 @@ void LocateFile(const ToolOptions& options, const NamedInput& file, long long du
 
 int RunLocate(const ToolOptions& options) {
   LocateRun run;
-  const std::vector<NamedInput> files = ExpandInputs(options, &run.trouble);
-  if (options.overlay && files.size() > 1) {
-    ReportError(options.operands[0],
-                "--overlay takes one image; the directory holds " + std::to_string(files.size()));
-    return kExitTrouble;
-  }
-  if (options.dumps) {
-    std::string reason;
-    if (!PrepareDumpDirectory(options.dumpsDir, &reason)) {
-      ReportError(options.dumpsDir, reason);
-      return kExitTrouble;
-    }
-  }
-  // With several files each gets its own dump folder, so none overwrites another's.
-  const bool perFileDumps = files.size() > 1;
-  for (size_t i = 0; i < files.size() && FlushOutput(); ++i) {
-    LocateFile(options, files[i], perFileDumps ? static_cast<long long>(i) : kIntoDumpDirectory,
-               &run);
-  }
-  if (!ReportDumps(options, run.tally)) {
-    run.trouble = true;
-  }
-  return run.trouble ? kExitTrouble : run.anyNone ? kExitNo : kExitYes;
+  return AnswerEachFile(options, &run.files, [&](const NamedInput& file, long long dumpIndex) {
+    LocateFile(options, file, dumpIndex, &run);
+  });
 }
 
 }  // namespace bizcard_tool
