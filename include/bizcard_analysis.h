@@ -13,6 +13,10 @@
  *   and, beside them, an analysis of its own that the drop-in module never runs:
  *
  *     bizcard_locate    where are the cards in the frame? (CARD LOCATOR, below)
+ *     bizcard_motion    what moved between two frames, beyond the sensor's noise and a
+ *                       change of brightness? (MOTION MEASURE, below)
+ *     bizcard_trigger_feed  when to take the picture: once per card laid down and
+ *                       steady (CAPTURE TRIGGER, below)
  *
  *   Each returns a status that tells a judged answer from a frame that cannot be judged,
  *   and fills a result record of yours with the answer and the figures that decided it.
@@ -82,6 +86,15 @@
  *     BIZCARD_FRAME_TOO_SMALL    bizcard_locate: width or height below 64    no     no
  *     BIZCARD_FRAME_TOO_LARGE    bizcard_locate: width above 262145, height  no     no
  *                                above 65536, or more than 2^28 pixels
+ *                                (bizcard_motion and the trigger: the same
+ *                                sizes, and FRAME_TOO_SMALL too)
+ *     BIZCARD_BAD_AREA           bizcard_motion: the area of interest is     no     no
+ *                                empty or reaches outside the frame
+ *     BIZCARD_TIME_NOT_FORWARD   bizcard_trigger_feed: the frame's time is   no     no
+ *                                not later than the previous frame's
+ *     BIZCARD_BUFFER_TOO_SMALL   bizcard_trigger_feed: the trigger's work    no     no
+ *                                buffer is smaller than
+ *                                bizcard_trigger_work_size for this frame
  *
  *   On BIZCARD_BAD_RECORD for the result record (NULL, or a struct_size not accepted) the
  *   record is not written at all and holds what it held before: a record cleared to zero
@@ -244,19 +257,22 @@ extern "C" {
  * STATUS */
 
 typedef enum bizcard_status {
-  BIZCARD_UNFILLED = 0,         /* never returned: a record no call has filled */
-  BIZCARD_JUDGED = 1,           /* the answer stands */
-  BIZCARD_NULL_FRAME = 2,       /* a frame descriptor or its pixel pointer is NULL */
-  BIZCARD_TOO_SHORT = 3,        /* fewer than 938 rows */
-  BIZCARD_TOO_NARROW = 4,       /* fewer than 2 columns; for presence, 85 or fewer */
-  BIZCARD_TOO_WIDE = 5,         /* (width + 2) / 4 above 65536 */
-  BIZCARD_BAD_LAYOUT = 6,       /* step < 1, |stride| < width * step, or an extent too large */
-  BIZCARD_SIZE_MISMATCH = 7,    /* the two frames of a comparison differ in size */
-  BIZCARD_NO_MEMORY = 8,        /* the call's working memory could not be obtained */
-  BIZCARD_NOTHING_COMPARED = 9, /* the comparison window holds no place */
-  BIZCARD_BAD_RECORD = 10,      /* NULL result, unaccepted struct_size, or invalid options */
-  BIZCARD_FRAME_TOO_SMALL = 11, /* the card locator: fewer than 64 rows or columns */
-  BIZCARD_FRAME_TOO_LARGE = 12  /* the card locator: beyond its width, height or pixel cap */
+  BIZCARD_UNFILLED = 0,          /* never returned: a record no call has filled */
+  BIZCARD_JUDGED = 1,            /* the answer stands */
+  BIZCARD_NULL_FRAME = 2,        /* a frame descriptor or its pixel pointer is NULL */
+  BIZCARD_TOO_SHORT = 3,         /* fewer than 938 rows */
+  BIZCARD_TOO_NARROW = 4,        /* fewer than 2 columns; for presence, 85 or fewer */
+  BIZCARD_TOO_WIDE = 5,          /* (width + 2) / 4 above 65536 */
+  BIZCARD_BAD_LAYOUT = 6,        /* step < 1, |stride| < width * step, or an extent too large */
+  BIZCARD_SIZE_MISMATCH = 7,     /* the two frames of a comparison differ in size */
+  BIZCARD_NO_MEMORY = 8,         /* the call's working memory could not be obtained */
+  BIZCARD_NOTHING_COMPARED = 9,  /* the comparison window holds no place */
+  BIZCARD_BAD_RECORD = 10,       /* NULL result, unaccepted struct_size, or invalid options */
+  BIZCARD_FRAME_TOO_SMALL = 11,  /* the card locator: fewer than 64 rows or columns */
+  BIZCARD_FRAME_TOO_LARGE = 12,  /* the card locator: beyond its width, height or pixel cap */
+  BIZCARD_BAD_AREA = 13,         /* the motion measure: the area examined is empty or outside */
+  BIZCARD_TIME_NOT_FORWARD = 14, /* the trigger: a frame's time repeats or goes back */
+  BIZCARD_BUFFER_TOO_SMALL = 15  /* the trigger: its work buffer cannot hold this frame */
 } bizcard_status;
 
 /* A sentence for `status` (a static string, never NULL); "unknown status" for values
@@ -640,6 +656,226 @@ static inline void bizcard_locate_result_init(bizcard_locate_result* result) {
 BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
 bizcard_locate(const bizcard_frame* frame, const bizcard_locate_options* options,
                bizcard_locate_result* result);
+
+/* ---------------------------------------------------------------------------------------
+ * MOTION MEASURE
+ *
+ * bizcard_motion compares two frames of one size and tells what moved, beside the
+ * specified comparisons (bizcard_change, bizcard_still), which it never changes. It takes
+ * the frame sizes the card locator takes (BIZCARD_LOCATE_MIN_SIDE up to
+ * BIZCARD_LOCATE_MAX_WIDTH x BIZCARD_LOCATE_MAX_HEIGHT, BIZCARD_LOCATE_MAX_PIXELS), any
+ * layout for each of the two, and follows the locator's rules of determinism: the same
+ * answer and figures for the same pixels on every build and layout.
+ *
+ * It estimates the sensor's noise from the pair itself and counts a place as moved only
+ * where the difference is more than that noise explains, so that one set of defaults
+ * serves a bright clean camera and a dark noisy one. A change of the whole picture's
+ * brightness or contrast (auto exposure, a lamp switched on or dimmed) is fitted as a gain
+ * and an offset and reported apart, as brightness_shift and gain, not as motion. A shift of
+ * the whole picture by up to BIZCARD_MOTION_SHAKE_PIXELS (a table's vibration) is not
+ * motion; a card moved by three pixels is.
+ *
+ * Two answers: `moved`, something moved beyond the noise; and `steady`, nothing moved and
+ * the brightness held within options->drift_tolerance grey levels, so that auto-exposure
+ * drift of a few levels is steady and a lamp switched on is not. A person calls both motion
+ * and a lamp switched on a change: read both.
+ *
+ * Moved places are gathered into regions (connected moved places); a region smaller than
+ * options->min_region_share of the examined area is taken for noise and dropped. Regions
+ * go into an array of yours (regions, region_capacity), largest first, as pixel rectangles
+ * (bizcard_rect; bizcard_box is in grid cells), with region_count the total, at most
+ * BIZCARD_MAX_MOTION_REGIONS (when more are found, the largest are kept and the rest are
+ * merged into the last).
+ *
+ * Diagnostic bitmaps, when options->dump_directory names a directory: motion_difference.bmp
+ * (the difference beyond the fitted brightness, as grey) and motion_moved.bmp (the moved
+ * places in white), written as every analysis writes its own (DIAGNOSTIC FILES).
+ * Working memory is obtained and released inside the call. */
+
+#define BIZCARD_MAX_MOTION_REGIONS 32 /* moved regions reported for one pair at most */
+#define BIZCARD_MOTION_SHAKE_PIXELS 1 /* a whole-picture shift up to this is not motion */
+
+/* A rectangle of frame pixels: columns left to right - 1, rows top to bottom - 1. */
+typedef struct bizcard_rect {
+  int left;
+  int top;
+  int right;  /* one past the last column */
+  int bottom; /* one past the last row */
+} bizcard_rect;
+
+typedef struct bizcard_motion_options {
+  size_t struct_size;         /* sizeof(bizcard_motion_options) */
+  const char* dump_directory; /* UTF-8 path of an existing directory, or NULL for no bitmaps;
+                                 "" is refused (BIZCARD_BAD_RECORD) */
+  bizcard_rect area;          /* the area examined; all four 0 for the whole frame. It must
+                                 lie inside the frame and hold at least 64 x 64 pixels, else
+                                 BIZCARD_BAD_AREA */
+  double noise_factor;        /* a place moved when its difference is more than this many
+                                 times what the noise explains: BIZCARD_MOTION_NOISE_FACTOR */
+  double min_region_share;    /* a region smaller than this share of the area is noise */
+  double drift_tolerance;     /* steady allows a brightness shift of this many grey levels */
+} bizcard_motion_options;
+
+#define BIZCARD_MOTION_NOISE_FACTOR 4.0
+#define BIZCARD_MOTION_MIN_REGION_SHARE 0.0005
+#define BIZCARD_MOTION_DRIFT_TOLERANCE 6.0
+
+/* Sets struct_size (this header's) and the defaults. NULL options mean the same. Options
+ * are refused (BIZCARD_BAD_RECORD) unless noise_factor > 0, 0 <= min_region_share <= 1 and
+ * drift_tolerance >= 0 (NaN fails all of them). */
+static inline void bizcard_motion_options_init(bizcard_motion_options* options) {
+  memset(options, 0, sizeof *options);
+  options->struct_size = sizeof(bizcard_motion_options);
+  options->noise_factor = BIZCARD_MOTION_NOISE_FACTOR;
+  options->min_region_share = BIZCARD_MOTION_MIN_REGION_SHARE;
+  options->drift_tolerance = BIZCARD_MOTION_DRIFT_TOLERANCE;
+}
+
+typedef struct bizcard_motion_result {
+  size_t struct_size;     /* in: sizeof(bizcard_motion_result) */
+  bizcard_rect* regions;  /* in: an array for the moved regions, or NULL */
+  size_t region_capacity; /* in: entries in `regions` */
+
+  int status;              /* out: a bizcard_status, as returned */
+  int moved;               /* 1 something moved beyond the noise; with BIZCARD_JUDGED only */
+  int steady;              /* 1 nothing moved and |brightness_shift| <= drift_tolerance */
+  double moved_share;      /* share of the examined area in the regions kept, 0 to 1 */
+  size_t region_count;     /* regions kept, at most BIZCARD_MAX_MOTION_REGIONS */
+  size_t regions_written;  /* regions stored: min(region_count, region_capacity); 0 when
+                              regions is NULL */
+  double brightness_shift; /* grey levels, signed: how much brighter the current frame is
+                              than the previous where nothing moved (offset and gain
+                              together, at the examined area's mean level) */
+  double gain;             /* the current frame's contrast over the previous's, 1 unchanged */
+  double noise;            /* the noise estimated from the pair: the standard deviation of
+                              one pixel's difference between the frames, grey levels */
+  int scale;               /* frame pixels a place stands for, each way */
+
+  int dumps_written; /* bitmaps written */
+  int dumps_failed;  /* bitmaps that could not be written */
+  int dump_failure;  /* a bizcard_dump_failure: why the first bitmap that failed failed */
+} bizcard_motion_result;
+
+/* Sets struct_size (this header's) and an empty region array. */
+static inline void bizcard_motion_result_init(bizcard_motion_result* result) {
+  memset(result, 0, sizeof *result);
+  result->struct_size = sizeof *result;
+}
+
+/* What moved from `previous` to `current`? Returns the status (see STATUS) and fills
+ * `result`. Both frames must have the same width and height (BIZCARD_SIZE_MISMATCH); they
+ * may be the same buffer or overlap. `options` may be NULL for the defaults.
+ * result->regions and region_capacity are read, everything else is written. */
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_motion(const bizcard_frame* current, const bizcard_frame* previous,
+               const bizcard_motion_options* options, bizcard_motion_result* result);
+
+/* ---------------------------------------------------------------------------------------
+ * CAPTURE TRIGGER
+ *
+ * A scanner host waits until a card lies there and nothing moves, then takes the picture.
+ * The trigger does that bookkeeping: feed it every frame with its time, and it answers one
+ * state a frame, BIZCARD_TRIGGER_READY exactly once per placement of a card. It runs the
+ * card locator and the motion measure on each frame and keeps what it must remember in a
+ * work buffer of yours: the library itself still keeps no state, and a trigger is a plain
+ * record you may copy, reset or throw away.
+ *
+ *   empty     no card is located and nothing moves
+ *   moving    something moves (a hand, a card being laid down or taken up)
+ *   settling  a card is located and the picture is steady, not yet for settle_ms
+ *   ready     the card has been steady for settle_ms: take the picture now (its corners
+ *             are in the result). Once per placement
+ *   holding   ready has fired and that card still lies there; lighting drift, a hand
+ *             hovering and leaving, or a steady hand beside it never fire it again
+ *   left      the card that fired moved or was taken away, or a second card was added:
+ *             the trigger is armed again, and fires again once a card settles
+ *
+ * The first frame gives empty or settling, as the locator sees it. A frame whose time is
+ * not later than the previous frame's gets BIZCARD_TIME_NOT_FORWARD and changes nothing. A
+ * frame of another size than the previous starts the trigger over (result->restarted is
+ * 1) and is then taken as a first frame. Working memory beyond the work buffer is obtained
+ * and released inside each call. A trigger is not safe to feed from two threads at once;
+ * different triggers are. */
+
+#define BIZCARD_TRIGGER_SETTLE_MS 300 /* the default settle time */
+
+typedef enum bizcard_trigger_state {
+  BIZCARD_TRIGGER_NONE = 0,     /* no state: the frame was not judged */
+  BIZCARD_TRIGGER_EMPTY = 1,    /* no card, nothing moving */
+  BIZCARD_TRIGGER_MOVING = 2,   /* something moves */
+  BIZCARD_TRIGGER_SETTLING = 3, /* a card lies steady, for less than the settle time */
+  BIZCARD_TRIGGER_READY = 4,    /* take the picture: once per placement */
+  BIZCARD_TRIGGER_HOLDING = 5,  /* ready has fired and the card still lies there */
+  BIZCARD_TRIGGER_LEFT = 6      /* the card that fired moved or left: armed again */
+} bizcard_trigger_state;
+
+/* A sentence for a bizcard_trigger_state (a static string, never NULL). */
+BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_trigger_state_text(int state);
+
+typedef struct bizcard_trigger_options {
+  size_t struct_size;                   /* sizeof(bizcard_trigger_options) */
+  const bizcard_locate_options* locate; /* the locator's options, or NULL for its defaults */
+  const bizcard_motion_options* motion; /* the motion measure's, or NULL for its defaults */
+  int settle_ms;                        /* steady this long before ready: 300 */
+} bizcard_trigger_options;
+
+/* Sets struct_size (this header's) and the defaults. NULL options mean the same. Options
+ * are refused (BIZCARD_BAD_RECORD) when settle_ms < 0 or either record pointed to is. */
+static inline void bizcard_trigger_options_init(bizcard_trigger_options* options) {
+  options->struct_size = sizeof(bizcard_trigger_options);
+  options->locate = NULL;
+  options->motion = NULL;
+  options->settle_ms = BIZCARD_TRIGGER_SETTLE_MS;
+}
+
+/* The trigger: your record and your work buffer, which holds the trigger's state and the
+ * frames it remembers. Set it up with bizcard_trigger_start; then leave both alone. */
+typedef struct bizcard_trigger {
+  size_t struct_size; /* sizeof(bizcard_trigger) */
+  void* work;         /* the work buffer, aligned for a double */
+  size_t work_size;   /* its bytes */
+} bizcard_trigger;
+
+/* The work buffer's bytes for frames of this size (a buffer large enough for one size
+ * serves every smaller one); 0 for a size the locator refuses. */
+BIZCARD_ANALYSIS_API size_t BIZCARD_ANALYSIS_CALL bizcard_trigger_work_size(int width, int height);
+
+/* Sets up `trigger` on `work` (work_size bytes) with no frame seen: the next frame is a
+ * first frame. Returns BIZCARD_JUDGED, or BIZCARD_BAD_RECORD for a NULL or unaccepted
+ * trigger record, a NULL buffer or one too small for any frame. Call it again to start
+ * over. */
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_trigger_start(bizcard_trigger* trigger, void* work, size_t work_size);
+
+typedef struct bizcard_trigger_result {
+  size_t struct_size; /* in: sizeof(bizcard_trigger_result) */
+
+  int status;              /* out: a bizcard_status, as returned */
+  int state;               /* a bizcard_trigger_state; BIZCARD_TRIGGER_NONE unless judged */
+  int restarted;           /* 1 when this frame's size differed and the trigger started over */
+  int has_card;            /* 1 when `card` holds a card: settling, ready and holding */
+  bizcard_card card;       /* the card that settles, fires or is held */
+  size_t card_count;       /* cards the locator found in this frame */
+  int64_t steady_ms;       /* how long the picture has stood steady, as of this frame */
+  double moved_share;      /* the motion measure's, against the previous frame */
+  double brightness_shift; /* the same */
+  int fired;               /* times ready has fired since bizcard_trigger_start */
+} bizcard_trigger_result;
+
+/* Sets struct_size (this header's). */
+static inline void bizcard_trigger_result_init(bizcard_trigger_result* result) {
+  memset(result, 0, sizeof *result);
+  result->struct_size = sizeof *result;
+}
+
+/* Feeds one frame taken at time_ms (milliseconds on any clock that never goes back).
+ * Returns the status and fills `result`; on any status but BIZCARD_JUDGED the trigger is
+ * unchanged. `options` may be NULL for the defaults; pass the same options with every frame
+ * of a sequence. No diagnostic bitmaps are written, whatever the locator's and motion
+ * measure's options say. */
+BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
+bizcard_trigger_feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_t time_ms,
+                     const bizcard_trigger_options* options, bizcard_trigger_result* result);
 
 #ifdef __cplusplus
 }

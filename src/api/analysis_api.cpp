@@ -348,6 +348,13 @@ BIZCARD_ANALYSIS_API const char* BIZCARD_ANALYSIS_CALL bizcard_status_text(int s
     case BIZCARD_FRAME_TOO_LARGE:
       return "frame too large to locate cards in: more than 262145 columns, 65536 rows or 2^28 "
              "pixels";
+    case BIZCARD_BAD_AREA:
+      return "bad area: the area to examine is smaller than 64 x 64 pixels or reaches outside "
+             "the frame";
+    case BIZCARD_TIME_NOT_FORWARD:
+      return "time not forward: the frame's time is not later than the previous frame's";
+    case BIZCARD_BUFFER_TOO_SMALL:
+      return "work buffer too small: the trigger's work buffer cannot hold a frame of this size";
     default:
       return "unknown status";
   }

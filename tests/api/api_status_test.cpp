@@ -514,13 +514,13 @@ TEST(ApiStatusText, EveryDumpFailureHasASentenceOfItsOwn) {
 
 TEST(ApiStatusText, EveryStatusHasASentenceOfItsOwn) {
   std::set<std::string> texts;
-  for (int status = BIZCARD_UNFILLED; status <= BIZCARD_FRAME_TOO_LARGE; ++status) {
+  for (int status = BIZCARD_UNFILLED; status <= BIZCARD_BUFFER_TOO_SMALL; ++status) {
     const char* text = bizcard_status_text(status);
     ASSERT_NE(text, nullptr) << status;
     EXPECT_STRNE(text, "unknown status") << status;
     EXPECT_TRUE(texts.insert(text).second) << status << ": " << text;
   }
-  for (int status : {-1, BIZCARD_FRAME_TOO_LARGE + 1, INT_MAX, INT_MIN}) {
+  for (int status : {-1, BIZCARD_BUFFER_TOO_SMALL + 1, INT_MAX, INT_MIN}) {
     EXPECT_STREQ(bizcard_status_text(status), "unknown status") << status;
   }
   // MAJOR.MINOR.PATCH: three runs of digits with a dot between each two.
