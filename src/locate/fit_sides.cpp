@@ -249,6 +249,59 @@ double ContinuationShare(const FrameView& f, const SideSearch& s, const SideFit*
   return tried == 0 ? 0.0 : static_cast<double>(going) / tried;
 }
 
+// How far in from its corners, along each corner's bisector, the outline's edge steps most
+// steeply, over the shorter side: near 0 for a card's square or slightly rounded corners, a
+// good part of the radius for a phone's (the inset is 0.41 of the radius). The median of
+// the corners whose two sides agree on the sense of the step and whose profile lies inside
+// the frame, so that one corner under a finger does not decide.
+double CornerRounding(const FrameView& f, const Point* corners, const int8_t* polarity) {
+  const double first = 0.5 * (Distance(corners[0], corners[1]) + Distance(corners[2], corners[3]));
+  const double second = 0.5 * (Distance(corners[1], corners[2]) + Distance(corners[3], corners[0]));
+  const double shorter = std::min(first, second);
+  if (!(shorter > 0)) {
+    return 0;
+  }
+  SideSearch s{};
+  s.radius = std::max(3.0, kRoundingReach * shorter);
+  s.spacing = std::max(0.5, 2 * s.radius / (kMaxProfile - 1));
+  s.samples = std::min(kMaxProfile, 2 * static_cast<int32_t>(s.radius / s.spacing) + 1);
+  s.reach = std::max(1.0, 0.1 * s.radius);
+  s.across = 0.5;
+  double insets[4];
+  int32_t count = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    const int8_t sense = polarity[k];
+    if (sense == 0 || polarity[(k + 3) % 4] != sense) {
+      continue;
+    }
+    const Point toNext = corners[(k + 1) % 4] - corners[k];
+    const Point toPrevious = corners[(k + 3) % 4] - corners[k];
+    const Point sum = (1.0 / std::max(1e-9, Length(toNext))) * toNext +
+                      (1.0 / std::max(1e-9, Length(toPrevious))) * toPrevious;
+    const double norm = Length(sum);
+    if (!(norm > 0)) {
+      continue;
+    }
+    const Point bisector = (1.0 / norm) * sum;
+    Place place{};
+    if (FindStep(f, s, corners[k], NormalOf(bisector), bisector, sense, &place) && place.step > 0) {
+      insets[count++] = Dot(place.at - corners[k], bisector);
+    }
+  }
+  if (count == 0) {
+    return 0;
+  }
+  // At most four: an insertion sort (std::sort's unrolled paths confuse the bounds warnings).
+  for (int32_t i = 1; i < count; ++i) {
+    for (int32_t j = i; j > 0 && insets[j] < insets[j - 1]; --j) {
+      std::swap(insets[j], insets[j - 1]);
+    }
+  }
+  const double median =
+      count % 2 == 1 ? insets[count / 2] : 0.5 * (insets[count / 2 - 1] + insets[count / 2]);
+  return median / shorter;
+}
+
 bool IsInsideFrame(const FrameView& f, Point p) {
   constexpr double kTolerance = 0.5;
   return p.x >= -kTolerance && p.y >= -kTolerance && p.x <= f.width + kTolerance &&
@@ -304,6 +357,7 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   }
   measured->continuation =
       ContinuationShare(frame, search, fits, measured->corners, outline.polarity, outlier);
+  measured->rounding = CornerRounding(frame, measured->corners, outline.polarity);
   measured->support = inside == 0 ? 0.0 : static_cast<double>(found) / inside;
   measured->step = Median(steps, stepCount);
   measured->residual = found == 0 ? 0.0 : std::sqrt(squares / found);

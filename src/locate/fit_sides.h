@@ -25,6 +25,8 @@ struct MeasuredOutline {
   bool cut;               // a side or corner lies beyond the frame's edge
   bool covered;           // a side inside the frame is partly hidden
   bool hiddenInside;      // a side placed for want of an edge lies inside the frame unseen
+  double rounding;        // how far in from its corners the outline's edge turns, over its
+                          // shorter side: the median of the corners measured; 0 with none
 };
 
 // Measures `outline` (in cells of `scale` frame pixels) on `frame`.

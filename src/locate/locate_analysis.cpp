@@ -138,7 +138,10 @@ void ScoreOutline(const Outline& outline, double noise, int32_t scale, Scored* s
   const double agreement = brighter > 0 && darker > 0 ? kMixedSidesFactor : 1.0;
   // Part of a cut card is guessed: it must show the rest more surely.
   const double cut = m.cut ? kCutFactor : 1.0;
-  const double score = m.support * s->contrast * (0.6 + 0.4 * straightness) *
+  // A phone's corners are rounded by a tenth of its width and more, a card's by 3 mm at most.
+  const double rounded =
+      std::clamp((kMaxRounding - m.rounding) / (kMaxRounding - kCardRounding), 0.0, 1.0);
+  const double score = rounded * m.support * s->contrast * (0.6 + 0.4 * straightness) *
                        (1 - worstCosine * worstCosine) * agreement * (1 - m.continuation) *
                        s->visible * cut;
   s->score = std::clamp(score, 0.0, 1.0);

@@ -67,6 +67,13 @@ inline constexpr double kCoveredSupport = 0.7;
 inline constexpr double kBeyondNear = 0.05;
 inline constexpr double kBeyondFar = 0.25;
 
+// A corner's rounding is sought along its bisector up to this share of the shorter side.
+// Up to kCardRounding (the inset over the shorter side; a radius of about 6 % of it) the
+// score stands; it falls to nothing at kMaxRounding (about 12 %), where phones begin.
+inline constexpr double kRoundingReach = 0.12;
+inline constexpr double kCardRounding = 0.025;
+inline constexpr double kMaxRounding = 0.05;
+
 // Contrast: a side's median step against the frame's noise.
 inline constexpr double kMinStepLevels = 3.0;
 inline constexpr double kStepOverNoise = 1.5;

@@ -22,6 +22,28 @@ bool Inside(const Quad& q, double x, double y) {
   return !(positive && negative);
 }
 
+// Inside a rectangle (corners in order around it) whose corners are rounded by `radius`.
+bool InsideRounded(const Quad& q, double radius, double x, double y) {
+  if (!Inside(q, x, y)) {
+    return false;
+  }
+  if (radius <= 0) {
+    return true;
+  }
+  const bizcard_point o = q.corners[0];
+  const double ux = q.corners[1].x - o.x;
+  const double uy = q.corners[1].y - o.y;
+  const double vx = q.corners[3].x - o.x;
+  const double vy = q.corners[3].y - o.y;
+  const double length = std::hypot(ux, uy);
+  const double width = std::hypot(vx, vy);
+  const double u = ((x - o.x) * ux + (y - o.y) * uy) / length;
+  const double v = ((x - o.x) * vx + (y - o.y) * vy) / width;
+  const double du = u - std::clamp(u, radius, length - radius);
+  const double dv = v - std::clamp(v, radius, width - radius);
+  return du * du + dv * dv <= radius * radius;
+}
+
 }  // namespace
 
 Quad CardQuad(double cx, double cy, double longSide, double cosine, double sine,
@@ -51,7 +73,7 @@ CardScene PaintScene(int width, int height, uint8_t desk, const std::vector<Pain
         const double py = y + (s / 4 + 0.5) / 4;
         int level = desk;
         for (const PaintedShape& shape : shapes) {
-          if (Inside(shape.quad, px, py)) {
+          if (InsideRounded(shape.quad, shape.radius, px, py)) {
             level = shape.level;
           }
         }

@@ -16,6 +16,7 @@ struct Quad {
 struct PaintedShape {
   Quad quad;
   uint8_t level;
+  double radius = 0;  // pixels its corners are rounded by; a rectangle's only (CardQuad)
 };
 
 struct CardScene {

@@ -90,6 +90,37 @@ TEST(LocateTest, ShapesOfOtherProportionsAndEmptyDesksAreNoCards) {
   }
 }
 
+TEST(LocateTest, CornersRoundedLikeACardsAreFoundAndLikeAPhonesAreNot) {
+  // 85.6 x 54 mm cards are rounded by up to 3 mm (6 % of the short side); phones of a card's
+  // proportion by a tenth of their width and more.
+  const struct {
+    const char* name;
+    double proportion;
+    double radiusShare;  // of the short side
+    int expectedAnswer;
+  } cases[] = {
+      {"card, 3 mm corners", 85.6 / 54, 0.055, 1},
+      {"older phone", 1.85, 0.12, 0},
+      {"phone of a card's proportion", 1.7, 0.15, 0},
+  };
+  for (const auto& c : cases) {
+    const double longSide = 260;
+    const PaintedShape shape{CardQuad(330, 250, longSide, 0.94, 0.34, c.proportion), 40,
+                             c.radiusShare * longSide / c.proportion};
+    const CardScene scene = PaintScene(640, 480, 190, {shape}, 3);
+    bizcard_locate_result r;
+    std::vector<bizcard_card> cards;
+    ASSERT_EQ(LocateIn(scene, &r, &cards), BIZCARD_JUDGED) << c.name;
+    EXPECT_EQ(r.answer, c.expectedAnswer) << c.name;
+    if (c.expectedAnswer == 0) {
+      EXPECT_EQ(r.miss, BIZCARD_MISS_LOW_SCORE) << c.name;
+    } else {
+      ASSERT_EQ(cards.size(), 1U) << c.name;
+      EXPECT_LT(CornerError(InLocatorOrder(shape.quad), cards[0]), 1.5) << c.name;
+    }
+  }
+}
+
 TEST(LocateTest, TurnedAndMirroredScenesMoveTheCornersAlong) {
   // Near 45 degrees no two corners tie for nearest the top-left in any turn.
   const Quad truth = CardQuad(300, 260, 260, 0.74, 0.67);
