@@ -44,11 +44,25 @@ bool StartsAt(const Side& side, Point p) {
   return t <= side.length * kCornerOverlap + slack && t >= -side.length * kCornerReach - slack;
 }
 
+// How far from a segment's middle a corner of it can lie, along its line: EndsAt and
+// StartsAt reach (1/2 + kCornerReach) of its length and the slack beyond; a cell more, so
+// that rounding never turns a corner away.
+double CornerReachOf(const Segment& s) {
+  return (0.5 + kCornerReach) * s.length + kCornerSlackCells + 1;
+}
+
 int32_t FindCorners(const Segment* segments, int32_t count, Corner* corners) {
   int32_t found = 0;
   for (int32_t i = 0; i < count; ++i) {
+    const Point middle = 0.5 * (segments[i].from + segments[i].to);
+    const double reach = CornerReachOf(segments[i]);
     for (int32_t k = i + 1; k < count; ++k) {
-      if (std::fabs(Dot(segments[i].along, segments[k].along)) > kMaxCornerCosine) {
+      // Both segments' reaches hold the crossing, so their middles are no farther apart than
+      // the two reaches: most pairs of a frame fail this cheaply.
+      const Point gap = 0.5 * (segments[k].from + segments[k].to) - middle;
+      const double both = reach + CornerReachOf(segments[k]);
+      if (Dot(gap, gap) > both * both ||
+          std::fabs(Dot(segments[i].along, segments[k].along)) > kMaxCornerCosine) {
         continue;
       }
       Point at{};
