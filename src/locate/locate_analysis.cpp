@@ -308,6 +308,7 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   const int32_t scoredCount = std::min(outlineCount, kMeasuredCandidates);
   for (int32_t i = 0; i < scoredCount; ++i) {
     Scored& s = scored[i];
+    SeekHiddenSide(&m.outlines[i], m.picture, m.segmentWork.gradient, threshold, limits);
     MeasureOutline(frame, m.outlines[i], f.scale, &s.measured);
     MeasureShape(frame, settings, &s);
     ScoreOutline(m.outlines[i], noise, f.scale, &s);

@@ -96,28 +96,33 @@ int32_t FindCorners(const Segment* segments, int32_t count, Corner* corners) {
   return found;
 }
 
+// Counts the places along the side from a to b (its middle 80 %) that lie inside the
+// picture, and those of them with an edge cell at or beside them.
+void CountEdgeCells(Point a, Point b, const ReducedPicture& picture, const uint8_t* gradient,
+                    int32_t threshold, int32_t* hits, int32_t* places) {
+  const auto n = static_cast<int32_t>(std::max(4.0, Distance(a, b)));
+  for (int32_t m = 0; m < n; ++m) {
+    const double t = 0.1 + 0.8 * (m + 0.5) / n;
+    const Point p = a + t * (b - a);
+    const auto column = static_cast<int32_t>(std::floor(p.x));
+    const auto row = static_cast<int32_t>(std::floor(p.y));
+    if (row < 1 || column < 1 || row >= picture.height - 1 || column >= picture.width - 1) {
+      continue;
+    }
+    ++*places;
+    const uint8_t* c = gradient + static_cast<ptrdiff_t>(row) * picture.width + column;
+    const int32_t best = std::max({c[0], c[-1], c[1], c[-picture.width], c[picture.width]});
+    *hits += best >= threshold ? 1 : 0;
+  }
+}
+
 // The share of the outline's sides along which the picture has edge cells.
 double CoarseSupport(const Point corners[4], const ReducedPicture& picture, const uint8_t* gradient,
                      int32_t threshold) {
   int32_t hits = 0;
   int32_t places = 0;
   for (int32_t k = 0; k < 4; ++k) {
-    const Point a = corners[k];
-    const Point b = corners[(k + 1) % 4];
-    const auto n = static_cast<int32_t>(std::max(4.0, Distance(a, b)));
-    for (int32_t m = 0; m < n; ++m) {
-      const double t = 0.1 + 0.8 * (m + 0.5) / n;
-      const Point p = a + t * (b - a);
-      const auto column = static_cast<int32_t>(std::floor(p.x));
-      const auto row = static_cast<int32_t>(std::floor(p.y));
-      if (row < 1 || column < 1 || row >= picture.height - 1 || column >= picture.width - 1) {
-        continue;
-      }
-      ++places;
-      const uint8_t* c = gradient + static_cast<ptrdiff_t>(row) * picture.width + column;
-      const int32_t best = std::max({c[0], c[-1], c[1], c[-picture.width], c[picture.width]});
-      hits += best >= threshold ? 1 : 0;
-    }
+    CountEdgeCells(corners[k], corners[(k + 1) % 4], picture, gradient, threshold, &hits, &places);
   }
   return places == 0 ? 0.0 : static_cast<double>(hits) / places;
 }
@@ -160,7 +165,7 @@ struct Search {
 
 constexpr int32_t kWeighedRejections = 64;
 
-void Offer(Search* s, const Point corners[4], const int8_t polarity[4]) {
+void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double seenDepth = 0) {
   if (s->offered >= kMaxOffers) {
     return;
   }
@@ -206,6 +211,7 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4]) {
     o.polarity[k] = polarity[k];
   }
   o.coarseSupport = support;
+  o.seenDepth = seenDepth;
 }
 
 int8_t PolarityOf(int32_t side) {
@@ -235,7 +241,7 @@ void OfferRowOfThree(Search* s, const Corner& first, const Corner& second) {
   const Point corners[4] = {b - depth * x.along, b, c, c + depth * z.along};
   const int8_t polarity[4] = {PolarityOf(first.first), PolarityOf(first.second),
                               PolarityOf(second.second), 0};
-  Offer(s, corners, polarity);
+  Offer(s, corners, polarity, seen);
 }
 
 // True when some side w makes corners z -> w and w -> x.
@@ -251,7 +257,57 @@ bool ClosesRing(const Corner* corners, const int32_t* starts, int32_t x, int32_t
   return false;
 }
 
+// The same for one side.
+double SideSupport(Point a, Point b, const ReducedPicture& picture, const uint8_t* gradient,
+                   int32_t threshold) {
+  int32_t hits = 0;
+  int32_t places = 0;
+  CountEdgeCells(a, b, picture, gradient, threshold, &hits, &places);
+  return places == 0 ? 0.0 : static_cast<double>(hits) / places;
+}
+
 }  // namespace
+
+void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8_t* gradient,
+                    int32_t threshold, const OutlineLimits& limits) {
+  // Rows of three are offered with their hidden side last, from corner 3 back to corner 0.
+  if (outline->polarity[3] != 0) {
+    return;
+  }
+  const Point b = outline->corners[1];
+  const Point c = outline->corners[2];
+  const double middle = Distance(b, c);
+  const double placed = Distance(outline->corners[0], b);
+  if (!(middle > 0) || !(placed > 0)) {
+    return;
+  }
+  const Point x = (1.0 / placed) * (outline->corners[0] - b);
+  const double zLength = Distance(outline->corners[3], c);
+  if (!(zLength > 0)) {
+    return;
+  }
+  const Point z = (1.0 / zLength) * (outline->corners[3] - c);
+  // Depths for the middle side as the long side and as the short one; a cell apart.
+  double bestDepth = placed;
+  double bestSupport = SideSupport(c + placed * z, b + placed * x, picture, gradient, threshold);
+  const double ranges[2][2] = {{middle / limits.maxProportion, middle / limits.minProportion},
+                               {middle * limits.minProportion, middle * limits.maxProportion}};
+  for (const auto& range : ranges) {
+    for (double depth = std::max(range[0], 0.9 * outline->seenDepth); depth <= range[1];
+         depth += 1.0) {
+      const double support =
+          SideSupport(c + depth * z, b + depth * x, picture, gradient, threshold);
+      if (support > bestSupport) {
+        bestSupport = support;
+        bestDepth = depth;
+      }
+    }
+  }
+  if (bestDepth != placed && bestSupport >= kHiddenSideSupport) {
+    outline->corners[0] = b + bestDepth * x;
+    outline->corners[3] = c + bestDepth * z;
+  }
+}
 
 int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const ReducedPicture& picture,
                      const uint8_t* gradient, int32_t threshold, const OutlineLimits& limits,

@@ -19,6 +19,7 @@ struct Outline {
   Point corners[4];      // cells, clockwise as seen; side k runs from corner k to corner k + 1
   int8_t polarity[4];    // per side: +1 inside brighter, -1 darker, 0 hidden (placed)
   double coarseSupport;  // share of the sides' length with edge cells along it
+  double seenDepth;      // a hidden side's: how far from the middle side the others were seen
 };
 
 // Room for the corners found between the segments, kMaxCorners entries.
@@ -46,6 +47,12 @@ struct RejectedShape {
 int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const ReducedPicture& picture,
                      const uint8_t* gradient, int32_t threshold, const OutlineLimits& limits,
                      Corner* corners, Outline* outlines, int32_t capacity, RejectedShape* rejected);
+
+// For an outline with a hidden side (three in a row), looks for the fourth side's edge
+// across the proportions `limits` allow, in the gradient plane, and moves the side there when
+// one runs along most of it: a card whose corner went unseen still shows its fourth side.
+void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8_t* gradient,
+                    int32_t threshold, const OutlineLimits& limits);
 
 }  // namespace bizcard
 
