@@ -53,7 +53,7 @@ inline constexpr double kMinOppositeCosine = 0.866;
 
 // Where a side is measured on the frame: this many places along it, each searched across the
 // side for the edge within the reduced cell's reach, over a stretch along it.
-inline constexpr int32_t kSidePlaces = 24;
+inline constexpr int32_t kSidePlaces = 20;
 inline constexpr double kSearchCells = 1.5;
 inline constexpr double kSearchSlackPixels = 2.0;
 // A place found an edge when its step is at least this share of the side's median step.
