@@ -96,11 +96,11 @@ int32_t FindCorners(const Segment* segments, int32_t count, Corner* corners) {
   return found;
 }
 
-// Counts the places along the side from a to b (its middle 80 %) that lie inside the
-// picture, and those of them with an edge cell at or beside them.
+// Counts the places, `spacing` cells apart, along the side from a to b (its middle 80 %) that
+// lie inside the picture, and those of them with an edge cell at or beside them.
 void CountEdgeCells(Point a, Point b, const ReducedPicture& picture, const uint8_t* gradient,
-                    int32_t threshold, int32_t* hits, int32_t* places) {
-  const auto n = static_cast<int32_t>(std::max(4.0, Distance(a, b)));
+                    int32_t threshold, double spacing, int32_t* hits, int32_t* places) {
+  const auto n = static_cast<int32_t>(std::max(4.0, Distance(a, b) / spacing));
   for (int32_t m = 0; m < n; ++m) {
     const double t = 0.1 + 0.8 * (m + 0.5) / n;
     const Point p = a + t * (b - a);
@@ -122,7 +122,8 @@ double CoarseSupport(const Point corners[4], const ReducedPicture& picture, cons
   int32_t hits = 0;
   int32_t places = 0;
   for (int32_t k = 0; k < 4; ++k) {
-    CountEdgeCells(corners[k], corners[(k + 1) % 4], picture, gradient, threshold, &hits, &places);
+    CountEdgeCells(corners[k], corners[(k + 1) % 4], picture, gradient, threshold, 1.0, &hits,
+                   &places);
   }
   return places == 0 ? 0.0 : static_cast<double>(hits) / places;
 }
@@ -257,12 +258,12 @@ bool ClosesRing(const Corner* corners, const int32_t* starts, int32_t x, int32_t
   return false;
 }
 
-// The same for one side.
+// The same for one side, its places `spacing` cells apart.
 double SideSupport(Point a, Point b, const ReducedPicture& picture, const uint8_t* gradient,
-                   int32_t threshold) {
+                   int32_t threshold, double spacing) {
   int32_t hits = 0;
   int32_t places = 0;
-  CountEdgeCells(a, b, picture, gradient, threshold, &hits, &places);
+  CountEdgeCells(a, b, picture, gradient, threshold, spacing, &hits, &places);
   return places == 0 ? 0.0 : static_cast<double>(hits) / places;
 }
 
@@ -287,16 +288,30 @@ void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8
     return;
   }
   const Point z = (1.0 / zLength) * (outline->corners[3] - c);
-  // Depths for the middle side as the long side and as the short one; a cell apart.
-  double bestDepth = placed;
-  double bestSupport = SideSupport(c + placed * z, b + placed * x, picture, gradient, threshold);
+  // Depths for the middle side as the long side and as the short one: two cells apart,
+  // sampled every other cell, then the best of them and its neighbours sampled fully.
+  const auto supportAt = [&](double depth, double spacing) {
+    return SideSupport(c + depth * z, b + depth * x, picture, gradient, threshold, spacing);
+  };
+  double coarseDepth = placed;
+  double coarseSupport = supportAt(placed, 2.0);
   const double ranges[2][2] = {{middle / limits.maxProportion, middle / limits.minProportion},
                                {middle * limits.minProportion, middle * limits.maxProportion}};
   for (const auto& range : ranges) {
     for (double depth = std::max(range[0], 0.9 * outline->seenDepth); depth <= range[1];
-         depth += 1.0) {
-      const double support =
-          SideSupport(c + depth * z, b + depth * x, picture, gradient, threshold);
+         depth += 2.0) {
+      const double support = supportAt(depth, 2.0);
+      if (support > coarseSupport) {
+        coarseSupport = support;
+        coarseDepth = depth;
+      }
+    }
+  }
+  double bestDepth = placed;
+  double bestSupport = supportAt(placed, 1.0);
+  if (coarseDepth != placed) {
+    for (const double depth : {coarseDepth - 1, coarseDepth, coarseDepth + 1}) {
+      const double support = supportAt(depth, 1.0);
       if (support > bestSupport) {
         bestSupport = support;
         bestDepth = depth;
