@@ -258,9 +258,10 @@ TEST_F(LocateCommandTest, TheLocatorsOptionsAreCheckedBeforeAnyFrameIsRead) {
        "bizcard locate: --min-area 0.7 is above --max-area 0.6"},
       {{"locate", "--min-proportion", "2", "--max-proportion", "1.5", "a.png"},
        "bizcard locate: --min-proportion 2 is above --max-proportion 1.5"},
-      {{"watch", "--min-score", "0.3", "a.y4m"}, "bizcard watch: --min-score goes with --locate"},
+      {{"watch", "--min-score", "0.3", "a.y4m"},
+       "bizcard watch: --min-score goes with --locate or --trigger"},
       {{"evaluate", "--max-area", "0.3", "l.tsv"},
-       "bizcard evaluate: --max-area goes with --locate"},
+       "bizcard evaluate: --max-area goes with --locate or --motion"},
       {{"in", "--min-score", "0.3", "a.png"},
        "bizcard in: --min-score goes with 'locate', 'watch' and 'evaluate'"},
       {{"in", "--locate", "a.png"}, "bizcard in: --locate goes with 'watch' and 'evaluate'"},
@@ -535,12 +536,18 @@ TEST_F(NeedsLocatorTest, EvaluateAgreesWithATwoLineSetAndDumpsGoWhereAsked) {
   Point corners[4];
   WriteString("card.pgm", CardPgm(corners));
   WriteString("blank.pgm", UniformPgm(kWidth, kHeight, kDesk));
-  WriteString("set.tsv", "image\tcards\ncard.pgm\t" + CardsCell(corners) + "\nblank.pgm\tnone\n");
+  Point cut[4];
+  WriteString("cut.pgm", CardPgm(20, 560, 240, cut));
+  WriteString("set.tsv", "image\tcards\ncard.pgm\t" + CardsCell(corners) +
+                             "\nblank.pgm\tnone\ncut.pgm\t" + CardsCell(cut) + " cut\n");
   const ToolRun run = RunTool({"evaluate", "set.tsv"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(Contains(run.out, "  whole cards: 1 labelled, 1 found, 1 of them flagged whole\n"));
+  // The corner figures count every card found, and then the whole ones alone.
+  EXPECT_TRUE(Contains(run.out, " of 2 within 2 %\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "  the same for the whole cards alone: median ")) << run.out;
   EXPECT_TRUE(Contains(run.out, ", 1 of 1 within 2 %\n")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "the locator agrees with all 2 labels\n"));
+  EXPECT_TRUE(Contains(run.out, "the locator agrees with all 3 labels\n")) << run.out;
 
   ASSERT_EQ(RunTool({"locate", "--dumps", "d", "card.pgm", "blank.pgm"}).status, 1);
   EXPECT_EQ(ListFiles("d/000000"),

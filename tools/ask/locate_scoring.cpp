@@ -164,6 +164,9 @@ void CountLocate(const LocateJudgement& j, LocateTally* tally) {
       ++(whole ? tally->wholeFound : tally->markedFound);
       (whole ? tally->wholeFlagged : tally->markedFlagged) += truth.flagsAgree ? 1 : 0;
       tally->cornerErrors.push_back(truth.error);
+      if (whole) {
+        tally->wholeCornerErrors.push_back(truth.error);
+      }
     }
   }
 }

@@ -54,9 +54,8 @@ const char* AnswerWords(Question question, Answer answer) {
   return "";
 }
 
-CornerSummary SummariseCorners(const LocateTally& tally) {
+CornerSummary SummariseCorners(std::vector<double> errors) {
   CornerSummary summary;
-  std::vector<double> errors = tally.cornerErrors;
   summary.count = errors.size();
   if (errors.empty()) {
     return summary;

@@ -84,7 +84,8 @@ struct LocateTally {
   // on the same frames, as the confusion tables count them.
   int64_t located[2][kAnswerCount] = {};
   int64_t present[2][kAnswerCount] = {};
-  std::vector<double> cornerErrors;  // every found card's, over its diagonal
+  std::vector<double> cornerErrors;       // every found card's, over its diagonal
+  std::vector<double> wholeCornerErrors;  // the same for the whole cards alone
 };
 
 struct JudgedItem {
@@ -126,7 +127,7 @@ struct CornerSummary {
   size_t within = 0;
   size_t count = 0;
 };
-CornerSummary SummariseCorners(const LocateTally& tally);
+CornerSummary SummariseCorners(std::vector<double> errors);
 
 // "card found" / "no card found" / "cannot judge", "changed" / "not changed" / "cannot
 // judge a change", "still" / "not still" / "cannot judge stillness".

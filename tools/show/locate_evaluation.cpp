@@ -46,6 +46,20 @@ std::string TableRows(const char* name, const int64_t (&table)[2][kAnswerCount])
   return text;
 }
 
+// "median 0.08 %, 95th percentile 2.70 %, 253 of 282 within 2 %"
+std::string CornerWords(const CornerSummary& corners) {
+  return "median " + Share(corners.median) + ", 95th percentile " + Share(corners.p95) + ", " +
+         OfCount(static_cast<int64_t>(corners.within), static_cast<int64_t>(corners.count)) +
+         " within " + std::to_string(kCloseCornerPercent) + " %";
+}
+
+std::string CornerJson(const CornerSummary& corners) {
+  return "{\"count\":" + Count(static_cast<int64_t>(corners.count)) + ",\"median\":" +
+         (corners.count > 0 ? FixedDecimals(corners.median, kJsonDecimals) : "null") +
+         ",\"p95\":" + (corners.count > 0 ? FixedDecimals(corners.p95, kJsonDecimals) : "null") +
+         ",\"within\":" + Count(static_cast<int64_t>(corners.within)) + "}";
+}
+
 }  // namespace
 
 std::string LocateCountLines(const LocateTally& t) {
@@ -57,14 +71,16 @@ std::string LocateCountLines(const LocateTally& t) {
           " with a card found (false alarms)\n";
   text += "  cards found beside the labelled ones: " + Count(t.extraCards) + "\n";
   text += "  frames the locator cannot judge: " + Count(t.cannotJudge) + "\n";
-  const CornerSummary corners = SummariseCorners(t);
+  const CornerSummary corners = SummariseCorners(t.cornerErrors);
   if (corners.count == 0) {
     return text + "  corner error: none measured (no card labelled with its corners was found)\n";
   }
-  return text + "  corner error over the card's diagonal: median " + Share(corners.median) +
-         ", 95th percentile " + Share(corners.p95) + ", " +
-         OfCount(static_cast<int64_t>(corners.within), static_cast<int64_t>(corners.count)) +
-         " within " + std::to_string(kCloseCornerPercent) + " %\n";
+  text += "  corner error over the card's diagonal: " + CornerWords(corners) + "\n";
+  const CornerSummary whole = SummariseCorners(t.wholeCornerErrors);
+  if (whole.count > 0) {
+    text += "  the same for the whole cards alone: " + CornerWords(whole) + "\n";
+  }
+  return text;
 }
 
 namespace {
@@ -148,7 +164,6 @@ std::string LocateEvaluationJson(const Evaluation& ev) {
     return "";
   }
   const LocateTally& t = ev.located;
-  const CornerSummary corners = SummariseCorners(t);
   std::string json =
       ",\"locate\":{\"agree\":" + std::string(t.agreed == t.labels ? "true" : "false") +
       ",\"labelled\":" + Count(t.labels) + ",\"agreed\":" + Count(t.agreed) +
@@ -160,11 +175,9 @@ std::string LocateEvaluationJson(const Evaluation& ev) {
   json += ",\"cardFree\":{\"labelled\":" + Count(t.cardFree) +
           ",\"falseAlarms\":" + Count(t.falseAlarms) + "}";
   json += ",\"extraCards\":" + Count(t.extraCards) + ",\"cannotJudge\":" + Count(t.cannotJudge);
-  json +=
-      ",\"cornerError\":{\"count\":" + Count(static_cast<int64_t>(corners.count)) +
-      ",\"median\":" + (corners.count > 0 ? FixedDecimals(corners.median, kJsonDecimals) : "null") +
-      ",\"p95\":" + (corners.count > 0 ? FixedDecimals(corners.p95, kJsonDecimals) : "null") +
-      ",\"within\":" + Count(static_cast<int64_t>(corners.within)) + "},\"disagreements\":[";
+  json += ",\"cornerError\":" + CornerJson(SummariseCorners(t.cornerErrors)) +
+          ",\"wholeCornerError\":" + CornerJson(SummariseCorners(t.wholeCornerErrors)) +
+          ",\"disagreements\":[";
   bool first = true;
   for (const JudgedItem& item : ev.items) {
     if (!item.locate.asked || item.locate.agrees) {
