@@ -222,7 +222,11 @@ def test_the_sample_card_is_found_and_the_bare_desk_is_not(samples):
 TURNED_AWAY = [
     ("min_score", lambda card, share: {"min_score": min(1.0, card.score + 1e-9)},
      bizcard.Miss.LOW_SCORE),
-    ("max_area_share", lambda card, share: {"max_area_share": share * 0.8},
+    # The other bounds keep the outlines that lines of type make inside it from being cards.
+    ("max_area_share", lambda card, share: {"min_area_share": share * 0.7,
+                                            "max_area_share": share * 0.8,
+                                            "min_proportion": card.proportion - 0.03,
+                                            "max_proportion": card.proportion + 0.03},
      bizcard.Miss.TOO_LARGE),
     ("min_area_share", lambda card, share: {"min_area_share": min(1.0, share * 2),
                                             "max_area_share": 1.0},
@@ -232,7 +236,8 @@ TURNED_AWAY = [
                                             "max_proportion": card.proportion + 0.8},
      bizcard.Miss.WRONG_PROPORTION),
     ("max_proportion", lambda card, share: {"min_proportion": 1.0,
-                                            "max_proportion": card.proportion - 0.1},
+                                            "max_proportion": card.proportion - 0.1,
+                                            "min_area_share": share * 0.7},
      bizcard.Miss.WRONG_PROPORTION),
 ]
 
