@@ -56,6 +56,18 @@ inline bizcard_status CheckFrame(const bizcard_frame* frame) {
   return IsNullFrame(frame) ? BIZCARD_NULL_FRAME : CheckLayout(frame);
 }
 
+// The card locator's frame sizes, which the motion measure and the trigger take too: checked
+// after the layout, before any pixel is read.
+inline bizcard_status CheckLocatableSize(const bizcard_frame* frame) {
+  if (frame->width < BIZCARD_LOCATE_MIN_SIDE || frame->height < BIZCARD_LOCATE_MIN_SIDE) {
+    return BIZCARD_FRAME_TOO_SMALL;
+  }
+  const bool tooLarge =
+      frame->width > BIZCARD_LOCATE_MAX_WIDTH || frame->height > BIZCARD_LOCATE_MAX_HEIGHT ||
+      static_cast<int64_t>(frame->width) * frame->height > BIZCARD_LOCATE_MAX_PIXELS;
+  return tooLarge ? BIZCARD_FRAME_TOO_LARGE : BIZCARD_JUDGED;
+}
+
 }  // namespace bizcard
 
 #endif  // BIZCARD_FRAME_CHECKS_H
