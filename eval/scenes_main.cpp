@@ -2,8 +2,11 @@
 //
 //   bizcard_scenes --out DIR [--only N,M,...] [--small] [--seed S] [--split FILE]
 //                  [--photos FILE] [--jobs N] [--require-photos]
+//   bizcard_scenes --sequences --out DIR [--small] [--seed S] [--split FILE]
+//                  [--sequence-split FILE] [--jobs N]
 //
-// Writes DIR/frames/NNNN.png, DIR/labels-{tune,heldout,all}.tsv and DIR/scenes.tsv (see
+// Writes DIR/frames/NNNN.png, DIR/labels-{tune,heldout,all}.tsv and DIR/scenes.tsv; with
+// --sequences the motion measure's and the trigger's sequences and pairs instead (see
 // eval/README.md). Exit status: 0 done, 1 a scene could not be made (or a photograph is
 // missing under --require-photos), 2 bad usage or unreadable lists.
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "scene/labels_out.h"
 #include "scene/plan.h"
 #include "scene/scene.h"
+#include "sequence/sequence.h"
 
 namespace {
 
@@ -34,6 +38,9 @@ struct Options {
   std::string out;
   std::string split = BIZCARD_EVAL_SPLIT_TSV;
   std::string photos = BIZCARD_EVAL_PHOTOS_TSV;
+  std::string sequence_split = BIZCARD_EVAL_SEQUENCE_SPLIT_TSV;
+  bool sequences = false;
+  bool seed_given = false;
   std::vector<size_t> only;
   bool small = false;
   bool require_photos = false;
@@ -55,6 +62,8 @@ void Usage(std::FILE* to) {
   std::fputs(
       "usage: bizcard_scenes --out DIR [--only N,M,...] [--small] [--seed S] [--split FILE]\n"
       "                      [--photos FILE] [--jobs N] [--require-photos]\n"
+      "       bizcard_scenes --sequences --out DIR [--small] [--seed S] [--split FILE]\n"
+      "                      [--sequence-split FILE] [--jobs N]\n"
       "  --out DIR         the folder to write frames/, the labels files and scenes.tsv into\n"
       "  --only N,M,...    only these scenes of the set (their index, from 0)\n"
       "  --small           the small set: 6 scenes at 640x480, no photographs\n"
@@ -62,7 +71,10 @@ void Usage(std::FILE* to) {
       "  --split FILE      the tune / held-out split (default: the source tree's)\n"
       "  --photos FILE     the list of background photographs (default: the source tree's)\n"
       "  --jobs N          scenes drawn at once (default: the processor count, at most 16)\n"
-      "  --require-photos  a missing photograph is an error, not a skipped scene\n",
+      "  --require-photos  a missing photograph is an error, not a skipped scene\n"
+      "  --sequences       the sequences and pairs of the motion measure and the trigger\n"
+      "                    (with --small: three short ones and four pairs at 320x240)\n"
+      "  --sequence-split FILE  their tune / held-out split (default: the source tree's)\n",
       to);
 }
 
@@ -100,6 +112,12 @@ bool ParseArgs(int argc, char** argv, Options* options, std::string* reason) {
       if (!value(&options->photos)) {
         return false;
       }
+    } else if (arg == "--sequence-split") {
+      if (!value(&options->sequence_split)) {
+        return false;
+      }
+    } else if (arg == "--sequences") {
+      options->sequences = true;
     } else if (arg == "--small") {
       options->small = true;
     } else if (arg == "--require-photos") {
@@ -109,6 +127,7 @@ bool ParseArgs(int argc, char** argv, Options* options, std::string* reason) {
         *reason = "--seed wants a whole number";
         return false;
       }
+      options->seed_given = true;
     } else if (arg == "--jobs") {
       if (!value(&text) || !ParseCount(text, &number) || number == 0 || number > kMaxJobs) {
         *reason = "--jobs wants 1 to " + std::to_string(kMaxJobs);
@@ -136,6 +155,10 @@ bool ParseArgs(int argc, char** argv, Options* options, std::string* reason) {
   }
   if (options->out.empty()) {
     *reason = "--out is required";
+    return false;
+  }
+  if (options->sequences && (!options->only.empty() || options->require_photos)) {
+    *reason = "--only and --require-photos are for the scenes, not --sequences";
     return false;
   }
   return true;
@@ -208,6 +231,20 @@ int main(int argc, char** argv) {
     Usage(stderr);
     return 2;
   }
+  unsigned jobs = options.jobs;
+  if (jobs == 0) {
+    jobs = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxJobs);
+  }
+  if (options.sequences) {
+    bizcard_eval::SequenceSetOptions set;
+    set.out = options.out;
+    set.seed = options.seed_given ? options.seed : bizcard_eval::kSequenceBaseSeed;
+    set.split = options.split;
+    set.sequence_split = options.sequence_split;
+    set.small = options.small;
+    set.jobs = jobs;
+    return bizcard_eval::WriteSequenceSet(set);
+  }
   bizcard_eval::Split split;
   if (!bizcard_eval::ReadSplit(options.split, &split, &reason)) {
     std::fprintf(stderr, "bizcard_scenes: %s\n", reason.c_str());
@@ -238,10 +275,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bizcard_scenes: cannot create %s/frames: %s\n", options.out.c_str(),
                  error.message().c_str());
     return 2;
-  }
-  unsigned jobs = options.jobs;
-  if (jobs == 0) {
-    jobs = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxJobs);
   }
   std::vector<Outcome> outcomes(wanted.size());
   std::atomic<size_t> next{0};

@@ -124,6 +124,14 @@ void ApplyLight(const Lighting& lighting, Plane* plane) {
         const double q = 1 + (dx * dx + dy * dy) / (lighting.lamp_radius * lighting.lamp_radius);
         light += lighting.level * lighting.lamp_gain / (q * q);
       }
+      if (lighting.shade) {
+        const double dx = static_cast<double>(c) + 0.5 - lighting.shade_at.x;
+        const double dy = static_cast<double>(r) + 0.5 - lighting.shade_at.y;
+        const double edge =
+            (std::sqrt(dx * dx + dy * dy) - lighting.shade_radius) / lighting.shade_soft;
+        const double t = std::clamp(0.5 - edge, 0.0, 1.0);
+        light *= 1 - lighting.shade_depth * t * t * (3 - 2 * t);
+      }
       plane->values[r * plane->width + c] *= light;
     }
   }

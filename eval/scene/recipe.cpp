@@ -89,6 +89,17 @@ class Builder {
   }
 
   SceneRecipe Build();
+  // One card or object drawn as Build draws them, for a desk of this tone.
+  Item DrawCard(double desk_tone) {
+    recipe_.desk_tone = desk_tone;
+    const double paper = CardTone();
+    return NewCard(paper, InkFor(paper));
+  }
+  Item DrawObject(ItemKind kind) { return NewObject(kind); }
+  double DrawDeskTone(Desk desk) {
+    const ToneRange tones = DeskTones(desk);
+    return rng_.Range(tones.low, tones.high);
+  }
 
  private:
   void DrawCamera();
@@ -678,6 +689,21 @@ double ScaleForCardShare(size_t width, size_t height, double share) {
 
 SceneRecipe RecipeFor(uint64_t seed, const SceneChoice& choice) {
   return Builder(seed, choice).Build();
+}
+
+Item CardFor(uint64_t seed, double desk_tone) {
+  const SceneChoice any;
+  return Builder(seed, any).DrawCard(desk_tone);
+}
+
+Item ObjectFor(uint64_t seed, ItemKind kind) {
+  const SceneChoice any;
+  return Builder(seed, any).DrawObject(kind);
+}
+
+double DeskToneFor(uint64_t seed, Desk desk) {
+  const SceneChoice any;
+  return Builder(seed, any).DrawDeskTone(desk);
 }
 
 SceneRecipe RecipeFor(uint64_t seed, SceneKind kind) {

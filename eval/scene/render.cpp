@@ -224,7 +224,9 @@ bool RenderScene(const SceneRecipe& recipe, GreyImage* image, SceneTruth* truth,
   }
   ApplyLight(recipe.lighting, &plane);
   ApplyBlur(recipe.lighting, &plane);
-  Expose(recipe.lighting, SubSeed(recipe.seed, 102), plane, image);
+  const uint64_t noise_seed = SubSeed(recipe.seed, 102);
+  Expose(recipe.lighting, recipe.frame == 0 ? noise_seed : SubSeed(noise_seed, recipe.frame), plane,
+         image);
   if (recipe.lighting.jpeg_quality > 0 &&
       !JpegRoundTrip(recipe.lighting.jpeg_quality, image, reason)) {
     return false;

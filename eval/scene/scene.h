@@ -121,6 +121,7 @@ struct Camera {
   double rotation_deg = 0;  // the desk's turn in the frame
   double tilt_deg = 0;      // keystone: the camera's tilt from looking straight down
   double tilt_axis_deg = 0;
+  Point shift;  // the whole picture moved by this many frame pixels: a shaking camera
 };
 
 enum class Background : uint8_t { kGenerated, kPhoto };
@@ -144,6 +145,12 @@ struct Lighting {
   double noise = 1.0;          // the sensor's noise in grey levels at mid grey
   bool limited_range = false;  // 16 .. 235 luma
   int jpeg_quality = 0;        // 0: none; else encoded and decoded again at this quality
+  // A soft shadow of something outside the frame (a passer-by's arm) over part of it.
+  bool shade = false;
+  Point shade_at;           // its centre, frame pixels
+  double shade_radius = 0;  // where it is half as deep, pixels
+  double shade_soft = 1;    // the width of its edge, pixels
+  double shade_depth = 0;   // the share of the light it takes at its core
 };
 
 struct SceneRecipe {
@@ -158,6 +165,7 @@ struct SceneRecipe {
   double photo_zoom = 1;    // 1: the largest crop of the frame's shape; more: tighter
   std::vector<Item> items;  // bottom first
   Lighting lighting;
+  uint64_t frame = 0;  // a sequence's frame from 1: the sensor's noise of its own; 0 a still
 };
 
 // A card as the frame shows it.
@@ -216,6 +224,13 @@ struct SceneChoice {
 SceneRecipe RecipeFor(uint64_t seed, const SceneChoice& choice);
 // The same at 640 x 480 on a desk drawn from the seed, with effects.
 SceneRecipe RecipeFor(uint64_t seed, SceneKind kind);
+
+// A card, an object or a desk's tone drawn from `seed` as RecipeFor draws them, for scenes
+// made of parts (the sequences): a card's tones suit a desk of `desk_tone`; an item's pose
+// is left at the desk's origin.
+Item CardFor(uint64_t seed, double desk_tone);
+Item ObjectFor(uint64_t seed, ItemKind kind);
+double DeskToneFor(uint64_t seed, Desk desk);
 
 // The camera's scale: a card of 85.6 x 54 mm covers `share` of a width x height frame.
 double ScaleForCardShare(size_t width, size_t height, double share);

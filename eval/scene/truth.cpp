@@ -70,7 +70,8 @@ Homography DeskToFrame(const Camera& camera) {
   const SinCos axis = SinCosDegrees(camera.tilt_axis_deg);
   const double k = tilt.sin / tilt.cos / focal;
   const Homography keystone{{1, 0, 0, 0, 1, 0, k * axis.cos, k * axis.sin, 1}};
-  return Multiply(Translation(w * 0.5, h * 0.5), Multiply(keystone, rotate_scale));
+  return Multiply(Translation(w * 0.5 + camera.shift.x, h * 0.5 + camera.shift.y),
+                  Multiply(keystone, rotate_scale));
 }
 
 SceneTruth TruthOf(const SceneRecipe& recipe) {
