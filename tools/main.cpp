@@ -21,6 +21,7 @@
 #include "ask/commands.h"
 #include "bizcard_analysis.h"
 #include "read/decimal_text.h"
+#include "read/frame_clock.h"
 #include "read/native_files.h"
 #include "read/text_escape.h"
 #include "show/help_pages.h"
@@ -191,9 +192,13 @@ bool SetLocateLimits(ToolOptions* options, std::string* problem) {
     }
     options->limits.*(rule.value) = value;
   }
-  if (given != nullptr && (options->command == "watch" || options->command == "evaluate") &&
-      !options->locate) {
-    *problem = std::string(given) + " goes with --locate";
+  // The trigger runs the locator too, and so does evaluate's part for it.
+  if (given != nullptr && options->command == "watch" && !options->locate && !options->trigger) {
+    *problem = std::string(given) + " goes with --locate or --trigger";
+    return false;
+  }
+  if (given != nullptr && options->command == "evaluate" && !options->locate && !options->motion) {
+    *problem = std::string(given) + " goes with --locate or --motion";
     return false;
   }
   const bizcard_tool::LocateLimits& l = options->limits;
@@ -210,6 +215,111 @@ bool SetLocateLimits(ToolOptions* options, std::string* problem) {
   return true;
 }
 
+// The motion measure's options: each given one within its range. As for the locator's, the
+// library would refuse others; the tool says which it was.
+struct MotionRule {
+  const char* name;
+  std::string ToolOptions::*text;
+  double bizcard_tool::MotionLimits::*value;
+  double low;
+  bool lowTaken;  // whether `low` itself is allowed
+  double high;    // at most this; 0 for no upper bound
+  const char* range;
+};
+
+constexpr MotionRule kMotionRules[] = {
+    {"--noise-factor", &ToolOptions::noiseFactor, &bizcard_tool::MotionLimits::noiseFactor, 0,
+     false, 0, "a factor above 0"},
+    {"--min-region", &ToolOptions::minRegion, &bizcard_tool::MotionLimits::minRegionShare, 0, true,
+     1, "a share of the area from 0 to 1"},
+    {"--drift", &ToolOptions::drift, &bizcard_tool::MotionLimits::driftTolerance, 0, true, 255,
+     "grey levels from 0 to 255"},
+};
+
+// Pixel coordinates of --area: whole numbers of at most this many digits (the widest frame
+// the measure takes has six).
+constexpr size_t kMaxAreaDigits = 7;
+
+bool ParseArea(const std::string& text, bizcard_rect* area) {
+  int64_t values[4] = {0, 0, 0, 0};
+  size_t at = 0;
+  for (int k = 0; k < 4; ++k) {
+    const size_t end = std::min(text.find(',', at), text.size());
+    const std::string part = text.substr(at, end - at);
+    if (part.empty() || part.size() > kMaxAreaDigits ||
+        part.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+    values[k] = std::strtoll(part.c_str(), nullptr, 10);
+    if ((k < 3) != (end < text.size())) {
+      return false;  // three commas, no more and no fewer
+    }
+    at = end + 1;
+  }
+  *area = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+           static_cast<int>(values[3])};
+  return true;
+}
+
+bool SetMotionLimits(ToolOptions* options, std::string* problem) {
+  const char* given = nullptr;
+  for (const MotionRule& rule : kMotionRules) {
+    const std::string& text = options->*(rule.text);
+    if (text.empty()) {
+      continue;
+    }
+    given = given == nullptr ? rule.name : given;
+    double value = 0;
+    bizcard_tool::ParseDecimal(text, &value);  // CheckValue let only decimals through
+    const bool aboveLow = rule.lowTaken ? value >= rule.low : value > rule.low;
+    if (!aboveLow || (rule.high > 0 && value > rule.high)) {
+      *problem = std::string(rule.name) + " takes " + rule.range + ", not '" + text + "'";
+      return false;
+    }
+    options->motionLimits.*(rule.value) = value;
+  }
+  if (!options->area.empty()) {
+    given = given == nullptr ? "--area" : given;
+    bizcard_rect& a = options->motionLimits.area;
+    if (!ParseArea(options->area, &a)) {
+      *problem = "--area takes four whole pixel numbers L,T,R,B, not '" + options->area + "'";
+      return false;
+    }
+    if (a.right - a.left < BIZCARD_LOCATE_MIN_SIDE || a.bottom - a.top < BIZCARD_LOCATE_MIN_SIDE) {
+      *problem = "--area " + options->area + " holds less than " +
+                 std::to_string(BIZCARD_LOCATE_MIN_SIDE) + " x " +
+                 std::to_string(BIZCARD_LOCATE_MIN_SIDE) + " pixels (R - L and B - T)";
+      return false;
+    }
+  }
+  if (given != nullptr && options->command == "watch" && !options->trigger) {
+    *problem = std::string(given) + " goes with --trigger";
+    return false;
+  }
+  if (given != nullptr && options->command == "evaluate" && !options->motion) {
+    *problem = std::string(given) + " goes with --motion";
+    return false;
+  }
+  if (options->fps.empty()) {
+    return true;
+  }
+  if (!options->trigger) {
+    *problem = "--fps goes with --trigger";
+    return false;
+  }
+  if (!bizcard_tool::ParseFrameRate(options->fps, &options->fpsRate)) {
+    *problem = "--fps takes frames a second as a plain decimal number or NUM:DEN, not '" +
+               options->fps + "'";
+    return false;
+  }
+  const std::string rateProblem = bizcard_tool::RateProblem(options->fpsRate);
+  if (!rateProblem.empty()) {
+    *problem = "--fps " + options->fps + ": " + rateProblem;
+    return false;
+  }
+  return true;
+}
+
 int RunCommand(const ToolOptions& options) {
   if (options.report && options.reportPath == "-") {
     return UsageError(options.command, "--report needs a file: standard output has the answers");
@@ -221,7 +331,8 @@ int RunCommand(const ToolOptions& options) {
     return bizcard_tool::RunEvaluate(options);
   }
   if (std::count(options.operands.begin(), options.operands.end(), "-") > 1) {
-    const bool pair = options.command == "change" || options.command == "still";
+    const bool pair =
+        options.command == "change" || options.command == "still" || options.command == "motion";
     return UsageError(options.command,
                       pair ? "'-' (standard input) given for both CURRENT and PREVIOUS"
                            : "'-' (standard input) given more than once");
@@ -235,6 +346,12 @@ int RunCommand(const ToolOptions& options) {
     }
     return options.command == "in" ? bizcard_tool::RunIn(options)
                                    : bizcard_tool::RunLocate(options);
+  }
+  if (options.command == "motion") {
+    if (options.operands.size() != 2) {
+      return UsageError(options.command, "needs CURRENT and PREVIOUS");
+    }
+    return bizcard_tool::RunMotion(options);
   }
   if (options.command == "change" || options.command == "still") {
     if (options.operands.size() != 2) {
@@ -361,7 +478,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     options.idleSeconds = std::strtod(options.idle.c_str(), nullptr);
   }
   std::string problem;
-  if (!SetLocateLimits(&options, &problem)) {
+  if (!SetLocateLimits(&options, &problem) || !SetMotionLimits(&options, &problem)) {
     return UsageError(options.command, problem);
   }
   try {

@@ -240,7 +240,7 @@ TEST_F(CommandLineTest, OptionsAreRefusedWithTheWrongCommandOrValue) {
        "bizcard still: --luma takes full, limited or auto, not 'video'"},
       {{"change", "--luma=", "a.png", "b.png"}, "bizcard change: --luma needs a value"},
       {{"watch", "--overlay", "o.png", "a.y4m"},
-       "bizcard watch: --overlay goes with 'in' and 'locate'"},
+       "bizcard watch: --overlay goes with 'in', 'locate' and 'motion'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);

@@ -261,13 +261,16 @@ TEST_F(EvaluateTest, AMistakeInTheLabelsFileIsNamedWithItsLineAndNothingIsJudged
     std::string reason;
   };
   const Case cases[] = {
-      {"", "no header line (image, previous, card, change, still, cards, tab-separated)"},
+      {"",
+       "no header line (image, previous, card, change, still, cards, sequence, time, placement, "
+       "take, tab-separated)"},
       {"# only a comment\n",
-       "no header line (image, previous, card, change, still, cards, tab-separated)"},
+       "no header line (image, previous, card, change, still, cards, sequence, time, placement, "
+       "take, tab-separated)"},
       {header, "no labelled frame after the header"},
       {"image\tcard\tcolour\n",
        "line 1: unknown column 'colour' (the header names image, "
-       "previous, card, change, still, cards)"},
+       "previous, card, change, still, cards, sequence, time, placement, take)"},
       {"image\tcard\tCard\n", "line 1: column card named twice"},
       {"card\tchange\n", "line 1: the header names no image column"},
       {header + "desk.png\t-\tmaybe\n", "line 2: card must be yes, no or - (not 'maybe')"},

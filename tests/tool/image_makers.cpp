@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared before it
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -76,6 +77,79 @@ GreyFrame TestPicture(int32_t width, int32_t height, int bits) {
     }
   }
   return picture;
+}
+
+GreyFrame PaintDesk(const DeskScene& scene) {
+  GreyFrame frame;
+  frame.width = scene.width;
+  frame.height = scene.height;
+  frame.pixels.resize(static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height));
+  const double angle = scene.degrees * 3.14159265358979323846 / 180;
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  const double halfLong = scene.cardLong / 2;
+  const double halfShort = scene.cardLong * 54 / 86 / 2;
+  const double reach = halfLong + halfShort + 2;
+  uint32_t texture = 2463534242u;
+  uint32_t noise = scene.seed * 2654435761u + 1;
+  for (int32_t y = 0; y < scene.height; ++y) {
+    for (int32_t x = 0; x < scene.width; ++x) {
+      texture ^= texture << 13;
+      texture ^= texture >> 17;
+      texture ^= texture << 5;
+      double value = 50.0 + 16.0 * x / scene.width - 8.0 * y / scene.height +
+                     static_cast<double>(texture % 5) - 2.0;
+      const double dx = x + 0.5 - scene.cardX;
+      const double dy = y + 0.5 - scene.cardY;
+      if (scene.card && std::fabs(dx) < reach && std::fabs(dy) < reach) {
+        int inside = 0;
+        for (int sample = 0; sample < 16; ++sample) {
+          const double px = dx + (sample % 4 + 0.5) / 4 - 0.5;
+          const double py = dy + (sample / 4 + 0.5) / 4 - 0.5;
+          inside +=
+              std::fabs(px * c + py * s) <= halfLong && std::fabs(-px * s + py * c) <= halfShort
+                  ? 1
+                  : 0;
+        }
+        value += (228.0 - value) * inside / 16;
+      }
+      if (scene.handRadius > 0) {
+        const double hx = x + 0.5 - scene.handX;
+        const double hy = y + 0.5 - scene.handY;
+        if (hx * hx + hy * hy <= scene.handRadius * scene.handRadius) {
+          value = 120.0 + static_cast<double>(texture % 9);
+        }
+      }
+      if (scene.noise > 0) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        value +=
+            static_cast<double>(noise % static_cast<uint32_t>(2 * scene.noise + 1)) - scene.noise;
+      }
+      value += scene.offset;
+      const double held = value < 0 ? 0 : value > 255 ? 255 : value;
+      frame.pixels[static_cast<size_t>(y) * static_cast<size_t>(scene.width) +
+                   static_cast<size_t>(x)] = static_cast<uint8_t>(held + 0.5);
+    }
+  }
+  return frame;
+}
+
+std::string PgmFile(const GreyFrame& frame) {
+  return "P5\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n" +
+         std::string(frame.pixels.begin(), frame.pixels.end());
+}
+
+std::string MonoY4m(const std::vector<GreyFrame>& frames, const std::string& rate) {
+  const GreyFrame& first = frames.at(0);
+  std::string stream = "YUV4MPEG2 W" + std::to_string(first.width) + " H" +
+                       std::to_string(first.height) + (rate.empty() ? "" : " F" + rate) +
+                       " Ip A1:1 Cmono\n";
+  for (const GreyFrame& frame : frames) {
+    stream += "FRAME\n" + std::string(frame.pixels.begin(), frame.pixels.end());
+  }
+  return stream;
 }
 
 std::string PnmFile(const GreyFrame& picture, bool colour, uint32_t maxval) {

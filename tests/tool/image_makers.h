@@ -21,6 +21,33 @@ using bizcard_tool::GreyFrame;
 // every grey level of its `bits`-bit depth, spread over 0-255: level k is k * 255 / (2^bits - 1).
 GreyFrame TestPicture(int32_t width, int32_t height, int bits = 8);
 
+// A desk as a webcam sees it, for the motion measure and the trigger: a dark desk with a
+// gentle fall of light and a fine texture (the same in every frame, so that only what is
+// painted over it differs), with what a scene holds drawn in.
+struct DeskScene {
+  int32_t width = 640;
+  int32_t height = 480;
+  bool card = false;   // a white card of 86 x 54 proportion, anti-aliased
+  double cardX = 320;  // its centre
+  double cardY = 240;
+  double degrees = 20;    // turned this far
+  double cardLong = 258;  // its long side in pixels
+  double handX = 0;       // a dark hand, a disc of this radius; 0 for none
+  double handY = 0;
+  double handRadius = 0;
+  int offset = 0;  // added to every pixel (a change of light), clamped
+  int noise = 0;   // uniform sensor noise of +-noise levels, from `seed`
+  uint32_t seed = 1;
+};
+GreyFrame PaintDesk(const DeskScene& scene);
+
+// A grey frame as a binary PGM file.
+std::string PgmFile(const GreyFrame& frame);
+
+// Frames of one size as a mono YUV4MPEG2 stream; `rate` is the F tag's value ("25:1"), or
+// "" for a stream without one.
+std::string MonoY4m(const std::vector<GreyFrame>& frames, const std::string& rate);
+
 // `card` with a grid of dark specks, four times side by side (2560 x 960 from the card
 // sample), as a PGM: hundreds of components, rejected for most of the screening conditions.
 std::string SpeckledCardsPgm(const GreyFrame& card);

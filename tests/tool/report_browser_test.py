@@ -285,6 +285,24 @@ def check_watch(found, lines, failures, name):
         failures.equal(found.get("flipClicked"), str(shown[0]), f"{name}: a flip shows its frame")
 
 
+def check_trigger(found, lines, failures, name):
+    """The trigger's band beside the three, a thumbnail at every ready, its state on a click."""
+    frames = [line for line in lines if "frame" in line]
+    fires = [f["frame"] for f in frames if f["trigger"]["state"] == "ready"]
+    failures.expect(bool(fires), f"{name}: the trigger fired nowhere in the clip")
+    bands = found.get("bands", {})
+    failures.equal(sorted(bands), ["card", "change", "still", "trigger"], f"{name}: answer bands")
+    failures.expect(len(set((round(a), round(b)) for a, b in bands.values())) == 1,
+                    f"{name}: every band spans all frames: {bands}")
+    shown = [frame for frame, images in found.get("flips", []) if images == 1]
+    failures.expect(all(fire in shown for fire in fires),
+                    f"{name}: a thumbnail at every fire {fires}: {found.get('flips')}")
+    failures.equal(found.get("undecoded"), 0, f"{name}: pictures that did not decode")
+    failures.equal(found.get("outside"), [], f"{name}: references outside the page")
+    clicked = found.get("clicked", "")
+    failures.expect("trigger:" in clicked, f"{name}: a click shows the trigger's state: {clicked!r}")
+
+
 def check_evaluate(found, doc, failures, name):
     tables = {}
     for question, table in doc["questions"].items():
@@ -338,6 +356,12 @@ def main():
     check_screenshot(browser, watch_html, os.path.join(out, "watch_report.png"), failures,
                      "watch report")
 
+    trigger_html = os.path.join(out, "trigger_report.html")
+    trigger_lines = tool_json_lines(args.tool, ["watch", "--trigger", "--json", "--report",
+                                                trigger_html, clip], failures, "trigger", (0,))
+    check_trigger(page_facts(browser, trigger_html, out, failures, "trigger report"),
+                  trigger_lines, failures, "trigger report")
+
     labels = os.path.join(args.samples, "labels.tsv")
     evaluate_html = os.path.join(out, "evaluate_report.html")
     doc = tool_json_lines(args.tool, ["evaluate", "--json", "--report", evaluate_html, labels],
@@ -359,7 +383,7 @@ def main():
 
     for message in failures.messages:
         print("FAILED:", message)
-    checks = "watch report, evaluate report, busy report"
+    checks = "watch report, trigger report, evaluate report, busy report"
     if failures.messages:
         print(f"{len(failures.messages)} failed ({checks}); pages and screenshots in {out}")
         return 1

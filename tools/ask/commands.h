@@ -10,6 +10,7 @@ namespace bizcard_tool {
 int RunIn(const ToolOptions& options);
 int RunLocate(const ToolOptions& options);
 int RunComparison(const ToolOptions& options, Comparison kind);
+int RunMotion(const ToolOptions& options);
 int RunWatch(const ToolOptions& options);
 int RunEvaluate(const ToolOptions& options);
 

@@ -1,48 +1,13 @@
 // compare_command.cpp -- `bizcard change` and `bizcard still`: one pair of image files
-#include <filesystem>
-
 #include "ask/commands.h"
 #include "ask/dump_tally.h"
 #include "ask/input_course.h"
 #include "ask/library_calls.h"
 #include "read/luma_range.h"
-#include "read/native_files.h"
 #include "show/answer_lines.h"
 #include "show/output.h"
 
 namespace bizcard_tool {
-namespace {
-
-// Reads both files of the pair, the second even when the first fails, so that every bad
-// file is named at once; a directory holds frames in an order, not a pair. False when the
-// pair cannot be asked about: each bad file named, and a frame the library would not take
-// named with it.
-bool LoadPair(const ToolOptions& options, const std::string& command, GreyFrame (&frames)[2]) {
-  std::string reasons[2];
-  bool loaded[2] = {false, false};
-  for (int i = 0; i < 2; ++i) {
-    const std::string& path = options.operands[i];
-    std::error_code ec;
-    if (path != "-" && std::filesystem::is_directory(PathFromUtf8(path), ec)) {
-      reasons[i] = "is a directory; '" + options.command + "' compares two image files";
-    } else {
-      loaded[i] = LoadInput(path, false, &frames[i], &reasons[i]);
-    }
-  }
-  if (loaded[0] && loaded[1]) {
-    return true;
-  }
-  for (int i = 0; i < 2; ++i) {
-    const std::string reason = loaded[i] ? FrameRefusal(frames[i]) : reasons[i];
-    if (!reason.empty()) {
-      ReportInputTrouble(options, options.operands[i],
-                         command + ",\"file\":" + JsonString(options.operands[i]), reason);
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 // The pair along the course every input takes (input_course.h): read, luma, dump folder,
 // asked, refusal, answer, tally.
@@ -51,7 +16,7 @@ int RunComparison(const ToolOptions& options, Comparison kind) {
   const std::string& previous = options.operands[1];
   const std::string command = "\"command\":\"" + options.command + "\"";
   GreyFrame frames[2];
-  if (!LoadPair(options, command, frames)) {
+  if (!LoadPair(options, command, frames, FrameRefusal)) {
     return kExitTrouble;
   }
   // One mode for both: images declare no range, so both are expanded or neither.

@@ -5,6 +5,7 @@
 
 #include "ask/library_calls.h"
 #include "ask/locate_scoring.h"
+#include "ask/motion_scoring.h"
 #include "read/grey_image.h"
 #include "read/labels.h"
 #include "read/native_files.h"
@@ -14,6 +15,8 @@
 #include "show/evaluation.h"
 #include "show/locate_evaluation.h"
 #include "show/locate_report.h"
+#include "show/motion_evaluation.h"
+#include "show/motion_report.h"
 #include "show/output.h"
 #include "show/progress_bar.h"
 
@@ -64,10 +67,13 @@ void AddThumbnails(const GreyFrame& image, const GreyFrame* previous,
   evaluation->thumbnails += judged->thumbnails.size();
 }
 
-// The arrays the library calls fill, sized once for the run.
+// The arrays the library calls fill, sized once for the run, and the trigger fed the
+// frames of the sequence being judged.
 struct Workspace {
   std::vector<bizcard_box> boxes;
   std::vector<bizcard_card> cards;
+  std::vector<bizcard_rect> regions;
+  TriggerRun trigger;
 };
 
 // The thumbnail of a line whose locate label disagrees: the cards as labelled and as found,
@@ -115,6 +121,75 @@ void JudgeLocateLine(const GreyFrame& image, const LabelledItem& item, const Too
   }
 }
 
+// The thumbnails of a pair whose motion answer disagrees: the regions it found over both
+// frames, the line's thumbnails made first when it has none yet.
+void AddMotionThumbnails(const GreyFrame& image, const GreyFrame& previous,
+                         const bizcard_motion_result& result, JudgedItem* judged,
+                         Evaluation* evaluation) {
+  if (judged->thumbnails.empty()) {
+    if (evaluation->thumbnails + 2 > kMaxReportThumbnails) {
+      ++evaluation->thumbnailsLeftOut;
+      return;
+    }
+    std::string reason;
+    for (const GreyFrame* frame : {&image, &previous}) {
+      Thumbnail thumbnail;
+      if (!MakeThumbnail(*frame, &thumbnail, &reason)) {
+        return;  // only memory can fail here: the report goes without these pictures
+      }
+      judged->thumbnails.push_back(std::move(thumbnail));
+      ++evaluation->thumbnails;
+    }
+  }
+  for (Thumbnail& thumbnail : judged->thumbnails) {
+    AddMotionOverlay(result, &thumbnail);
+  }
+}
+
+// The motion measure on a pair with a change or still label, beside the scan band's
+// comparisons' answers on it (`judged` holds them already where the line asked them).
+void JudgeMotionLine(const GreyFrame& image, const GreyFrame& previous, const ToolOptions& options,
+                     Workspace* work, JudgedItem* judged, Evaluation* evaluation) {
+  bizcard_motion_result result;
+  AskMotion(image, previous, nullptr, options.motionLimits, &work->regions, &result);
+  MotionJudgement& j = judged->motion;
+  j.asked = true;
+  Answer comparison[kMotionQuestionCount] = {Answer::kCannotJudge, Answer::kCannotJudge};
+  for (int q = 0; q < kMotionQuestionCount; ++q) {
+    comparison[q] = judged->questions[Index(kMotionQuestions[q])].answer;
+  }
+  JudgeMotion(judged->label, result, comparison, options.motionLimits, image.width, image.height,
+              &j);
+  j.figures = MotionJsonMembers(result);
+  CountMotion(j, &evaluation->moved);
+  if (options.report && !j.agrees) {
+    AddMotionThumbnails(image, previous, result, judged, evaluation);
+  }
+}
+
+// A frame of a labelled sequence into its sequence's record: the trigger fed it at its
+// labelled time (`image` NULL when it could not be read), a new sequence started afresh.
+void FeedSequenceFrame(const LabelledItem& item, const GreyFrame* image, const ToolOptions& options,
+                       Workspace* work, JudgedItem* judged, Evaluation* evaluation) {
+  if (evaluation->sequences.empty() || evaluation->sequences.back().name != item.sequence) {
+    evaluation->sequences.push_back({});
+    evaluation->sequences.back().name = item.sequence;
+    RestartTrigger(&work->trigger);
+  }
+  TriggerFrame frame;
+  frame.item = evaluation->items.size();  // the line is added once judged
+  if (image != nullptr) {
+    bizcard_trigger_result result;
+    FeedTrigger(&work->trigger, *image, item.timeMs, options.limits, options.motionLimits, &result);
+    frame.fed = true;
+    frame.status = result.status;
+    frame.state = result.status == BIZCARD_JUDGED ? result.state : BIZCARD_TRIGGER_NONE;
+    frame.cardCount = result.card_count;
+    judged->trigger = TriggerJsonMembers(result, item.timeMs);
+  }
+  evaluation->sequences.back().frames.push_back(frame);
+}
+
 JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOptions& options,
                      Workspace* work, Evaluation* evaluation) {
   JudgedItem judged;
@@ -127,6 +202,10 @@ JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOp
     judged.trouble = EchoedPath(item.image) + ": " + reason;
   } else if (pair && !LoadRegularImage(LabelledPath(set, item.previous), &previous, &reason)) {
     judged.trouble = EchoedPath(item.previous) + ": " + reason;
+  }
+  if (evaluation->motion && !item.sequence.empty()) {
+    FeedSequenceFrame(item, judged.trouble.empty() ? &image : nullptr, options, work, &judged,
+                      evaluation);
   }
   if (!judged.trouble.empty()) {
     ++evaluation->troubles;
@@ -145,6 +224,7 @@ JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOp
     judgement.asked = true;
     if (q == Question::kCard) {
       AskPresence(image, nullptr, &work->boxes, &presence);
+      judgement.status = presence.status;
       judgement.answer = AnswerOf(presence.status, presence.answer);
       judgement.decision = PresenceDecision(presence, image.width, image.height);
       judgement.figures = PresenceJsonMembers(presence);
@@ -152,6 +232,7 @@ JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOp
       const Comparison kind = q == Question::kChange ? Comparison::kChange : Comparison::kStill;
       bizcard_compare_result& result = comparisons[q == Question::kChange ? 0 : 1];
       AskComparison(kind, image, previous, nullptr, &result);
+      judgement.status = result.status;
       judgement.answer = AnswerOf(result.status, result.answer);
       judgement.decision = result.status == BIZCARD_SIZE_MISMATCH
                                ? "sizes differ (" + Size(image) + " and " + Size(previous) + ")"
@@ -177,6 +258,11 @@ JudgedItem JudgeItem(const LabelSet& set, const LabelledItem& item, const ToolOp
   if (evaluation->locate && (item.cardsAsked || cardAsked)) {
     JudgeLocateLine(image, item, options, cardAsked ? &presence : nullptr, work, &judged,
                     evaluation);
+  }
+  const bool pairAsked = judged.questions[Index(Question::kChange)].asked ||
+                         judged.questions[Index(Question::kStill)].asked;
+  if (evaluation->motion && pairAsked) {
+    JudgeMotionLine(image, previous, options, work, &judged, evaluation);
   }
   return judged;
 }
@@ -216,16 +302,27 @@ void PrintText(const Evaluation& ev) {
   if (ev.disagreements > 0) {
     std::printf("%lld disagreement%s:\n", static_cast<long long>(ev.disagreements),
                 ev.disagreements == 1 ? "" : "s");
+    // Sequences are mostly of webcam frames, lower than the band: with the motion measure's
+    // part, which judges them, those are counted rather than listed one by one.
+    long long tooShort = 0;
     for (const JudgedItem& item : ev.items) {
       for (const Question q : kQuestions) {
         const JudgedQuestion& j = item.questions[Index(q)];
-        if (j.asked && !Agrees(j)) {
+        if (ev.motion && q != Question::kCard && j.asked && j.status == BIZCARD_TOO_SHORT) {
+          ++tooShort;
+        } else if (j.asked && !Agrees(j)) {
           const std::string line = Subject(item.label) + ": " + AnswerWords(q, j.answer) +
                                    ", expected " + (j.expected == Expected::kYes ? "yes" : "no") +
                                    ": " + j.decision;
           std::printf("  %s\n", EscapedText(line).c_str());
         }
       }
+    }
+    if (tooShort > 0) {
+      std::printf(
+          "  and %lld answer%s that cannot be judged on frames shorter than %d rows (the "
+          "motion part below judges their pairs)\n",
+          tooShort, tooShort == 1 ? "" : "s", BIZCARD_BAND_ROWS);
     }
     std::printf("\n");
   }
@@ -294,10 +391,10 @@ void PrintJson(const Evaluation& ev) {
                          QuestionName(q) + "\"," + words + "}";
       }
     }
-    out += LocateItemJson(item, ev) + "}";
+    out += LocateItemJson(item, ev) + MotionItemJson(item, ev) + "}";
   }
-  std::printf("%s],\"disagreements\":[%s]%s}\n", out.c_str(), disagreements.c_str(),
-              LocateEvaluationJson(ev).c_str());
+  std::printf("%s],\"disagreements\":[%s]%s%s}\n", out.c_str(), disagreements.c_str(),
+              LocateEvaluationJson(ev).c_str(), MotionEvaluationJson(ev).c_str());
 }
 
 }  // namespace
@@ -314,9 +411,10 @@ int RunEvaluate(const ToolOptions& options) {
   Evaluation evaluation;
   evaluation.labelsPath = path;
   evaluation.locate = options.locate || set.cardsColumn;
+  evaluation.motion = options.motion || set.sequenceColumns;
   Workspace work;
-  // The locator makes a run slow enough to want a bar, on a terminal only.
-  const ProgressBar progress{evaluation.locate && IsTerminal(stderr),
+  // The locator and the trigger make a run slow enough to want a bar, on a terminal only.
+  const ProgressBar progress{(evaluation.locate || evaluation.motion) && IsTerminal(stderr),
                              static_cast<long long>(set.items.size())};
   for (const LabelledItem& item : set.items) {
     DrawProgress(progress, static_cast<long long>(evaluation.items.size()));
@@ -327,6 +425,10 @@ int RunEvaluate(const ToolOptions& options) {
       ReportError(path + ":" + std::to_string(item.line), judged.trouble);
     }
   }
+  for (SequenceScore& score : evaluation.sequences) {
+    ScoreSequence(evaluation.items, &score);
+    CountSequence(score, evaluation.items, &evaluation.triggered);
+  }
   if (options.json) {
     PrintJson(evaluation);
   } else {
@@ -334,6 +436,7 @@ int RunEvaluate(const ToolOptions& options) {
     if (evaluation.locate) {
       std::fputs(EscapedLines(LocateEvaluationText(evaluation)).c_str(), stdout);
     }
+    std::fputs(EscapedLines(MotionEvaluationText(evaluation)).c_str(), stdout);
   }
   bool trouble = evaluation.troubles > 0;
   if (options.report && !WriteEvaluateReport(options.reportPath, evaluation, &reason)) {
@@ -341,9 +444,10 @@ int RunEvaluate(const ToolOptions& options) {
     trouble = true;
   }
   const bool locateDisagrees = evaluation.located.agreed < evaluation.located.labels;
-  return trouble                                           ? kExitTrouble
-         : evaluation.disagreements > 0 || locateDisagrees ? kExitNo
-                                                           : kExitYes;
+  const bool motionDisagrees = !MotionAgrees(evaluation);
+  return trouble                                                              ? kExitTrouble
+         : evaluation.disagreements > 0 || locateDisagrees || motionDisagrees ? kExitNo
+                                                                              : kExitYes;
 }
 
 }  // namespace bizcard_tool

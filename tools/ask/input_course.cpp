@@ -62,6 +62,32 @@ bool LoadFirstFrame(const std::string& path, bool listed, GreyFrame* frame, std:
   return step == SourceStep::kFrame;
 }
 
+bool LoadPair(const ToolOptions& options, const std::string& command, GreyFrame (&frames)[2],
+              std::string (*refusal)(const GreyFrame&)) {
+  std::string reasons[2];
+  bool loaded[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& path = options.operands[i];
+    std::error_code ec;
+    if (path != "-" && std::filesystem::is_directory(PathFromUtf8(path), ec)) {
+      reasons[i] = "is a directory; '" + options.command + "' compares two image files";
+    } else {
+      loaded[i] = LoadInput(path, false, &frames[i], &reasons[i]);
+    }
+  }
+  if (loaded[0] && loaded[1]) {
+    return true;
+  }
+  for (int i = 0; i < 2; ++i) {
+    const std::string reason = loaded[i] ? refusal(frames[i]) : reasons[i];
+    if (!reason.empty()) {
+      ReportInputTrouble(options, options.operands[i],
+                         command + ",\"file\":" + JsonString(options.operands[i]), reason);
+    }
+  }
+  return false;
+}
+
 DumpPlace OpenDumpPlace(const ToolOptions& options, long long index, bool makeDirectory) {
   DumpPlace place;
   place.folder.path = options.dumpsDir;

@@ -56,6 +56,14 @@ bool LoadInput(const std::string& path, bool listed, GreyFrame* frame, std::stri
 // picture as it takes an image).
 bool LoadFirstFrame(const std::string& path, bool listed, GreyFrame* frame, std::string* reason);
 
+// Reads both files of a pair (the first two operands), the second even when the first fails,
+// so that every bad file is named at once; a directory holds frames in an order, not a
+// pair. False when the pair cannot be asked about: each bad file named, and a frame that
+// `refusal` says the library would not take ("" when it would) named with it. `command` is
+// the JSON member naming the command.
+bool LoadPair(const ToolOptions& options, const std::string& command, GreyFrame (&frames)[2],
+              std::string (*refusal)(const GreyFrame&));
+
 // Where one input's call dumps: nowhere without --dumps, DIR itself, or a folder of the
 // input's own, DIR/000012.
 struct DumpPlace {

@@ -2,7 +2,9 @@
 //
 // For every frame: presence on the frame, change and stillness against the frame before.
 // A frame that cannot be read has no answers, and the frame after it none for the
-// comparisons, since there is no frame before it to compare with.
+// comparisons, since there is no frame before it to compare with. With --locate the locator
+// answers too; with --trigger the capture trigger is fed every frame at its time
+// (frame_clock.h), and keeps its memory across the frames in a work buffer of the run.
 #ifndef _WIN32
 #include <signal.h>  // sigaction
 #endif
@@ -18,6 +20,7 @@
 #include "ask/input_course.h"
 #include "ask/library_calls.h"
 #include "bizcard_analysis.h"
+#include "read/frame_clock.h"
 #include "read/frame_source.h"
 #include "read/grey_image.h"
 #include "read/luma_range.h"
@@ -25,6 +28,7 @@
 #include "show/deciding_figure.h"
 #include "show/interlace_note.h"
 #include "show/locate_report.h"
+#include "show/motion_report.h"
 #include "show/output.h"
 #include "show/progress_bar.h"
 #include "show/watch_report.h"
@@ -72,8 +76,15 @@ struct FrameAnswers {
   int32_t in = kNoAnswer;
   int32_t change = kNoAnswer;
   int32_t still = kNoAnswer;
-  int32_t locate = kNoAnswer;  // with --locate only
-  size_t cards = 0;            // cards the locator found
+  int32_t locate = kNoAnswer;   // with --locate only
+  size_t cards = 0;             // cards the locator found
+  int32_t trigger = kNoAnswer;  // with --trigger: the state, or kCannotJudge
+};
+
+// A frame at which the trigger answered ready.
+struct Fire {
+  long long frame;
+  int64_t timeMs;
 };
 
 struct Run {
@@ -136,7 +147,7 @@ long long CannotJudgeCount(const std::vector<FrameAnswers>& frames) {
   long long count = 0;
   for (const FrameAnswers& f : frames) {
     count += f.in == kCannotJudge || f.change == kCannotJudge || f.still == kCannotJudge ||
-                     f.locate == kCannotJudge
+                     f.locate == kCannotJudge || f.trigger == kCannotJudge
                  ? 1
                  : 0;
   }
@@ -165,12 +176,43 @@ std::string LocateSummary(const std::vector<FrameAnswers>& frames, bool json) {
          (runs.size() == 1 && runs[0].from == runs[0].to ? " " : "s ") + spans + "\n";
 }
 
+// With --trigger: the frames it fired at, with their times, in JSON or as a line.
+std::string TriggerSummary(const std::vector<Fire>& fires, bool json) {
+  std::string out = json ? ",\"triggerFires\":[" : "";
+  std::string spans;
+  for (size_t i = 0; i < fires.size(); ++i) {
+    const std::string frame = std::to_string(fires[i].frame);
+    const std::string ms = std::to_string(fires[i].timeMs);
+    if (json) {
+      out += i > 0 ? ",{\"frame\":" : "{\"frame\":";
+      out += frame;
+      out += ",\"timeMs\":";
+      out += ms;
+      out += "}";
+    }
+    spans += spans.empty() ? "" : ", ";
+    spans += frame;
+    spans += " (";
+    spans += ms;
+    spans += " ms)";
+  }
+  if (json) {
+    return out + "]";
+  }
+  if (fires.empty()) {
+    return "  the trigger never fired\n";
+  }
+  return std::string("  the trigger fired at frame") + (fires.size() == 1 ? " " : "s ") + spans +
+         "\n";
+}
+
 void PrintSummary(const std::vector<FrameAnswers>& frames, long long unanswered, bool json,
-                  bool locate) {
+                  bool locate, const std::vector<Fire>* fires) {
   const std::vector<Run> cards = CardRuns(frames);
   const std::vector<Run> changes = YesRuns(frames, &FrameAnswers::change);
   const long long cannotJudge = CannotJudgeCount(frames);
-  const std::string located = locate ? LocateSummary(frames, json) : "";
+  const std::string located = (locate ? LocateSummary(frames, json) : "") +
+                              (fires != nullptr ? TriggerSummary(*fires, json) : "");
   if (json) {
     std::string out = "{\"summary\":{\"frames\":" + std::to_string(frames.size()) +
                       ",\"unanswered\":" + std::to_string(unanswered) +
@@ -241,6 +283,9 @@ struct FrameResults {
   bool compared = false;
   bizcard_locate_result locate{};  // with --locate
   bool located = false;
+  bizcard_trigger_result trigger{};  // with --trigger
+  bool triggered = false;
+  int64_t timeMs = 0;  // the frame's time, with --trigger
   FrameAnswers answers;
 };
 
@@ -270,7 +315,9 @@ std::string LocateColumn(const FrameResults& f) {
 void PrintFrame(const ToolOptions& options, const FrameResults& f) {
   const bool compared = f.compared;
   if (options.json) {
-    const std::string locate = f.located ? ",\"locate\":{" + LocateJsonMembers(f.locate) + "}" : "";
+    const std::string locate =
+        (f.located ? ",\"locate\":{" + LocateJsonMembers(f.locate) + "}" : "") +
+        (f.triggered ? ",\"trigger\":{" + TriggerJsonMembers(f.trigger, f.timeMs) + "}" : "");
     std::printf(
         "{\"frame\":%lld,\"source\":%s%s%s,\"in\":{%s},\"change\":%s,\"still\":%s%s}\n", f.index,
         JsonString(f.label).c_str(), LumaJsonMember(f.luma).c_str(),
@@ -283,7 +330,8 @@ void PrintFrame(const ToolOptions& options, const FrameResults& f) {
   const FrameAnswers& now = f.answers;
   const std::string line = "frame " + std::to_string(f.index) + "  in " + AnswerText(now.in) +
                            "  change " + AnswerText(now.change) + "  still " +
-                           AnswerText(now.still) + LocateColumn(f) + "  " + f.label;
+                           AnswerText(now.still) + LocateColumn(f) +
+                           (f.triggered ? TriggerColumn(f.trigger, f.timeMs) : "") + "  " + f.label;
   const bool explain = options.explain;
   std::string text = explain ? ExplainLuma(f.luma, "  ") + ExplainInterlace(f.interlace, "  ") : "";
   text += AnswerBlock("in", PresenceWord(f.presence.answer), f.presence, f,
@@ -299,6 +347,12 @@ void PrintFrame(const ToolOptions& options, const FrameResults& f) {
     text += AnswerBlock(
         "locate", word.c_str(), f.locate, f,
         CardLines(f.locate, "    ") + ExplainLocate(f.locate, options.limits, "    "), explain);
+  }
+  if (f.triggered) {
+    const std::string word =
+        std::string(TriggerStateName(f.trigger.state)) + " at " + std::to_string(f.timeMs) + " ms";
+    text += AnswerBlock("trigger", word.c_str(), f.trigger, f, ExplainTrigger(f.trigger, "    "),
+                        explain);
   }
   PrintAnswer(stdout, line, text);
 }
@@ -323,7 +377,9 @@ bool Compare(const GreyFrame& frame, const GreyFrame& previous, const char* targ
 }
 
 struct WatchState {
-  bool trouble = false;
+  bool trouble = false;   // a source, a frame, a bitmap or the output failed
+  bool unjudged = false;  // some answer could not be judged
+  bool stop = false;      // the run cannot go on (a frame without a time for the trigger)
   bool anyCard = false;
   long long unanswered = 0;
   std::vector<FrameAnswers> answers;
@@ -331,6 +387,9 @@ struct WatchState {
   bool havePrevious = false;
   std::vector<bizcard_box> boxes;
   std::vector<bizcard_card> cards;  // with --locate
+  TriggerRun trigger;               // with --trigger, and its clock and fires
+  FrameClock clock;
+  std::vector<Fire> fires;
   DumpTally tally;
   WatchReport report;  // filled only with --report
 };
@@ -353,6 +412,48 @@ void RecordTrouble(const ToolOptions& options, const std::string& label, const s
   }
 }
 
+// The frame's time: its index under --fps or its stream's rate. False, with the reason
+// named, when it has none: the trigger's answers would be for another clock than the one
+// asked about, so the run ends there.
+bool TimeOf(const ToolOptions& options, const std::string& label, const GreyFrame& frame,
+            long long index, WatchState* state, int64_t* timeMs) {
+  const bool given = IsDeclared(options.fpsRate);
+  const FrameRate rate = given ? options.fpsRate : frame.rate;
+  std::string problem;
+  if (!IsDeclared(rate)) {
+    problem =
+        "no frame rate for the trigger's clock: the frame's source declares none (a "
+        "stream's F tag); give --fps";
+  } else if (!given && !RateProblem(rate).empty()) {
+    problem = "the stream's frame rate F" + std::to_string(rate.numerator) + ":" +
+              std::to_string(rate.denominator) + " gives no frame times (" + RateProblem(rate) +
+              "); give --fps";
+  } else if (!FrameTimeMs(&state->clock, rate, index, timeMs)) {
+    problem = "the frame's time passes what the trigger's clock can hold";
+  }
+  if (problem.empty()) {
+    return true;
+  }
+  ReportInputTrouble(options, label,
+                     "\"frame\":" + std::to_string(index) + ",\"source\":" + JsonString(label),
+                     problem);
+  state->trouble = true;
+  state->stop = true;
+  return false;
+}
+
+// The capture trigger fed the frame at its time (TimeOf).
+void AskTrigger(const ToolOptions& options, const GreyFrame& frame, FrameResults* f,
+                WatchState* state) {
+  FeedTrigger(&state->trigger, frame, f->timeMs, options.limits, options.motionLimits, &f->trigger);
+  f->triggered = true;
+  const bool judged = f->trigger.status == BIZCARD_JUDGED;
+  f->answers.trigger = judged ? f->trigger.state : kCannotJudge;
+  if (judged && f->trigger.state == BIZCARD_TRIGGER_READY) {
+    state->fires.push_back({f->index, f->timeMs});
+  }
+}
+
 // Presence, change and stillness for one frame read from the source, along the course
 // every input takes (input_course.h): luma, dump folder, asked, refusal, answer, tally.
 void AnswerFrame(const ToolOptions& options, LumaMode lumaMode, const std::string& label,
@@ -360,6 +461,9 @@ void AnswerFrame(const ToolOptions& options, LumaMode lumaMode, const std::strin
   FrameResults f;
   f.index = static_cast<long long>(state->answers.size());
   f.label = label;
+  if (options.trigger && !TimeOf(options, label, *frame, f.index, state, &f.timeMs)) {
+    return;
+  }
   f.luma = PrepareLuma(lumaMode, frame);
   f.interlace = frame->interlace;
   f.width = frame->width;
@@ -380,15 +484,19 @@ void AnswerFrame(const ToolOptions& options, LumaMode lumaMode, const std::strin
   if (state->havePrevious && !Compare(*frame, state->previous, target, &f)) {
     state->trouble = true;
   }
+  if (options.trigger) {
+    AskTrigger(options, *frame, &f, state);
+  }
   const FrameAnswers& now = f.answers;
   state->anyCard = state->anyCard || now.in == 1 || now.locate == 1;
-  state->trouble = state->trouble || now.in == kCannotJudge || now.change == kCannotJudge ||
-                   now.still == kCannotJudge || now.locate == kCannotJudge;
+  state->unjudged = state->unjudged || now.in == kCannotJudge || now.change == kCannotJudge ||
+                    now.still == kCannotJudge || now.locate == kCannotJudge ||
+                    now.trigger == kCannotJudge;
   state->answers.push_back(now);
   if (options.report) {
     AddReportFrame(&state->report, label, *frame, f.presence, f.compared ? &f.change : nullptr,
-                   f.compared ? &f.still : nullptr, f.located ? &f.locate : nullptr,
-                   options.limits);
+                   f.compared ? &f.still : nullptr, f.located ? &f.locate : nullptr, options.limits,
+                   f.triggered ? &f.trigger : nullptr, f.timeMs);
   }
   PrintFrame(options, f);
   CountDumps(&state->tally, f.presence);
@@ -427,6 +535,19 @@ bool StartWatch(const ToolOptions& options, FrameSource* source, Follow* follow)
   for (const SourceNote& note : source->notes) {
     ReportError(note.path, note.note);
   }
+  // A directory's images declare no rate: without --fps no frame of it would have a time.
+  if (options.trigger && !IsDeclared(options.fpsRate)) {
+    for (const std::string& operand : options.operands) {
+      FileFacts facts;
+      if (operand != "-" && StatName(operand, &facts) && facts.directory) {
+        ReportInputTrouble(options, operand,
+                           "\"command\":\"watch\",\"source\":" + JsonString(operand),
+                           "--trigger needs --fps for a directory of images: they declare no "
+                           "frame rate");
+        return false;
+      }
+    }
+  }
   if (options.dumps && !PrepareDumpDirectory(options.dumpsDir, &reason)) {
     ReportError(options.dumpsDir, reason);
     return false;
@@ -450,7 +571,7 @@ void AnswerFrames(const ToolOptions& options, FrameSource* source, WatchState* s
   GreyFrame frame;
   std::string label;
   std::string reason;
-  while (FlushOutput() && stopRequested == 0) {
+  while (FlushOutput() && stopRequested == 0 && !state->stop) {
     progress.total = source->knownLength;
     DrawProgress(progress, static_cast<long long>(state->answers.size()));
     reason.clear();
@@ -479,14 +600,22 @@ int RunWatch(const ToolOptions& options) {
   WatchState state;
   AnswerFrames(options, &source, &state);
   CloseFrameSource(&source);
-  PrintSummary(state.answers, state.unanswered, options.json, options.locate);
+  PrintSummary(state.answers, state.unanswered, options.json, options.locate,
+               options.trigger ? &state.fires : nullptr);
   if (!ReportDumps(options, state.tally)) {
     state.trouble = true;
   }
   if (options.report && !FinishWatchReport(options, state.report)) {
     state.trouble = true;
   }
-  return state.trouble ? kExitTrouble : state.anyCard ? kExitYes : kExitNo;
+  // A fire is the answer a trigger run is for, whatever the band-based analyses could judge.
+  if (state.trouble) {
+    return kExitTrouble;
+  }
+  if (!state.fires.empty()) {
+    return kExitYes;
+  }
+  return state.unjudged ? kExitTrouble : state.anyCard ? kExitYes : kExitNo;
 }
 
 }  // namespace bizcard_tool

@@ -27,6 +27,13 @@ enum class Interlace : uint8_t {
   kUnknown,      // I?
 };
 
+// Frames a second as its source declares it, numerator over denominator (a YUV4MPEG2
+// stream's F tag: 25:1, 30000:1001); 0:0 where the source says nothing (image files, F0:0).
+struct FrameRate {
+  int64_t numerator = 0;
+  int64_t denominator = 0;
+};
+
 // One 8-bit grey frame, packed: rows top first, stride = width (bizcard_packed_frame).
 struct GreyFrame {
   int32_t width = 0;
@@ -34,6 +41,7 @@ struct GreyFrame {
   std::vector<uint8_t> pixels;
   LumaRange range = LumaRange::kUndeclared;
   Interlace interlace = Interlace::kUndeclared;
+  FrameRate rate;
 };
 
 // Grey level of an RGB pixel with the Rec. 601 luma weights, rounded.

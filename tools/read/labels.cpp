@@ -20,17 +20,32 @@ namespace bizcard_tool {
 namespace {
 
 // The three questions' columns follow kPrevious in Question's order.
-enum class Column : uint8_t { kImage, kPrevious, kCard, kChange, kStill, kCards };
+enum class Column : uint8_t {
+  kImage,
+  kPrevious,
+  kCard,
+  kChange,
+  kStill,
+  kCards,
+  kSequence,
+  kTime,
+  kPlacement,
+  kTake
+};
 
 constexpr struct {
   const char* name;
   Column column;
 } kColumns[] = {
-    {"image", Column::kImage},   {"previous", Column::kPrevious}, {"card", Column::kCard},
-    {"change", Column::kChange}, {"still", Column::kStill},       {"cards", Column::kCards},
+    {"image", Column::kImage},         {"previous", Column::kPrevious},
+    {"card", Column::kCard},           {"change", Column::kChange},
+    {"still", Column::kStill},         {"cards", Column::kCards},
+    {"sequence", Column::kSequence},   {"time", Column::kTime},
+    {"placement", Column::kPlacement}, {"take", Column::kTake},
 };
 
-constexpr char kColumnList[] = "image, previous, card, change, still, cards";
+constexpr char kColumnList[] =
+    "image, previous, card, change, still, cards, sequence, time, placement, take";
 
 // Cells are cut from the line; spaces around a cell are not part of it.
 std::string Trimmed(const std::string& text) {
@@ -80,6 +95,58 @@ bool ParseExpected(const std::string& cell, Expected* expected) {
 
 std::string AtLine(int line, const std::string& what) {
   return "line " + std::to_string(line) + ": " + what;
+}
+
+// A whole number of at most `digits` digits, nothing else.
+bool ParseCount(const std::string& cell, size_t digits, int64_t* value) {
+  if (cell.empty() || cell.size() > digits) {
+    return false;
+  }
+  int64_t result = 0;
+  for (const char ch : cell) {
+    if (ch < '0' || ch > '9') {
+      return false;
+    }
+    result = result * 10 + (ch - '0');
+  }
+  *value = result;
+  return true;
+}
+
+// The cells of a sequence line: its name, time, placement and take.
+bool ParseSequenceCell(Column column, const std::string& cell, int number, LabelledItem* item,
+                       std::string* reason) {
+  const std::string value = Lower(cell);
+  switch (column) {
+    case Column::kSequence:
+      item->sequence = cell == "-" ? "" : cell;
+      return true;
+    case Column::kTime:
+      if (!ParseCount(cell, kMaxLabelledTimeDigits, &item->timeMs)) {
+        *reason = AtLine(number, "time must be whole milliseconds, at most " +
+                                     std::to_string(kMaxLabelledTimeDigits) + " digits (not '" +
+                                     Printable(cell) + "')");
+        return false;
+      }
+      return true;
+    case Column::kPlacement:
+      if (value.empty() || value == "-") {
+        return true;
+      }
+      if (!ParseCount(cell, kMaxPlacementDigits, &item->placement) || item->placement == 0) {
+        *reason = AtLine(number,
+                         "placement must be a number from 1 or - (not '" + Printable(cell) + "')");
+        return false;
+      }
+      return true;
+    default:
+      if (value != "yes" && value != "-" && !value.empty()) {
+        *reason = AtLine(number, "take must be yes or - (not '" + Printable(cell) + "')");
+        return false;
+      }
+      item->take = value == "yes";
+      return true;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -218,6 +285,77 @@ bool ParseHeader(const std::string& line, int number, std::vector<Column>* colum
     *reason = AtLine(number, "the header names no image column");
     return false;
   }
+  const auto named = [&](Column column) {
+    return std::find(columns->begin(), columns->end(), column) != columns->end();
+  };
+  if (named(Column::kSequence) != named(Column::kTime)) {
+    *reason = AtLine(number, "the header names sequence without time or time without sequence");
+    return false;
+  }
+  if ((named(Column::kPlacement) || named(Column::kTake)) && !named(Column::kSequence)) {
+    *reason = AtLine(number, "placement and take need the sequence and time columns");
+    return false;
+  }
+  return true;
+}
+
+// What has been read of the sequences so far, for checking each line against the one
+// before: the frames follow one another, times go forward, and a placement is one run.
+struct SequenceCheck {
+  std::vector<std::string> ended;        // sequences already left behind
+  std::vector<int64_t> placements;       // numbers used in the current sequence
+  std::vector<int64_t> taken;            // placements with their take
+  const LabelledItem* before = nullptr;  // the line before, in the current sequence
+};
+
+bool CheckSequenceLine(const LabelledItem& item, SequenceCheck* check, std::string* reason) {
+  const LabelledItem* before = check->before;
+  const int number = item.line;
+  if (before == nullptr || before->sequence != item.sequence) {
+    if (std::find(check->ended.begin(), check->ended.end(), item.sequence) != check->ended.end()) {
+      *reason = AtLine(number, "sequence '" + EchoedPath(item.sequence) +
+                                   "' resumes after another: its lines must follow one another");
+      return false;
+    }
+    if (before != nullptr) {
+      check->ended.push_back(before->sequence);
+    }
+    check->placements.clear();
+    check->taken.clear();
+    before = nullptr;
+  }
+  if (before == nullptr && !item.previous.empty()) {
+    *reason = AtLine(number, "a sequence's first frame has no previous (-)");
+    return false;
+  }
+  if (before != nullptr && item.previous != before->image) {
+    *reason = AtLine(number, "previous must be the image of the line before, '" +
+                                 EchoedPath(before->image) + "'");
+    return false;
+  }
+  if (before != nullptr && item.timeMs <= before->timeMs) {
+    *reason = AtLine(number, "time " + std::to_string(item.timeMs) + " is not later than " +
+                                 std::to_string(before->timeMs) + " on the line before");
+    return false;
+  }
+  if (item.placement != 0 && (before == nullptr || before->placement != item.placement)) {
+    if (std::find(check->placements.begin(), check->placements.end(), item.placement) !=
+        check->placements.end()) {
+      *reason = AtLine(number, "placement " + std::to_string(item.placement) +
+                                   " resumes after other frames: a placement is one run of "
+                                   "frames, and a new one takes a new number");
+      return false;
+    }
+    check->placements.push_back(item.placement);
+  }
+  if (item.take) {
+    if (std::find(check->taken.begin(), check->taken.end(), item.placement) != check->taken.end()) {
+      *reason =
+          AtLine(number, "placement " + std::to_string(item.placement) + " has a second take");
+      return false;
+    }
+    check->taken.push_back(item.placement);
+  }
   return true;
 }
 
@@ -244,6 +382,14 @@ bool ParseItem(const std::string& line, int number, const std::vector<Column>& c
           return false;
         }
         break;
+      case Column::kSequence:
+      case Column::kTime:
+      case Column::kPlacement:
+      case Column::kTake:
+        if (!ParseSequenceCell(columns[i], cell, number, item, reason)) {
+          return false;
+        }
+        break;
       default: {
         const auto question = static_cast<Question>(static_cast<int>(columns[i]) - 2);
         if (!ParseExpected(cell, &item->expected[static_cast<int>(question)])) {
@@ -256,7 +402,8 @@ bool ParseItem(const std::string& line, int number, const std::vector<Column>& c
     }
   }
   for (const auto& [path, column] :
-       {std::pair{&item->image, "image"}, std::pair{&item->previous, "previous"}}) {
+       {std::pair{&item->image, "image"}, std::pair{&item->previous, "previous"},
+        std::pair{&item->sequence, "sequence"}}) {
     if (path->size() > kMaxLabelledPathBytes) {
       *reason = AtLine(number, std::string(column) + " path longer than " +
                                    std::to_string(kMaxLabelledPathBytes) + " bytes");
@@ -270,8 +417,18 @@ bool ParseItem(const std::string& line, int number, const std::vector<Column>& c
     *reason = AtLine(number, "no image named");
     return false;
   }
-  if (!asked(Question::kCard) && !asked(Question::kChange) && !asked(Question::kStill) &&
-      !item->cardsAsked) {
+  const bool inSequence =
+      std::find(columns.begin(), columns.end(), Column::kSequence) != columns.end();
+  if (inSequence && item->sequence.empty()) {
+    *reason = AtLine(number, "no sequence named");
+    return false;
+  }
+  if (item->take && item->placement == 0) {
+    *reason = AtLine(number, "take is yes outside a placement");
+    return false;
+  }
+  if (!inSequence && !asked(Question::kCard) && !asked(Question::kChange) &&
+      !asked(Question::kStill) && !item->cardsAsked) {
     *reason = AtLine(number, "nothing expected: give card, change or still as yes or no, or cards");
     return false;
   }
@@ -308,6 +465,7 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
   set->folder = folder;
   set->items.clear();
   set->cardsColumn = false;
+  set->sequenceColumns = false;
   // A NUL would end a path early and name another file than the one written.
   if (text.find('\0') != std::string::npos) {
     *reason = "not a labels file (it holds a NUL byte)";
@@ -331,6 +489,8 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
         return false;
       }
       set->cardsColumn = std::find(columns.begin(), columns.end(), Column::kCards) != columns.end();
+      set->sequenceColumns =
+          std::find(columns.begin(), columns.end(), Column::kSequence) != columns.end();
       continue;
     }
     LabelledItem item;
@@ -338,6 +498,13 @@ bool ParseLabels(const std::string& text, const std::string& folder, LabelSet* s
       return false;
     }
     set->items.push_back(item);
+  }
+  SequenceCheck check;
+  for (size_t i = 0; set->sequenceColumns && i < set->items.size(); ++i) {
+    if (!CheckSequenceLine(set->items[i], &check, reason)) {
+      return false;
+    }
+    check.before = &set->items[i];
   }
   if (columns.empty()) {
     *reason = std::string("no header line (") + kColumnList + ", tab-separated)";

@@ -26,6 +26,24 @@
 // and the corners must make a convex outline; they are put in the order rule
 // (card_outline.h), so that a card listed counter-clockwise or from another corner is still
 // the same card. A line with both card and cards must not contradict itself.
+//
+// Sequences for the motion measure and the capture trigger add four columns: sequence and
+// time go together, and placement and take need them:
+//
+//   sequence   the sequence's name; every line names one, and a sequence's lines follow one
+//              another in time order
+//   time       integer milliseconds from the sequence's start, strictly increasing
+//   placement  1, 2, ... while a card placement lies settled in `image`, from the first frame
+//              it lies still to the last before it is touched again; "-" otherwise. Each
+//              placement is one run of frames: a card nudged, turned, replaced or added
+//              starts a new number
+//   take       yes on the frame a person would take the picture from (the first at least
+//              300 ms after the placement settled), at most once a placement; "-" elsewhere
+//
+// In a sequence `previous` is the image of the line before, and "-" on its first frame, so
+// change and still label each pair of frames that follow one another; `cards` may label
+// the frames for the locator as anywhere else. A sequence line asks about the trigger by
+// being there, so it needs no other label.
 #ifndef BIZCARD_TOOL_LABELS_H
 #define BIZCARD_TOOL_LABELS_H
 
@@ -47,6 +65,11 @@ inline constexpr int64_t kMaxLabelsFileBytes = int64_t{16} << 20;
 inline constexpr size_t kMaxLabelledPathBytes = 4096;
 // Messages show at most this much of a path they name, so that one line stays readable.
 inline constexpr size_t kEchoedPathBytes = 256;
+
+// A sequence's times and placement numbers have at most this many digits: a time beyond
+// 10^15 ms (31,000 years) or a millionth placement is a mistake.
+inline constexpr size_t kMaxLabelledTimeDigits = 15;
+inline constexpr size_t kMaxPlacementDigits = 6;
 
 // A cards cell holds at most this many cards: as many as the locator reports for a frame.
 inline constexpr size_t kMaxLabelledCards = BIZCARD_MAX_CARDS;
@@ -75,11 +98,17 @@ struct LabelledItem {
                                        Expected::kNotAsked};  // by Question
   bool cardsAsked = false;          // the cards cell named the cards, or none
   std::vector<LabelledCard> cards;  // the cards it named
+  // In a labels file of sequences:
+  std::string sequence;   // the sequence's name; "" in other labels files
+  int64_t timeMs = 0;     // from the sequence's start
+  int64_t placement = 0;  // the placement lying settled in the frame, 0 for none
+  bool take = false;      // the frame to take the picture from
 };
 
 struct LabelSet {
-  std::string folder;        // the labels file's folder, which relative paths start from
-  bool cardsColumn = false;  // the header names a cards column: the locator is scored
+  std::string folder;            // the labels file's folder, which relative paths start from
+  bool cardsColumn = false;      // the header names a cards column: the locator is scored
+  bool sequenceColumns = false;  // it names sequence and time: the trigger is scored
   std::vector<LabelledItem> items;
 };
 

@@ -97,6 +97,34 @@ bool ChromaBytes(const std::string& space, int64_t width, int64_t height, int64_
 // one that means something here (XCOLORRANGE) only once.
 constexpr char kSingleTags[] = "WHCIFA";
 
+// The F tag's two terms, NUM:DEN, each of at most 9 digits. Both 0 is the format's way of
+// saying the rate is unknown; one of them 0 is no rate at all.
+bool RateOf(const std::string& value, FrameRate* rate) {
+  const size_t colon = value.find(':');
+  if (colon == std::string::npos) {
+    return false;
+  }
+  int64_t terms[2] = {0, 0};
+  const std::string texts[2] = {value.substr(0, colon), value.substr(colon + 1)};
+  for (int i = 0; i < 2; ++i) {
+    if (texts[i].empty() || texts[i].size() > 9) {
+      return false;
+    }
+    for (const char ch : texts[i]) {
+      if (ch < '0' || ch > '9') {
+        return false;
+      }
+      terms[i] = terms[i] * 10 + (ch - '0');
+    }
+  }
+  if ((terms[0] == 0) != (terms[1] == 0)) {
+    return false;
+  }
+  rate->numerator = terms[0];
+  rate->denominator = terms[1];
+  return true;
+}
+
 bool InterlaceOf(const std::string& value, Interlace* interlace) {
   static const struct {
     const char* value;
@@ -141,6 +169,10 @@ bool TakeTag(const std::string& tag, Y4mStream* stream, std::string* seen, std::
     *reason = "bad height '" + Printable(value) + "' in the YUV4MPEG2 header";
   } else if (key == 'C') {
     stream->colourSpace = value;
+  } else if (key == 'F') {
+    ok = RateOf(value, &stream->rate);
+    *reason = "bad YUV4MPEG2 header: frame rate 'F" + Printable(value) +
+              "' (F followed by NUM:DEN, frames a second, both above 0; F0:0 when unknown)";
   } else if (key == 'I') {
     ok = InterlaceOf(value, &stream->interlace);
     *reason =
@@ -286,6 +318,7 @@ Y4mStep ReadY4mFrame(Y4mStream* stream, GreyFrame* frame, std::string* reason) {
   frame->height = stream->height;
   frame->range = stream->range;
   frame->interlace = stream->interlace;
+  frame->rate = stream->rate;
   // A stream that claims a large frame and stops short costs only what it sent.
   frame->pixels.clear();
   frame->pixels.reserve(planeBytes);

@@ -42,6 +42,7 @@ struct Y4mStream {
   std::string colourSpace;                       // the C parameter, "420jpeg" when absent
   LumaRange range = LumaRange::kUndeclared;      // from XCOLORRANGE=FULL or =LIMITED
   Interlace interlace = Interlace::kUndeclared;  // from the I tag
+  FrameRate rate;                                // from the F tag, 0:0 when absent
   size_t chromaBytes = 0;                        // bytes after the Y plane in every frame
   size_t headerBytes = 0;  // length of the stream header line, newline included
   int64_t framesRead = 0;

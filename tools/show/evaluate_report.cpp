@@ -5,6 +5,7 @@
 
 #include "show/html_report.h"
 #include "show/locate_evaluation.h"
+#include "show/motion_evaluation.h"
 
 namespace bizcard_tool {
 namespace {
@@ -82,6 +83,80 @@ std::string LocateSection(const Evaluation& ev) {
   return html + "</ul>\n";
 }
 
+int64_t MotionDisagreed(const Evaluation& ev) {
+  return ev.moved.pairs - ev.moved.agreed;
+}
+
+// Lines of text, each starting with two spaces, as the items of a list.
+std::string ListItems(const std::string& lines) {
+  std::string html;
+  for (size_t at = 0; at < lines.size();) {
+    const size_t end = lines.find('\n', at);
+    html += "<li>" + HtmlText(lines.substr(at + 2, end - at - 2)) + "</li>";
+    at = end + 1;
+  }
+  return html;
+}
+
+std::string TableHtml(const char* question,
+                      const std::pair<const char*, const int64_t (*)[2][kAnswerCount]> (&rows)[2]) {
+  std::string html = "<table class=\"confusion\" data-question=\"" + std::string(question) +
+                     "\"><tr><th></th><th>answered yes</th><th>answered no</th><th>cannot "
+                     "judge</th></tr>";
+  for (const auto& [name, table] : rows) {
+    for (int row = 0; row < 2; ++row) {
+      html += std::string("<tr><th>") + name + (row == 0 ? ", expected yes" : ", expected no") +
+              "</th>";
+      for (const Answer a : kAnswers) {
+        const int64_t count = (*table)[row][static_cast<int>(a)];
+        const bool agree = (row == 0 && a == Answer::kYes) || (row == 1 && a == Answer::kNo);
+        html += "<td class=\"" +
+                std::string(agree       ? "agree"
+                            : count > 0 ? "disagree some"
+                                        : "disagree") +
+                "\">" + Count(count) + "</td>";
+      }
+      html += "</tr>";
+    }
+  }
+  return html + "</table>\n";
+}
+
+// The motion measure's tables beside the scan band's comparisons', its counts, and the
+// trigger's counts and disagreements.
+std::string MotionSection(const Evaluation& ev) {
+  const MotionTally& m = ev.moved;
+  std::string html = "<h2>motion: what moved from previous to image?</h2>\n";
+  if (m.pairs == 0) {
+    html += "<p class=\"meta\">No pair is labelled for the motion measure.</p>\n";
+  } else {
+    html += "<p class=\"meta\">" + Count(m.pairs) + " pairs labelled, " + Count(m.agreed) +
+            " agree</p>\n";
+    const char* const names[kMotionQuestionCount] = {"change", "still"};
+    for (int q = 0; q < kMotionQuestionCount; ++q) {
+      const std::pair<const char*, const int64_t(*)[2][kAnswerCount]> rows[2] = {
+          {"motion", &m.motion[q]}, {names[q], &m.comparison[q]}};
+      html += TableHtml(q == 0 ? "motion-change" : "motion-still", rows);
+    }
+    html += "<ul id=\"motion-counts\">" + ListItems(MotionCountLines(ev)) + "</ul>\n";
+  }
+  html += "<h2>trigger: when to take the picture?</h2>\n";
+  if (ev.triggered.sequences == 0) {
+    return html + "<p class=\"meta\">No sequence is labelled for the trigger.</p>\n";
+  }
+  html += "<ul id=\"trigger-counts\">" + ListItems(TriggerCountLines(ev.triggered)) + "</ul>\n";
+  if (TriggerDisagreements(ev) > 0) {
+    html += "<ul id=\"trigger-disagreements\">";
+    for (const SequenceScore& score : ev.sequences) {
+      for (const std::string& problem : score.problems) {
+        html += "<li><b>" + HtmlText(score.name) + "</b>: " + HtmlText(problem) + "</li>";
+      }
+    }
+    html += "</ul>\n";
+  }
+  return html;
+}
+
 std::string DisagreementArticle(const JudgedItem& item) {
   std::string words;
   for (const Question q : kQuestions) {
@@ -101,6 +176,18 @@ std::string DisagreementArticle(const JudgedItem& item) {
     words += "<p class=\"why\" data-question=\"locate\"><b>locate</b>: " +
              std::string(item.locate.withCards ? "the cards as labelled" : "a card there or not") +
              problems + "</p>";
+  }
+  const MotionJudgement& motion = item.motion;
+  if (motion.asked && !motion.agrees) {
+    std::string said;
+    for (int q = 0; q < kMotionQuestionCount; ++q) {
+      if (motion.expected[q] != Expected::kNotAsked) {
+        said += "<br>" + std::string(AnswerWords(kMotionQuestions[q], motion.answers[q])) +
+                ", expected " + (motion.expected[q] == Expected::kYes ? "yes" : "no");
+      }
+    }
+    words += "<p class=\"why\" data-question=\"motion\"><b>motion</b>" + said + "<br>" +
+             HtmlText(motion.decision) + "</p>";
   }
   if (words.empty()) {
     return "";
@@ -140,13 +227,30 @@ bool WriteEvaluateReport(const std::string& path, const Evaluation& ev, std::str
                               : "disagrees with " + OfCount(locateDisagreed, ev.located.labels)) +
         " labels.</p>\n";
   }
+  if (ev.motion) {
+    const bool agrees = MotionAgrees(ev);
+    body += std::string("<p class=\"verdict ") + (agrees ? "ok" : "bad") +
+            "\" id=\"motion-verdict\">The motion measure " +
+            (MotionDisagreed(ev) == 0
+                 ? "agrees with every pair"
+                 : "disagrees with " + OfCount(MotionDisagreed(ev), ev.moved.pairs) + " pairs") +
+            "; the trigger " +
+            (TriggerDisagreements(ev) == 0
+                 ? std::string("agrees on every sequence")
+                 : "disagrees " + Count(TriggerDisagreements(ev)) + " times") +
+            ".</p>\n";
+  }
   for (const Question q : kQuestions) {
     body += ConfusionTable(ev, q);
   }
   if (ev.locate) {
     body += LocateSection(ev);
   }
-  if (ev.disagreements > 0 || locateDisagreed > 0) {
+  if (ev.motion) {
+    body += MotionSection(ev);
+  }
+  const int64_t motionDisagreed = MotionDisagreed(ev);
+  if (ev.disagreements > 0 || locateDisagreed > 0 || motionDisagreed > 0) {
     body += "<h2>Disagreements</h2>\n" + OverlayLegendHtml() +
             (ev.locate ? CardLegendHtml(true) : "") + "\n<section id=\"disagreements\">";
     for (const JudgedItem& item : ev.items) {

@@ -74,6 +74,18 @@ CornerSummary SummariseCorners(std::vector<double> errors) {
   return summary;
 }
 
+int64_t MedianOf(std::vector<int64_t> values) {
+  if (values.empty()) {
+    return 0;
+  }
+  std::sort(values.begin(), values.end());
+  return values[(values.size() + 1) / 2 - 1];
+}
+
+int64_t LargestOf(const std::vector<int64_t>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 std::string Subject(const LabelledItem& item) {
   return item.previous.empty() ? item.image : item.image + " vs " + item.previous;
 }

@@ -28,8 +28,9 @@ struct JudgedQuestion {
   bool asked = false;  // expected yes or no, and the frames could be read
   Expected expected = Expected::kNotAsked;
   Answer answer = Answer::kCannotJudge;
-  std::string decision;  // the deciding figure (deciding_figure.h)
-  std::string figures;   // the JSON members of the answer with every figure
+  int status = BIZCARD_UNFILLED;  // the call's bizcard_status
+  std::string decision;           // the deciding figure (deciding_figure.h)
+  std::string figures;            // the JSON members of the answer with every figure
 };
 
 // ---------------------------------------------------------------------------------------
@@ -88,11 +89,99 @@ struct LocateTally {
   std::vector<double> wholeCornerErrors;  // the same for the whole cards alone
 };
 
+// ---------------------------------------------------------------------------------------
+// The motion measure's part: a pair's change and still labels against bizcard_motion, beside
+// bizcard_change and bizcard_still on the same pair; and the capture trigger's on the
+// labelled sequences.
+
+// A pair has changed, as the labels count it, when something moved or the brightness shifted
+// by at least this many grey levels; it stands still when the measure says steady.
+inline constexpr int kChangedBrightnessLevels = 10;
+
+// The measure's two questions in the order they are reported, and their index in its
+// records.
+inline constexpr Question kMotionQuestions[] = {Question::kChange, Question::kStill};
+inline constexpr int kMotionQuestionCount = 2;
+
+struct MotionJudgement {
+  bool asked = false;  // a pair labelled change or still whose frames were read
+  Expected expected[kMotionQuestionCount] = {Expected::kNotAsked, Expected::kNotAsked};
+  Answer answers[kMotionQuestionCount] = {Answer::kCannotJudge, Answer::kCannotJudge};
+  // bizcard_change's and bizcard_still's answers on the same pair
+  Answer comparison[kMotionQuestionCount] = {Answer::kCannotJudge, Answer::kCannotJudge};
+  std::string decision;  // the measure's deciding figure
+  std::string figures;   // the JSON members of its answer
+  bool agrees = false;   // every labelled question agrees
+};
+
+// The measure's counts over its pairs: [question, by kMotionQuestions][expected yes = 0,
+// no = 1][Answer], for the measure and for the scan band's comparison beside it.
+struct MotionTally {
+  int64_t pairs = 0;
+  int64_t agreed = 0;
+  int64_t motion[kMotionQuestionCount][2][kAnswerCount] = {};
+  int64_t comparison[kMotionQuestionCount][2][kAnswerCount] = {};
+};
+
+// The trigger's answer on one frame of a labelled sequence.
+struct TriggerFrame {
+  size_t item = 0;   // the frame's line, as an index into Evaluation::items
+  bool fed = false;  // the frame was read and fed
+  int status = BIZCARD_UNFILLED;
+  int state = BIZCARD_TRIGGER_NONE;
+  size_t cardCount = 0;  // cards the locator found in the frame
+  std::string figures;   // the JSON members of the trigger's answer
+};
+
+// A fire counted against a placement, or one while something moved.
+enum class FireKind : uint8_t { kPlacement, kOutsidePlacement, kWhileChanging };
+
+struct TriggerFire {
+  size_t frame = 0;  // within the sequence
+  FireKind kind = FireKind::kPlacement;
+  int64_t placement = 0;  // the frame's placement label, 0 for none
+};
+
+// A labelled placement and the fires within it.
+struct PlacementScore {
+  int64_t number = 0;
+  size_t first = 0;  // its frames within the sequence, inclusive
+  size_t last = 0;
+  bool hasTake = false;
+  size_t take = 0;
+  std::vector<size_t> fires;  // the frames it fired on, counted for it
+};
+
+struct SequenceScore {
+  std::string name;
+  std::vector<TriggerFrame> frames;
+  std::vector<PlacementScore> placements;
+  std::vector<TriggerFire> fires;     // every fire, in order
+  std::vector<std::string> problems;  // every disagreement, in words
+};
+
+// The trigger's counts over every sequence.
+struct TriggerTally {
+  int64_t sequences = 0;
+  int64_t frames = 0;
+  int64_t placements = 0;   // placements labelled with a take
+  int64_t firedOnce = 0;    // of those, fired exactly once within them
+  int64_t missed = 0;       // of those, never fired within
+  int64_t extraFires = 0;   // fires within a placement past its first, or in one with no take
+  int64_t movingFires = 0;  // fires outside every placement or on a pair labelled changed
+  int64_t cannotJudge = 0;  // frames fed that the trigger could not judge
+  int64_t unread = 0;       // frames that could not be read, so were not fed
+  std::vector<int64_t> settleFrames;  // from a placement's first frame to its one fire
+  std::vector<int64_t> settleMs;
+};
+
 struct JudgedItem {
   LabelledItem label;
   std::string trouble;  // why the frames could not be read; "" when they were
   JudgedQuestion questions[kQuestionCount];
   LocateJudgement locate;
+  MotionJudgement motion;
+  std::string trigger;  // in a sequence: the JSON members of the trigger's answer, "" unfed
   std::vector<Thumbnail> thumbnails;  // with --report, for a disagreement: image (and previous)
 };
 
@@ -108,6 +197,10 @@ struct Evaluation {
   size_t thumbnailsLeftOut = 0;  // lines with a disagreement shown without them (the cap)
   bool locate = false;           // the locator was asked (--locate or a cards column)
   LocateTally located;
+  bool motion = false;  // the motion measure and trigger were asked (--motion or sequences)
+  MotionTally moved;
+  std::vector<SequenceScore> sequences;
+  TriggerTally triggered;
 };
 
 // Whether an answer agrees: yes for yes, no for no; "cannot judge" never does.
@@ -119,8 +212,9 @@ const char* QuestionText(Question question);
 // "yes", "no", "cannotJudge": the answer's name in JSON.
 const char* AnswerName(Answer answer);
 
-// The corner errors of a tally: median and 95th percentile (by nearest rank), as shares of
-// the diagonal, and how many lie within kCloseCornerPercent; all 0 without any.
+// Corner errors (a tally's cornerErrors or wholeCornerErrors): median and 95th percentile (by
+// nearest rank), as shares of the diagonal, and how many lie within kCloseCornerPercent; all 0
+// without any.
 struct CornerSummary {
   double median = 0;
   double p95 = 0;
@@ -136,6 +230,11 @@ const char* AnswerWords(Question question, Answer answer);
 // What a line is about, in the words of the other commands: "card.png" for a frame, "a.png
 // vs b.png" for a pair.
 std::string Subject(const LabelledItem& item);
+
+// The median and the largest of `values` (the median by nearest rank, as the corners'); 0
+// for none.
+int64_t MedianOf(std::vector<int64_t> values);
+int64_t LargestOf(const std::vector<int64_t>& values);
 
 }  // namespace bizcard_tool
 

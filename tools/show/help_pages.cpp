@@ -205,6 +205,7 @@ std::string ValueCases(const HelpTables& tables) {
         break;
       case ValueKind::kNumber:
       case ValueKind::kFigure:
+      case ValueKind::kText:
       case ValueKind::kNone:
         out += "COMPREPLY=()";
         break;

@@ -55,6 +55,9 @@ svg.frame-plot { width: 100%; height: auto; display: block; user-select: none; }
 .s-differing { --c: #8a55b5; --swatch: #8a55b5; }
 .b-yes { --swatch: var(--yes); } .b-no { --swatch: var(--no); }
 .b-cannot { --swatch: var(--cannot); } .b-mixed { --swatch: var(--mixed); }
+.t-empty { --swatch: #e4e4e4; } .t-moving { --swatch: #e76f51; } .t-settling { --swatch: #e9c46a; }
+.t-ready { --swatch: #c1121f; } .t-holding { --swatch: #2a9d8f; } .t-left { --swatch: #7b5ea7; }
+.frame-plot .band[class*=" t-"] { fill: var(--swatch); }
 #frame-details { min-height: 5.5em; background: #f6f6f6; border-radius: 6px; padding: 8px 12px;
                  margin: 8px 0 0; white-space: pre-wrap; font: 13px/1.5 ui-monospace, monospace; }
 .thumbs { display: flex; flex-wrap: wrap; gap: 14px; }
@@ -69,6 +72,7 @@ figure.thumb rect.window { stroke: #fff; stroke-dasharray: 5 3; }
 figure.thumb rect.rejected { stroke-width: 1px; }
 figure.thumb rect.accepted { stroke-width: 2px; }
 figure.thumb rect.accepted, figure.thumb rect.rejected { pointer-events: all; }
+figure.thumb rect.moved { stroke: #ff4628; stroke-width: 2px; pointer-events: all; }
 .o-band { --swatch: rgb(40, 120, 255); } .o-margin { --swatch: rgb(255, 210, 0); }
 .o-window { --swatch: #fff; } .o-window::before { outline: 1px dashed #555; }
 figcaption { padding-top: 4px; }
@@ -326,6 +330,22 @@ void AddCardOverlay(const bizcard_locate_result& result, Thumbnail* thumbnail) {
                     FixedDecimals(card.score, kTextDecimals) + ", " + CardFlags(card);
     outline.colour = CardColourHex(card);
     thumbnail->outlines.push_back(outline);
+  }
+}
+
+void AddMotionOverlay(const bizcard_motion_result& result, Thumbnail* thumbnail) {
+  for (size_t i = 0; result.regions != nullptr && i < result.regions_written; ++i) {
+    const bizcard_rect& region = result.regions[i];
+    OverlayRect rect;
+    rect.left = region.left;
+    rect.top = region.top;
+    rect.right = region.right - 1;
+    rect.bottom = region.bottom - 1;
+    rect.kind = "moved";
+    rect.title = "moved region " + std::to_string(i + 1) + " (" +
+                 std::to_string(region.right - region.left) + " x " +
+                 std::to_string(region.bottom - region.top) + " pixels)";
+    thumbnail->rects.push_back(rect);
   }
 }
 

@@ -28,7 +28,7 @@ inline constexpr int32_t kThumbnailMaxHeight = 180;
 inline constexpr size_t kMaxThumbnailBoxes = 60;
 
 // A rectangle over a thumbnail, in frame pixels (inclusive), drawn in the style of `kind`:
-// "band", "margin", "window", "accepted" or "rejected".
+// "band", "margin", "window", "accepted", "rejected" or "moved".
 struct OverlayRect {
   int32_t left = 0;
   int32_t top = 0;
@@ -81,6 +81,9 @@ void AddWindowOverlay(const bizcard_compare_result& result, Thumbnail* thumbnail
 // The cards the locator found, each in the colour of its flags (card_overlay.h), titled with
 // its number, score and flags.
 void AddCardOverlay(const bizcard_locate_result& result, Thumbnail* thumbnail);
+
+// The regions the motion measure found moved, each titled with its number and size.
+void AddMotionOverlay(const bizcard_motion_result& result, Thumbnail* thumbnail);
 
 // The cards as a labels file gives them, dashed, each titled with its number and flags.
 void AddLabelledCards(const std::vector<LabelledCard>& cards, Thumbnail* thumbnail);

@@ -18,16 +18,19 @@ namespace {
 static_assert(kCardMatchPercent == 10 && kCloseCornerPercent == 2,
               "the evaluate help spells the card limits out");
 static_assert(BIZCARD_LOCATE_MAX_PIXELS == 1 << 28, "the locate help spells the pixel cap out");
+static_assert(kChangedBrightnessLevels == 10, "the evaluate help spells the brightness step out");
+static_assert(BIZCARD_MOTION_SHAKE_PIXELS == 1 && BIZCARD_LOCATE_MIN_SIDE == 64,
+              "the motion help spells the shake and the smallest frame out");
 
 const char kToolAbout[] =
     "Asks the bizcard library about greyscale camera frames: is a card lying there, where do "
     "the\n"
-    "cards lie, has the picture changed, does it stand still.";
+    "cards lie, has the picture changed, what moved, does it stand still.";
 
 const char kToolFooter[] =
     "Images: PNG, JPEG, PGM/PPM (P5, P6), BMP (8-, 24-, 32-bit); colour becomes grey\n"
     "(Rec. 601 luma). A broken or truncated file is an error, never an answer.\n"
-    "Frames need at least " BIZCARD_TOOL_FIGURE(BIZCARD_BAND_ROWS) " rows; 'locate' takes them from " BIZCARD_TOOL_FIGURE(
+    "Frames need at least " BIZCARD_TOOL_FIGURE(BIZCARD_BAND_ROWS) " rows; 'locate' and 'motion' take them from " BIZCARD_TOOL_FIGURE(
         BIZCARD_LOCATE_MIN_SIDE) " x " BIZCARD_TOOL_FIGURE(BIZCARD_LOCATE_MIN_SIDE) ".\n"
     "Exit status: 0 yes (for every file), 1 no, 2 trouble (the other files are still answered).\n"
     "Run 'bizcard COMMAND --help' for a command's details.";
@@ -74,6 +77,22 @@ const CommandSpec kCommands[] =
                                                                      "standard input.",
          "Exit status: 0 when a card is found in every file, 1 when one holds none, 2 on any\n"
          "error or a frame that cannot be judged."},
+        {"motion", kForMotion, "CURRENT PREVIOUS",
+         "what moved from PREVIOUS to CURRENT, beyond noise and light?",
+         "What moved from PREVIOUS to CURRENT? The motion measure estimates the camera's noise\n"
+         "from the pair itself and counts a place as moved only where the difference is more\n"
+         "than that noise explains. A change of the whole picture's brightness or contrast (auto\n"
+         "exposure, a lamp) is fitted as a gain and an offset and reported apart, and a shake of\n"
+         "the whole picture by up to one pixel is no motion. Prints 'CURRENT vs PREVIOUS: 1\n"
+         "(moved: 2 regions, 3.10 % of the area)', '1 (brightness shifted by +12.40 levels,\n"
+         "nothing moved)' or '0 (steady)', then a line a moved region, largest first: its\n"
+         "columns and rows in frame pixels.\n"
+         "\n"
+         "Both are image files of the same size, from 64 x 64 pixels up to the locator's sizes;\n"
+         "one of them may be '-' for standard input.",
+         "Steady means nothing moved and the brightness shifted by no more than --drift levels.\n"
+         "Exit status: 0 when something moved or the brightness shifted by more (not steady), 1\n"
+         "when steady, 2 on any error or a pair that cannot be judged."},
         {"change", kForChange, "CURRENT PREVIOUS",
          "has the picture changed from PREVIOUS to CURRENT?",
          "Has the picture changed from PREVIOUS to CURRENT? Answers 1 when at "
@@ -102,8 +121,11 @@ const CommandSpec kCommands[] =
          "  ffmpeg -i clip.mp4 -f yuv4mpegpipe -pix_fmt gray - | bizcard watch -\n"
          "  bizcard watch --follow --idle 5 recording.y4m",
          "A progress bar goes to standard error when it is a terminal and the length is known.\n"
+         "With --trigger, frame N of the run is at N x 1000 / RATE milliseconds (rounded down),\n"
+         "RATE being --fps or the stream's F tag; a run without either is refused.\n"
          "Exit status: 0 when some frame holds a card (by the presence test, or with --locate\n"
-         "by the locator), 1 when none does, 2 on any error."},
+         "by the locator), or with --trigger when the trigger fired (whatever the band-based\n"
+         "answers could judge); 1 when none does; 2 on any error."},
         {"evaluate", kForEvaluate, "LABELS", "the answers for a labelled set against its labels",
          "Puts every frame and pair of a labelled set to the library and compares the answers\n"
          "with the labels: for each question a confusion table (expected yes or no against\n"
@@ -141,14 +163,39 @@ const CommandSpec kCommands[] =
                                 "the presence test's on\n"
                                 "the same frames (the card column, or yes where CARDS lists a "
                                 "card). Its part follows\n"
-                                "the rest of the output, which is the same as without it.",
+                                "the rest of the output, which is the same as without it.\n"
+                                "\n"
+                                "With --motion, or by itself with a sequence column, the motion "
+                                "measure is scored on\n"
+                                "every pair labelled change or still (changed: moved, or the "
+                                "brightness shifted by\n"
+                                "10 levels or more; still: steady) beside 'change' and 'still', "
+                                "and the capture\n"
+                                "trigger on every sequence. A labels file of sequences adds the "
+                                "columns\n"
+                                "  sequence   the sequence's name; its lines follow one another in "
+                                "time order\n"
+                                "  time       milliseconds from its start, strictly increasing\n"
+                                "  placement  1, 2, ... while a placement lies settled, - "
+                                "otherwise\n"
+                                "  take       yes on the frame to take the picture from, - "
+                                "elsewhere\n"
+                                "where previous is the image of the line before ('-' on a "
+                                "sequence's first frame).\n"
+                                "A placement with a take should fire exactly once within it; the "
+                                "misses, the extra\n"
+                                "fires and the fires while moving (on a frame labelled change yes "
+                                "or outside every\n"
+                                "placement) are counted and listed, with the frames from a "
+                                "placement's first to its\n"
+                                "fire.",
          "A 'cannot judge' where an answer was expected counts as a disagreement. A card found\n"
          "is a labelled card when their corners lie within 10 % of the card's diagonal of each\n"
          "other on average; a cards label agrees when every card is found with its flags and its\n"
          "corners within 2 % of its diagonal, and nothing else is found.\n"
-         "Exit status: 0 when every answer agrees (and with the locator every cards label), 1\n"
-         "when some disagree, 2 on trouble (a labels file or a frame that cannot be read; the\n"
-         "other lines are still judged)."},
+         "Exit status: 0 when every answer agrees (and with the locator every cards label, with\n"
+         "--motion every motion answer and placement), 1 when some disagree, 2 on trouble (a\n"
+         "labels file or a frame that cannot be read; the other lines are still judged)."},
 };
 
 // Rows of an option share its value, kind and targets; each row is one help's wording.
@@ -170,6 +217,11 @@ const OptionSpec kOptions[] = {
      "the locator's figures: the scale of the reduced picture, the outlines\n"
      "scored, the best score and, without a card, why the best candidate is\n"
      "none; the status in words"},
+    {"--explain", nullptr, nullptr, ValueKind::kNone, nullptr, kForMotion, &ToolOptions::explain,
+     nullptr,
+     "the measure's figures: the area examined, the noise, the brightness\n"
+     "shift and gain against --drift, the share moved and the scale of a\n"
+     "place; the status in words"},
     {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForTool, &ToolOptions::json, nullptr,
      "print one JSON object per answer line instead"},
     {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForIn, &ToolOptions::json, nullptr,
@@ -187,6 +239,10 @@ const OptionSpec kOptions[] = {
     {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForLocate, &ToolOptions::json, nullptr,
      "one object per file: answer, status, figures and every card with its\n"
      "corners (frame pixels, 6 decimals), score, sides and flags"},
+    {"--json", nullptr, nullptr, ValueKind::kNone, nullptr, kForMotion, &ToolOptions::json, nullptr,
+     "one object: answer, moved, steady, status, the figures (6 decimals)\n"
+     "and every region as left, top, right, bottom (right and bottom one\n"
+     "past the last column and row)"},
     {"--report", nullptr, "OUT", ValueKind::kFile, nullptr, kForTool, &ToolOptions::report,
      &ToolOptions::reportPath, "with 'watch' or 'evaluate': write a self-contained HTML report"},
     {"--report", nullptr, "OUT", ValueKind::kFile, nullptr, kForWatch, &ToolOptions::report,
@@ -201,7 +257,8 @@ const OptionSpec kOptions[] = {
      "disagreement with its thumbnails and the deciding figure"},
     {"--overlay", nullptr, "OUT", ValueKind::kFile, nullptr, kForTool, &ToolOptions::overlay,
      &ToolOptions::overlayPath,
-     "with 'in' or 'locate' and one image: draw what the analysis found"},
+     "with 'in', 'locate' or 'motion' and one image: draw what the analysis\n"
+     "found"},
     {"--overlay", nullptr, "OUT", ValueKind::kFile, nullptr, kForIn, &ToolOptions::overlay,
      &ToolOptions::overlayPath,
      "(one image only) the frame with the scan band (blue), the labelling\n"
@@ -216,6 +273,12 @@ const OptionSpec kOptions[] = {
      "whole cards green, cut ones orange, covered ones magenta, the first\n"
      "corner ringed and numbered, and a legend with the answer; PNG, JPEG\n"
      "or BMP as OUT's extension says, or PNG on standard output for '-'"},
+    {"--overlay", nullptr, "OUT", ValueKind::kFile, nullptr, kForMotion, &ToolOptions::overlay,
+     &ToolOptions::overlayPath,
+     "CURRENT with each moved region outlined and numbered, the area\n"
+     "examined when --area narrows it, and a legend with the answer; PNG,\n"
+     "JPEG or BMP as OUT's extension says, or PNG on standard output for\n"
+     "'-'"},
     {"--dumps", nullptr, "DIR", ValueKind::kDirectory, nullptr, kForTool, &ToolOptions::dumps,
      &ToolOptions::dumpsDir,
      "write the diagnostic bitmaps into DIR (created when missing);\n"
@@ -232,6 +295,9 @@ const OptionSpec kOptions[] = {
      &ToolOptions::dumpsDir,
      "the locator's bitmaps (locate_reduced.bmp, locate_edges.bmp) into\n"
      "DIR; with several files, into DIR/000000/, DIR/000001/, ..."},
+    {"--dumps", nullptr, "DIR", ValueKind::kDirectory, nullptr, kForMotion, &ToolOptions::dumps,
+     &ToolOptions::dumpsDir,
+     "the measure's bitmaps (motion_difference.bmp, motion_moved.bmp) into DIR"},
     {"--luma", nullptr, "RANGE", ValueKind::kChoice, "full limited auto", kForTool | kForAnalyses,
      nullptr, &ToolOptions::luma,
      "the frames' luma range: 'full' (0-255, taken as it is), 'limited'\n"
@@ -259,6 +325,45 @@ const OptionSpec kOptions[] = {
      "score the card locator too, against the cards column or, where a\n"
      "line has none, the card column (on by itself with a cards column);\n"
      "the locator's options (--min-area ... --min-score) go with it"},
+    {"--trigger", nullptr, nullptr, ValueKind::kNone, nullptr, kForTool, &ToolOptions::trigger,
+     nullptr, "with 'watch': feed the capture trigger every frame"},
+    {"--trigger", nullptr, nullptr, ValueKind::kNone, nullptr, kForWatch, &ToolOptions::trigger,
+     nullptr,
+     "the capture trigger's state for every frame too, in a column\n"
+     "'trigger ready at 1200 ms' (empty, moving, settling, ready, holding,\n"
+     "left), with --json as \"trigger\", and with --report as a band and\n"
+     "the frame with its card at every ready; the motion measure's and the\n"
+     "locator's options go with it"},
+    {"--fps", nullptr, "RATE", ValueKind::kText, nullptr, kForTool | kForWatch, nullptr,
+     &ToolOptions::fps,
+     "with --trigger: frames a second (25, 29.97, 30000:1001), for image\n"
+     "files and streams without an F tag, and over a stream's own"},
+    {"--motion", nullptr, nullptr, ValueKind::kNone, nullptr, kForTool, &ToolOptions::motion,
+     nullptr, "with 'evaluate': score the motion measure and the capture trigger too"},
+    {"--motion", nullptr, nullptr, ValueKind::kNone, nullptr, kForEvaluate, &ToolOptions::motion,
+     nullptr,
+     "score the motion measure on the pairs and the capture trigger on the\n"
+     "sequences (on by itself with a sequence column); the motion\n"
+     "measure's and the locator's options go with it"},
+    {"--area", nullptr, "L,T,R,B", ValueKind::kText, nullptr,
+     kForTool | kForMotion | kForWatch | kForEvaluate, nullptr, &ToolOptions::area,
+     "the motion measure: examine columns L to R - 1 and rows T to B - 1\n"
+     "only (at least " BIZCARD_TOOL_FIGURE(BIZCARD_LOCATE_MIN_SIDE) " x " BIZCARD_TOOL_FIGURE(
+         BIZCARD_LOCATE_MIN_SIDE) " pixels, inside the frame; the whole frame\n"
+                                  "unless given)"},
+    {"--noise-factor", nullptr, "FACTOR", ValueKind::kFigure, nullptr,
+     kForTool | kForMotion | kForWatch | kForEvaluate, nullptr, &ToolOptions::noiseFactor,
+     "the motion measure: a place moved when its difference is more than\n"
+     "this many times what the noise explains (above 0; " BIZCARD_TOOL_FIGURE(
+         BIZCARD_MOTION_NOISE_FACTOR) ")"},
+    {"--min-region", nullptr, "SHARE", ValueKind::kFigure, nullptr,
+     kForTool | kForMotion | kForWatch | kForEvaluate, nullptr, &ToolOptions::minRegion,
+     "the motion measure: a moved region smaller than this share of the\n"
+     "area is noise (0 to 1; " BIZCARD_TOOL_FIGURE(BIZCARD_MOTION_MIN_REGION_SHARE) ")"},
+    {"--drift", nullptr, "LEVELS", ValueKind::kFigure, nullptr,
+     kForTool | kForMotion | kForWatch | kForEvaluate, nullptr, &ToolOptions::drift,
+     "the motion measure: steady allows a brightness shift of this many\n"
+     "grey levels (0 to 255; " BIZCARD_TOOL_FIGURE(BIZCARD_MOTION_DRIFT_TOLERANCE) ")"},
     {"--min-area", nullptr, "SHARE", ValueKind::kFigure, nullptr,
      kForTool | kForLocate | kForWatch | kForEvaluate, nullptr, &ToolOptions::minArea,
      "the locator: a card covers at least this share of the frame\n"

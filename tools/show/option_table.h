@@ -23,7 +23,9 @@ inline constexpr unsigned kForStill = 1U << 3;
 inline constexpr unsigned kForWatch = 1U << 4;
 inline constexpr unsigned kForEvaluate = 1U << 5;
 inline constexpr unsigned kForLocate = 1U << 6;
-inline constexpr unsigned kForAnalyses = kForIn | kForChange | kForStill | kForWatch | kForLocate;
+inline constexpr unsigned kForMotion = 1U << 7;
+inline constexpr unsigned kForAnalyses =
+    kForIn | kForChange | kForStill | kForWatch | kForLocate | kForMotion;
 
 struct CommandSpec {
   const char* name;      // "in"
@@ -35,9 +37,10 @@ struct CommandSpec {
 };
 
 // What an option's value is, for the completion to offer: files, directories or words.
-// kNumber is a number of seconds, kFigure one of the locator's limits (checked by main.cpp
-// against its own range).
-enum class ValueKind : uint8_t { kNone, kFile, kDirectory, kChoice, kNumber, kFigure };
+// kNumber is a number of seconds, kFigure one of the locator's or the motion measure's limits
+// (checked by main.cpp against its own range), kText a value main.cpp reads itself (an area,
+// a frame rate).
+enum class ValueKind : uint8_t { kNone, kFile, kDirectory, kChoice, kNumber, kFigure, kText };
 
 // One row of the option table. An option may have several rows, one for each wording of
 // its help (the tool's help, then commands that describe it differently); every row of a

@@ -359,6 +359,12 @@ const char* StatusName(int status) {
       return "frame_too_small";
     case BIZCARD_FRAME_TOO_LARGE:
       return "frame_too_large";
+    case BIZCARD_BAD_AREA:
+      return "bad_area";
+    case BIZCARD_TIME_NOT_FORWARD:
+      return "time_not_forward";
+    case BIZCARD_BUFFER_TOO_SMALL:
+      return "buffer_too_small";
     default:
       return "unknown";
   }

@@ -185,20 +185,23 @@ std::string BandsSvg(const Layout& at) {
   std::string svg = "<g class=\"bands\">";
   for (size_t b = 0; b < at.plot.bands.size(); ++b) {
     const AnswerBand& band = at.plot.bands[b];
-    const auto answerOf = [&](size_t i) {
-      return i < band.answers.size() ? band.answers[i] : BandAnswer::kNone;
+    const auto classOf = [&](size_t i) -> std::string {
+      if (!band.classes.empty()) {
+        return i < band.classes.size() ? band.classes[i] : "none";
+      }
+      return BandClass(i < band.answers.size() ? band.answers[i] : BandAnswer::kNone);
     };
     const double y = at.bandsTop + static_cast<double>(b) * (kBandHeight + kBandSpacing);
     svg += "<text text-anchor=\"end\"" + Attr("x", kLeft - 6) + Attr("y", y + kBandHeight - 3) +
            ">" + band.label + "</text>";
     for (size_t i = 0; i < at.columns;) {
-      const BandAnswer answer = answerOf(i);
+      const std::string kind = classOf(i);
       size_t end = i + 1;
-      while (end < at.columns && answerOf(end) == answer) {
+      while (end < at.columns && classOf(end) == kind) {
         ++end;
       }
-      svg += "<rect class=\"band " + std::string(BandClass(answer)) + "\" data-band=\"" + band.key +
-             "\"" + Attr("x", at.Left(i)) + Attr("y", y) +
+      svg += "<rect class=\"band " + kind + "\" data-band=\"" + band.key + "\"" +
+             Attr("x", at.Left(i)) + Attr("y", y) +
              Attr("width", at.Left(end - 1) + at.Width(end - 1) - at.Left(i)) +
              Attr("height", kBandHeight) + "/>";
       i = end;

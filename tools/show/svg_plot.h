@@ -45,6 +45,9 @@ struct AnswerBand {
   std::string key;                  // "card", "change", "still"
   std::string label;                // written at the band's left
   std::vector<BandAnswer> answers;  // one a column
+  // A band of more than yes and no (the trigger's states): the class of each column's run,
+  // in place of the answers' "yes", "no", ..., when not empty.
+  std::vector<std::string> classes;
 };
 
 struct FramePlot {

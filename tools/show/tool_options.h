@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bizcard_analysis.h"
+#include "read/grey_frame.h"
 
 namespace bizcard_tool {
 
@@ -25,6 +26,15 @@ struct LocateLimits {
   double minProportion = BIZCARD_LOCATE_MIN_PROPORTION;
   double maxProportion = BIZCARD_LOCATE_MAX_PROPORTION;
   double minScore = BIZCARD_LOCATE_MIN_SCORE;
+};
+
+// The motion measure's options as the command line set them (the library's defaults unless
+// given); main.cpp checks them before any command runs.
+struct MotionLimits {
+  bizcard_rect area = {0, 0, 0, 0};  // all 0: the whole frame
+  double noiseFactor = BIZCARD_MOTION_NOISE_FACTOR;
+  double minRegionShare = BIZCARD_MOTION_MIN_REGION_SHARE;
+  double driftTolerance = BIZCARD_MOTION_DRIFT_TOLERANCE;
 };
 
 struct ToolOptions {
@@ -47,7 +57,16 @@ struct ToolOptions {
   std::string minProportion;
   std::string maxProportion;
   std::string minScore;
-  LocateLimits limits;  // their values
+  LocateLimits limits;   // their values
+  bool trigger = false;  // --trigger: `watch` feeds the capture trigger every frame
+  bool motion = false;   // --motion: `evaluate` scores the motion measure and the trigger
+  std::string area;      // the motion measure's options as given ("" when not)
+  std::string noiseFactor;
+  std::string minRegion;
+  std::string drift;
+  MotionLimits motionLimits;  // their values
+  std::string fps;            // --fps as given
+  FrameRate fpsRate;          // its value; 0:0 when not given
   std::vector<std::string> operands;
 };
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "show/card_overlay.h"
 #include "show/deciding_figure.h"
 #include "show/locate_report.h"
+#include "show/motion_report.h"
 #include "show/report.h"
 
 namespace bizcard_tool {
@@ -88,18 +90,64 @@ const char kScript[] = R"js(
 })();
 )js";
 
-// The script of a report with the locator's answers: a fourth name, and every answer shown.
-std::string LocateScript() {
+// The script of a report with the locator's answers or the trigger's states: their names
+// too, and every answer shown.
+std::string ScriptFor(const WatchReport& report) {
+  if (!report.locate && !report.trigger) {
+    return kScript;
+  }
   std::string script = kScript;
-  const std::pair<const char*, const char*> changes[] = {
-      {"var names = [\"card\", \"change\", \"still\"];",
-       "var names = [\"card\", \"change\", \"still\", \"locate\"];"},
+  const std::string names = std::string("var names = [\"card\", \"change\", \"still\"") +
+                            (report.locate ? ", \"locate\"" : "") +
+                            (report.trigger ? ", \"trigger\"" : "") + "];";
+  const std::pair<std::string, std::string> changes[] = {
+      {"var names = [\"card\", \"change\", \"still\"];", names},
       {"for (var q = 0; q < 3; q++) {", "for (var q = 0; q < f.answers.length; q++) {"},
   };
   for (const auto& [from, to] : changes) {
-    script.replace(script.find(from), std::string(from).size(), to);
+    script.replace(script.find(from), from.size(), to);
   }
   return script;
+}
+
+// The class of a trigger state's band and legend: its name, as JSON has it.
+std::string StateClass(int state) {
+  switch (state) {
+    case kNoState:
+      return "none";
+    case kMixedStates:
+      return "mixed";
+    case kStateNotJudged:
+      return "cannot";
+    default:
+      return std::string("t-") + TriggerStateName(state);
+  }
+}
+
+int StateOf(const bizcard_trigger_result& r) {
+  return r.status == BIZCARD_JUDGED ? r.state : kStateNotJudged;
+}
+
+int CombinedState(int a, int b) {
+  return a == b || b == kNoState ? a : a == kNoState ? b : kMixedStates;
+}
+
+size_t TallyIndex(int state) {
+  return state >= 0 && state < kTriggerStates ? static_cast<size_t>(state) : kTriggerStates;
+}
+
+// A run's states in words, as counts: "ready in 1, holding in 30".
+std::string RunStates(const WatchColumn& c) {
+  std::string words;
+  for (int s = 1; s <= kTriggerStates; ++s) {
+    const size_t count = c.states[s == kTriggerStates ? kTriggerStates : s];
+    if (count > 0) {
+      words += (words.empty() ? "" : ", ") +
+               std::string(s == kTriggerStates ? "cannot judge" : TriggerStateName(s)) + " in " +
+               std::to_string(count);
+    }
+  }
+  return words.empty() ? "no state" : words;
 }
 
 BandAnswer AnswerOf(int status, int answer) {
@@ -189,6 +237,12 @@ void Absorb(WatchColumn* into, const WatchColumn& next) {
     }
     into->decisions[q].clear();
   }
+  into->trigger = CombinedState(into->trigger, next.trigger);
+  into->fired = into->fired || next.fired;
+  for (size_t k = 0; k <= kTriggerStates; ++k) {
+    into->states[k] += next.states[k];
+  }
+  into->triggerWords.clear();
   for (int q = 0; q < kPlottedShares; ++q) {
     if (next.kinds[q] == PointKind::kValue && into->kinds[q] == PointKind::kValue) {
       into->lows[q] = std::min(into->lows[q], next.lows[q]);
@@ -234,7 +288,7 @@ std::string RunAnswers(const WatchColumn& c, int q) {
   return words.empty() ? AnswerWords(q, BandAnswer::kNone) : words;
 }
 
-std::string ColumnJson(const WatchColumn& c, int answerCount) {
+std::string ColumnJson(const WatchColumn& c, int answerCount, bool trigger) {
   std::string label = c.count > 1 ? c.label + " \u2026 " + c.lastLabel : c.label;
   std::string json = "{\"label\":" + JsonString(label);
   if (c.gaps == c.count) {
@@ -247,6 +301,11 @@ std::string ColumnJson(const WatchColumn& c, int answerCount) {
     json += std::string(q == 0 ? "" : ",") +
             JsonString(c.count > 1 ? RunAnswers(c, q) : AnswerWords(q, c.answers[q]));
   }
+  const std::string state = c.count > 1             ? RunStates(c)
+                            : c.trigger == kNoState ? std::string("no state")
+                            : c.trigger < 0         ? std::string("cannot judge")
+                                                    : TriggerStateName(c.trigger);
+  json += trigger ? "," + JsonString(state) : "";
   json += "],\"why\":[";
   for (int q = 0; q < answerCount; ++q) {
     const bool range = c.count > 1 && q < kPlottedShares && c.kinds[q] == PointKind::kValue;
@@ -254,6 +313,7 @@ std::string ColumnJson(const WatchColumn& c, int answerCount) {
     json +=
         JsonString(range ? Percent(c.lows[q]) + "-" + Percent(c.shares[q]) + " %" : c.decisions[q]);
   }
+  json += trigger ? "," + JsonString(c.triggerWords) : "";
   json += "]";
   if (c.gaps > 0) {
     json +=
@@ -266,7 +326,7 @@ std::string FramesJson(const WatchReport& report) {
   std::string json = "[";
   for (size_t i = 0; i < report.columns.size(); ++i) {
     json += i == 0 ? "" : ",\n";
-    json += ColumnJson(report.columns[i], AnswerCount(report));
+    json += ColumnJson(report.columns[i], AnswerCount(report), report.trigger);
   }
   return json + "]";
 }
@@ -320,7 +380,33 @@ FramePlot PlotOf(const WatchReport& report) {
     }
     plot.bands.push_back(std::move(band));
   }
+  if (report.trigger) {
+    // A run where the trigger fired shows ready: the moment the band is there to show.
+    AnswerBand band;
+    band.key = "trigger";
+    band.label = "trigger";
+    for (const WatchColumn& c : report.columns) {
+      band.classes.push_back(StateClass(c.fired ? BIZCARD_TRIGGER_READY : c.trigger));
+    }
+    plot.bands.push_back(std::move(band));
+  }
   return plot;
+}
+
+// The trigger's band in words: its colours, and what a thinned run shows.
+std::string TriggerLegend(bool thinned) {
+  std::string html = "<div class=\"legend\" id=\"trigger-legend\">";
+  for (int state = BIZCARD_TRIGGER_EMPTY; state <= BIZCARD_TRIGGER_LEFT; ++state) {
+    html +=
+        "<span class=\"" + StateClass(state) + "\">trigger " + TriggerStateName(state) + "</span>";
+  }
+  html += "<span class=\"b-cannot\">cannot judge</span>";
+  if (thinned) {
+    html +=
+        "<span class=\"b-mixed\">states differ within the run (a run with a fire shows "
+        "ready)</span>";
+  }
+  return html + "</div>\n";
 }
 
 std::string Legend(bool thinned) {
@@ -352,6 +438,35 @@ std::string ThinnedNote(const WatchReport& report) {
          ": a point is the run's highest share, its line reaches down to the lowest, a band "
          "shows the run's answer where all its frames agree, and pointing at a run counts "
          "its answers.</p>\n";
+}
+
+std::string FiresHtml(const WatchReport& report) {
+  std::string html = "<h2>Where the trigger fired</h2>\n";
+  if (report.fireCount == 0) {
+    return html + "<p class=\"meta\" id=\"no-fires\">The trigger never fired.</p>\n";
+  }
+  html += CardLegendHtml(false) + "\n<div class=\"thumbs\" id=\"fires\">";
+  for (const WatchFire& fire : report.fires) {
+    const std::string caption =
+        "<b>frame " + Number(fire.frame) + "</b> " + HtmlText(fire.label) + "<br>" + fire.what;
+    html += "<div class=\"flip fire\" data-frame=\"" + Number(fire.frame) + "\">" +
+            ThumbnailHtml(fire.thumbnail, caption) + "</div>";
+  }
+  html += "</div>\n";
+  const size_t leftOut = report.fireCount - report.fires.size();
+  if (leftOut > 0) {
+    std::string frames;
+    for (const size_t frame : report.firesListed) {
+      frames += (frames.empty() ? "" : ", ") + Number(frame);
+    }
+    if (leftOut > report.firesListed.size()) {
+      frames += " and " + Number(leftOut - report.firesListed.size()) + " more";
+    }
+    html += "<p class=\"note\" id=\"fires-left-out\">" + Number(leftOut) +
+            " more fires have no thumbnail, since the report keeps at most " +
+            Number(kMaxReportThumbnails) + ": frames " + frames + ".</p>\n";
+  }
+  return html;
 }
 
 std::string FlipsHtml(const WatchReport& report) {
@@ -411,10 +526,60 @@ std::string Flips(WatchReport* report, WatchColumn* f, bool (&flipped)[kReportAn
 
 }  // namespace
 
+namespace {
+
+// The thumbnails flips and fires still have room for.
+bool ThumbnailRoom(const WatchReport& report) {
+  return report.flips.size() + report.fires.size() < kMaxReportThumbnails;
+}
+
+// The trigger's state of a frame into its column, and where it fired, its thumbnail.
+void AddTrigger(WatchReport* report, const std::string& label, const GreyFrame& frame,
+                const bizcard_trigger_result& trigger, int64_t timeMs, WatchColumn* f) {
+  report->trigger = true;
+  f->trigger = StateOf(trigger);
+  ++f->states[TallyIndex(f->trigger)];
+  const std::string at = " at " + std::to_string(timeMs) + " ms";
+  if (trigger.status != BIZCARD_JUDGED) {
+    f->triggerWords = std::string(bizcard_status_text(trigger.status)) + at;
+    return;
+  }
+  f->triggerWords = std::string(bizcard_trigger_state_text(trigger.state)) + at + "; steady for " +
+                    std::to_string(trigger.steady_ms) + " ms, " +
+                    std::to_string(trigger.card_count) + " cards located";
+  if (trigger.state != BIZCARD_TRIGGER_READY) {
+    return;
+  }
+  f->fired = true;
+  ++report->fireCount;
+  WatchFire fire;
+  fire.frame = report->frames;
+  fire.label = label;
+  std::string reason;
+  if (ThumbnailRoom(*report) && MakeThumbnail(frame, &fire.thumbnail, &reason)) {
+    bizcard_card fired = trigger.card;
+    bizcard_locate_result card{};
+    card.cards = &fired;
+    card.cards_written = trigger.has_card != 0 ? 1 : 0;
+    AddCardOverlay(card, &fire.thumbnail);
+    fire.what = "ready" + HtmlText(at) + ": " +
+                HtmlText(trigger.has_card != 0
+                             ? "card score " + FixedDecimals(trigger.card.score, kTextDecimals) +
+                                   ", " + CardFlags(trigger.card)
+                             : "no card");
+    report->fires.push_back(std::move(fire));
+  } else if (report->firesListed.size() < kMaxListedFlips) {
+    report->firesListed.push_back(fire.frame);
+  }
+}
+
+}  // namespace
+
 void AddReportFrame(WatchReport* report, const std::string& label, const GreyFrame& frame,
                     const bizcard_presence_result& presence, const bizcard_compare_result* change,
                     const bizcard_compare_result* still, const bizcard_locate_result* locate,
-                    const LocateLimits& limits) {
+                    const LocateLimits& limits, const bizcard_trigger_result* trigger,
+                    int64_t timeMs) {
   WatchColumn f;
   f.first = report->frames;
   f.label = label;
@@ -443,8 +608,7 @@ void AddReportFrame(WatchReport* report, const std::string& label, const GreyFra
   if (!flip.what.empty()) {
     ++report->flipCount;
     std::string reason;
-    if (report->flips.size() < kMaxReportThumbnails &&
-        MakeThumbnail(frame, &flip.thumbnail, &reason)) {
+    if (ThumbnailRoom(*report) && MakeThumbnail(frame, &flip.thumbnail, &reason)) {
       AddPresenceOverlay(presence, &flip.thumbnail);
       const bizcard_compare_result* window = flipped[kChange]  ? change
                                              : flipped[kStill] ? still
@@ -461,6 +625,9 @@ void AddReportFrame(WatchReport* report, const std::string& label, const GreyFra
       report->flipsListed.push_back(flip.frame);
     }
   }
+  if (trigger != nullptr) {
+    AddTrigger(report, label, frame, *trigger, timeMs, &f);
+  }
   ++report->frames;
   Append(report, std::move(f));
 }
@@ -474,6 +641,7 @@ void AddReportGap(WatchReport* report, const std::string& label, const std::stri
   for (int q = 0; q < kReportAnswers; ++q) {
     ++f.tally[q][static_cast<int>(BandAnswer::kNone)];
   }
+  f.triggerWords = reason;
   ++report->gaps;
   ++report->frames;
   Append(report, std::move(f));
@@ -498,20 +666,25 @@ bool WriteWatchReport(const WatchReport& report, const std::vector<std::string>&
       " &middot; changed in " + Number(report.yes[kChange]) + " &middot; still in " +
       Number(report.yes[kStill]) +
       (report.locate ? " &middot; the locator found cards in " + Number(report.yes[kLocate]) : "") +
+      (report.trigger ? " &middot; the trigger fired " + Number(report.fireCount) +
+                            (report.fireCount == 1 ? " time" : " times")
+                      : "") +
       (gaps > 0 ? " &middot; " + Number(gaps) + " without answers" : "") + " &middot; " +
       Number(report.flipCount) + " flips</p>\n";
   body += Legend(report.run > 1);
+  body += report.trigger ? TriggerLegend(report.run > 1) : "";
   body += FramePlotSvg(PlotOf(report));
   body += ThinnedNote(report);
   body +=
       "<div id=\"frame-details\">Point at a frame for its figures; click it to keep them "
       "here.</div>\n";
   body += FlipsHtml(report);
+  body += report.trigger ? FiresHtml(report) : "";
   body += "<script type=\"application/json\" id=\"frame-data\">" +
           JsonForScript(FramesJson(report)) + "</script>\n";
   return WriteReportFile(path,
-                         HtmlDocument("bizcard watch: " + names, body,
-                                      report.locate ? LocateScript() : kScript, report.locate),
+                         HtmlDocument("bizcard watch: " + names, body, ScriptFor(report),
+                                      report.locate || report.trigger),
                          reason);
 }
 

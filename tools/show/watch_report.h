@@ -6,6 +6,9 @@
 // end the page is written: the plot of the shares against their limits with the answers as
 // bands (svg_plot.h), the figures of any frame on hover or click, and the flips.
 //
+// With the capture trigger, its state is a band of its own, and each frame where it fired
+// leaves a thumbnail with the card it fired on; flips and fires share the thumbnails.
+//
 // What is kept stays bounded however long the sequence: past kMaxPlotColumns frames
 // neighbouring columns are merged in pairs, again whenever the columns fill up, so that
 // each stands for a run of frames with its lowest and highest shares and its answers
@@ -14,6 +17,7 @@
 #define BIZCARD_TOOL_WATCH_REPORT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,13 @@ inline constexpr size_t kMaxPlotColumns = 10000;
 // Flips without a thumbnail are named by their frames up to this many, then counted.
 inline constexpr size_t kMaxListedFlips = 1000;
 
+// The trigger's states as a column keeps them: the six of the header and none, and two of
+// the column's own.
+inline constexpr int kTriggerStates = BIZCARD_TRIGGER_LEFT + 1;
+inline constexpr int kNoState = -1;
+inline constexpr int kMixedStates = -2;
+inline constexpr int kStateNotJudged = -3;
+
 // One column of the plot: a frame, or, thinned, a run of frames. (The check flags the
 // copy of its array members, which it names __i0, as if this file had declared them.)
 struct WatchColumn {      // NOLINT(bugprone-reserved-identifier)
@@ -53,6 +64,13 @@ struct WatchColumn {      // NOLINT(bugprone-reserved-identifier)
   double lows[kPlottedShares] = {0, 0, 0};    // coverage, changed, differing places, percent:
   double shares[kPlottedShares] = {0, 0, 0};  // lowest and highest of the column
   std::string decisions[kReportAnswers];      // a single frame's deciding figures
+  // The trigger's state of every frame in the column (a bizcard_trigger_state), kMixedStates
+  // where they differ, kNoState without one; whether it fired in the column; the states
+  // counted (the last entry: frames it could not judge); a single frame's words.
+  int trigger = kNoState;
+  bool fired = false;
+  size_t states[kTriggerStates + 1] = {};
+  std::string triggerWords;
 };
 
 struct WatchFlip {
@@ -62,11 +80,23 @@ struct WatchFlip {
   Thumbnail thumbnail;
 };
 
+// A frame where the trigger fired, with the card it fired on.
+struct WatchFire {
+  size_t frame = 0;
+  std::string label;
+  std::string what;  // "ready at 1200 ms: ...", as HTML
+  Thumbnail thumbnail;
+};
+
 struct WatchReport {
   std::vector<WatchColumn> columns;
   size_t frames = 0;
-  size_t run = 1;       // frames a full column stands for
-  bool locate = false;  // the frames carry the locator's answers
+  size_t run = 1;                   // frames a full column stands for
+  bool locate = false;              // the frames carry the locator's answers
+  bool trigger = false;             // and the trigger's states
+  std::vector<WatchFire> fires;     // the fires with a thumbnail
+  std::vector<size_t> firesListed;  // the frames of the first fires without one
+  size_t fireCount = 0;
   size_t yes[kReportAnswers] = {};
   size_t gaps = 0;
   std::vector<WatchFlip> flips;     // the flips with a thumbnail
@@ -77,11 +107,13 @@ struct WatchReport {
 };
 
 // A frame with its answers: `change` and `still` are NULL when there was no frame before,
-// `locate` without --locate (then `limits` go unread).
+// `locate` without --locate (then `limits` go unread), `trigger` without --trigger (then
+// `timeMs` goes unread).
 void AddReportFrame(WatchReport* report, const std::string& label, const GreyFrame& frame,
                     const bizcard_presence_result& presence, const bizcard_compare_result* change,
                     const bizcard_compare_result* still, const bizcard_locate_result* locate,
-                    const LocateLimits& limits);
+                    const LocateLimits& limits, const bizcard_trigger_result* trigger,
+                    int64_t timeMs);
 
 // A frame that has no answers (it could not be read or was refused).
 void AddReportGap(WatchReport* report, const std::string& label, const std::string& reason);
