@@ -1,4 +1,5 @@
-"""Business-card presence, change and stillness tests and a card locator on numpy frames.
+"""Business-card presence, change and stillness tests, a card locator, a motion measure and
+a capture trigger on numpy frames.
 
 The questions of the bizcard analysis library, with the figures behind every answer::
 
@@ -21,15 +22,25 @@ The questions of the bizcard analysis library, with the figures behind every ans
     for card in found.cards:                # best score first
         card.corners                        # (4, 2): x, y clockwise from the top-left one
 
+    m = bizcard.motion(current, previous)   # what moved, beyond the noise and the lighting
+    m.moved, m.steady, m.regions            # regions: Rect(left, top, right, bottom), pixels
+
+    trigger = bizcard.Trigger()             # when to take the picture
+    for time_ms, frame in camera:
+        if trigger.feed(frame, time_ms).ready:  # once per card laid down and steady
+            ...
+
 A frame is a 2-D ``uint8`` array, ``(height, width)``, 0 black and 255 white. Views work as
 they are: slices, every other column, rows in reverse, padded rows; their pixels are read in
 place. Layouts the library cannot address (columns in reverse, Fortran order) are copied
 once into packed rows, and only when the library reads frames of their size: a frame it
 refuses (too short, too wide) is answered from its shape alone. ``presence``, ``change`` and
-``still`` examine only the scan band: the middle ``BAND_ROWS`` (938) rows. ``locate``
-searches the whole frame, of any size from ``LOCATE_MIN_SIDE`` (64) a side up to its caps.
+``still`` examine only the scan band: the middle ``BAND_ROWS`` (938) rows. ``locate``,
+``motion`` and ``Trigger`` take the whole frame, of any size from ``LOCATE_MIN_SIDE`` (64) a
+side up to the locator's caps.
 
-The calls release the GIL: threads analyse frames in parallel. The library keeps no state.
+The calls release the GIL: threads analyse frames in parallel. The library keeps no state;
+a ``Trigger`` keeps its own, and serialises the calls on it.
 Nothing is written to disk unless ``dumps`` names an existing directory; the library never
 creates one.
 """
@@ -40,10 +51,11 @@ import enum
 import errno
 import math
 import numbers
+import operator
 import os
 import stat
 from dataclasses import dataclass, field
-from typing import Any, Iterable, Iterator, NamedTuple, Optional, Union
+from typing import Any, Iterable, Iterator, Mapping, NamedTuple, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -63,11 +75,16 @@ __all__ = [
     "still",
     "watch",
     "locate",
+    "motion",
+    "Trigger",
     "PresenceResult",
     "CompareResult",
     "WatchRecord",
     "LocateResult",
     "Card",
+    "MotionResult",
+    "Rect",
+    "TriggerResult",
     "Box",
     "Geometry",
     "Window",
@@ -77,6 +94,7 @@ __all__ = [
     "Screening",
     "DumpFailure",
     "Miss",
+    "TriggerState",
     "LIMITS",
     "PRESENCE_PERCENT",
     "CHANGE_PERCENT",
@@ -89,6 +107,12 @@ __all__ = [
     "LOCATE_MIN_PROPORTION",
     "LOCATE_MAX_PROPORTION",
     "LOCATE_MIN_SCORE",
+    "MAX_MOTION_REGIONS",
+    "MOTION_SHAKE_PIXELS",
+    "MOTION_NOISE_FACTOR",
+    "MOTION_MIN_REGION_SHARE",
+    "MOTION_DRIFT_TOLERANCE",
+    "TRIGGER_SETTLE_MS",
     "library_version",
     "Frame",
     "DumpDirectory",
@@ -130,6 +154,21 @@ LOCATE_MAX_PROPORTION: float = _LOCATE_DEFAULTS["max_proportion"]
 #: and a candidate scoring this or more is a card.
 LOCATE_MIN_SCORE: float = _LOCATE_DEFAULTS["min_score"]
 
+#: The motion measure reports this many moved regions of a pair at most.
+MAX_MOTION_REGIONS: int = LIMITS["MAX_MOTION_REGIONS"]
+#: A shift of the whole picture by up to this many pixels is not motion.
+MOTION_SHAKE_PIXELS: int = LIMITS["MOTION_SHAKE_PIXELS"]
+_MOTION_DEFAULTS: dict[str, float] = _core.motion_defaults()
+#: ``motion``'s defaults: a place moved when its difference is more than this many times
+#: what the noise explains;
+MOTION_NOISE_FACTOR: float = _MOTION_DEFAULTS["noise_factor"]
+#: a region smaller than this share of the examined area is noise;
+MOTION_MIN_REGION_SHARE: float = _MOTION_DEFAULTS["min_region_share"]
+#: and steady allows a brightness shift of this many grey levels.
+MOTION_DRIFT_TOLERANCE: float = _MOTION_DEFAULTS["drift_tolerance"]
+#: ``Trigger``'s default: a card lies steady this long (milliseconds) before it is ready.
+TRIGGER_SETTLE_MS: int = LIMITS["TRIGGER_SETTLE_MS"]
+
 
 def library_version() -> str:
     """The version of the analysis library compiled into this package."""
@@ -170,6 +209,9 @@ class Status(_NamedEnum):
     BAD_RECORD = 10  #: never from this package: invalid options raise ValueError
     FRAME_TOO_SMALL = 11  #: locate: fewer than 64 rows or columns
     FRAME_TOO_LARGE = 12  #: locate: wider than 262145, taller than 65536, or over 2**28 pixels
+    BAD_AREA = 13  #: never from this package: an area outside the frame raises ValueError
+    TIME_NOT_FORWARD = 14  #: never from this package: Trigger.feed raises ValueError
+    BUFFER_TOO_SMALL = 15  #: never from this package: a Trigger sizes its own buffer
 
     @property
     def text(self) -> str:
@@ -244,6 +286,23 @@ class Miss(_NamedEnum):
     WRONG_PROPORTION = 4  #: four sides, but outside the proportion range
     LOW_CONTRAST = 5  #: an outline too faint against the picture's noise
     LOW_SCORE = 6  #: a card's size and shape, but its sides fall short of min_score
+
+
+class TriggerState(_NamedEnum):
+    """What a capture trigger makes of a frame (``TriggerResult.state``)."""
+
+    NONE = 0  #: no state: the frame was not judged
+    EMPTY = 1  #: no card is located and nothing moves
+    MOVING = 2  #: something moves (a hand, a card being laid down or taken up)
+    SETTLING = 3  #: a card lies steady, for less than the settle time
+    READY = 4  #: the card has lain steady for the settle time: take the picture; once a placement
+    HOLDING = 5  #: ready has fired and that card still lies there
+    LEFT = 6  #: the card that fired moved or left, or a card was added: armed again
+
+    @property
+    def text(self) -> str:
+        """The library's sentence for this state."""
+        return _core.trigger_state_text(int(self))
 
 
 class Geometry(NamedTuple):
@@ -649,6 +708,141 @@ class LocateResult:
         )
 
 
+class Rect(NamedTuple):
+    """A rectangle of frame pixels: columns ``left`` to ``right - 1``, rows ``top`` to
+    ``bottom - 1`` (``frame[top:bottom, left:right]`` is what it covers)."""
+
+    left: int
+    top: int
+    right: int  #: one past the last column
+    bottom: int  #: one past the last row
+
+    @property
+    def width(self) -> int:
+        return self.right - self.left
+
+    @property
+    def height(self) -> int:
+        return self.bottom - self.top
+
+    @property
+    def area(self) -> int:
+        """Pixels it covers: width * height."""
+        return self.width * self.height
+
+    def to_dict(self) -> dict[str, Any]:
+        return self._asdict()
+
+
+@dataclass(eq=True)
+class MotionResult:
+    """What ``motion`` found: whether something moved, whether the picture is steady, where
+    it moved, and the noise and lighting change it allowed for.
+
+    ``regions`` is a tuple of Rect, largest first; ``np.array(r.regions)`` makes an (N, 4)
+    array of (left, top, right, bottom). Figures of a frame that was not judged are 0 (the
+    gain too).
+    """
+
+    moved: Optional[bool]  #: something moved beyond the noise; None when not judged
+    steady: Optional[bool]  #: nothing moved and the brightness held within drift_tolerance
+    status: Status
+    moved_share: float  #: share of the examined area in the regions kept, 0 to 1
+    regions: tuple[Rect, ...]  #: the moved regions, largest first, at most MAX_MOTION_REGIONS
+    region_count: int  #: regions kept: len(regions)
+    brightness_shift: float  #: grey levels, signed: how much brighter the current frame is
+    gain: float  #: the current frame's contrast over the previous's, 1 unchanged
+    noise: float  #: one pixel's difference between the frames explained by noise, grey levels
+    scale: int  #: frame pixels a place stands for, each way; 0 when not judged
+    dumps_written: int = 0  #: bitmaps written
+    dumps_failed: int = 0  #: bitmaps that could not be written
+    dump_failure: DumpFailure = DumpFailure.OK  #: why the first bitmap that failed failed
+
+    @classmethod
+    def _from_core(cls, d: dict) -> "MotionResult":
+        return cls(
+            moved=_answer(d["status"], d["moved"]),
+            steady=_answer(d["status"], d["steady"]),
+            status=Status(d["status"]),
+            moved_share=d["moved_share"],
+            regions=tuple(Rect(*region) for region in d["regions"]),
+            region_count=d["region_count"],
+            brightness_shift=d["brightness_shift"],
+            gain=d["gain"],
+            noise=d["noise"],
+            scale=d["scale"],
+            dumps_written=d["dumps_written"],
+            dumps_failed=d["dumps_failed"],
+            dump_failure=DumpFailure(d["dump_failure"]),
+        )
+
+    def to_dict(self) -> dict[str, Any]:
+        """Plain data (enums by name, regions as dicts), ready for ``json.dumps``."""
+        return {k: _plain(getattr(self, k)) for k in self.__dataclass_fields__}
+
+    def __repr__(self) -> str:
+        return (
+            f"MotionResult(moved={self.moved}, steady={self.steady}, "
+            f"status={self.status.name}, moved_share={self.moved_share:.4f}, "
+            f"regions={self.region_count}, brightness_shift={self.brightness_shift:+.2f}, "
+            f"gain={self.gain:.3f}, noise={self.noise:.2f}, scale={self.scale})"
+        )
+
+
+@dataclass(eq=True)
+class TriggerResult:
+    """What ``Trigger.feed`` made of one frame: its state and the figures behind it.
+
+    A frame that was not judged (too small, too large, no memory: see ``status``) has state
+    NONE and left the trigger as it was.
+    """
+
+    state: TriggerState  #: NONE unless judged
+    status: Status
+    time_ms: int  #: the time the frame was fed with
+    restarted: bool  #: the frame's size differed from the previous frame's: started over
+    card: Optional[Card]  #: the card that settles, fires or is held; None in other states
+    card_count: int  #: cards the locator found in this frame
+    steady_ms: int  #: how long the picture has stood steady, as of this frame
+    moved_share: float  #: the motion measure's, against the previous frame
+    brightness_shift: float  #: the same
+    fired: int  #: times ready has fired since the Trigger was made or reset
+
+    @property
+    def ready(self) -> bool:
+        """Take the picture now: the state is READY (once per placement of a card)."""
+        return self.state is TriggerState.READY
+
+    @classmethod
+    def _from_core(cls, d: dict, time_ms: int) -> "TriggerResult":
+        return cls(
+            state=TriggerState(d["state"]),
+            status=Status(d["status"]),
+            time_ms=time_ms,
+            restarted=bool(d["restarted"]),
+            card=None if d["card"] is None else Card(*d["card"]),
+            card_count=d["card_count"],
+            steady_ms=d["steady_ms"],
+            moved_share=d["moved_share"],
+            brightness_shift=d["brightness_shift"],
+            fired=d["fired"],
+        )
+
+    def to_dict(self) -> dict[str, Any]:
+        """Plain data (enums by name, the card as a dict), ready for ``json.dumps``."""
+        return {k: _plain(getattr(self, k)) for k in self.__dataclass_fields__}
+
+    def __repr__(self) -> str:
+        card = "" if self.card is None else f", card={self.card.score:.3f}"
+        restarted = ", restarted=True" if self.restarted else ""
+        return (
+            f"TriggerResult(state={self.state.name}, status={self.status.name}, "
+            f"time_ms={self.time_ms}{restarted}{card}, cards={self.card_count}, "
+            f"steady_ms={self.steady_ms}, moved_share={self.moved_share:.4f}, "
+            f"fired={self.fired})"
+        )
+
+
 def _dump_path(dumps: DumpDirectory) -> Optional[bytes]:
     """The directory for the bitmaps as the library wants it; None for no bitmaps.
 
@@ -846,3 +1040,262 @@ def locate(
     options = _locate_options(min_area_share, max_area_share, min_proportion, max_proportion,
                               min_score)
     return LocateResult._from_core(_core.locate(frame, _dump_path(dumps), **options))
+
+
+# The C int range: an area's bounds beyond it lie outside every frame.
+_INT_MIN, _INT_MAX = -(2**31), 2**31 - 1
+_INT64_MIN, _INT64_MAX = -(2**63), 2**63 - 1
+_WHOLE_FRAME = (0, 0, 0, 0)
+
+
+def _integer(name: str, value: Any) -> int:
+    if isinstance(value, bool):
+        raise TypeError(f"{name} must be an integer, got bool")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an integer, got {type(value).__name__}") from None
+
+
+def _area(area: Any) -> tuple[int, int, int, int]:
+    """(left, top, right, bottom) as ints; None for the whole frame."""
+    if area is None:
+        return _WHOLE_FRAME
+    try:
+        bounds = tuple(area)
+    except TypeError:
+        raise TypeError("area must be (left, top, right, bottom) or None, got "
+                        f"{type(area).__name__}") from None
+    if len(bounds) != 4:
+        raise ValueError(f"area must be 4 bounds (left, top, right, bottom), got {len(bounds)}")
+    left, top, right, bottom = (_integer("area's bounds", b) for b in bounds)
+    if not all(_INT_MIN <= b <= _INT_MAX for b in (left, top, right, bottom)):
+        raise ValueError(f"area {(left, top, right, bottom)} reaches outside every frame")
+    return left, top, right, bottom
+
+
+def _area_error(area: tuple[int, int, int, int], shape: tuple[int, ...]) -> ValueError:
+    height, width = shape
+    return ValueError(
+        f"area {area} must lie inside the frame ({width} x {height}) and hold at least "
+        f"{LOCATE_MIN_SIDE} x {LOCATE_MIN_SIDE} pixels; None examines the whole frame")
+
+
+def _motion_options(area: Any, noise_factor: Any, min_region_share: Any,
+                    drift_tolerance: Any) -> dict[str, Any]:
+    """The options as the extension takes them, refused as the library refuses them (NaN
+    fails every comparison here as there), with what was wrong. The area is checked against
+    the frame by the library."""
+    o = {
+        "area": _area(area),
+        "noise_factor": _real("noise_factor", noise_factor),
+        "min_region_share": _real("min_region_share", min_region_share),
+        "drift_tolerance": _real("drift_tolerance", drift_tolerance),
+    }
+    if not o["noise_factor"] > 0:
+        raise ValueError(f"motion needs noise_factor > 0, got noise_factor={o['noise_factor']!r}")
+    if not 0 <= o["min_region_share"] <= 1:
+        raise ValueError("motion needs 0 <= min_region_share <= 1, got "
+                         f"min_region_share={o['min_region_share']!r}")
+    if not o["drift_tolerance"] >= 0:
+        raise ValueError("motion needs drift_tolerance >= 0, got "
+                         f"drift_tolerance={o['drift_tolerance']!r}")
+    return o
+
+
+def motion(
+    current: Frame,
+    previous: Frame,
+    *,
+    area: Optional[tuple[int, int, int, int]] = None,
+    noise_factor: float = MOTION_NOISE_FACTOR,
+    min_region_share: float = MOTION_MIN_REGION_SHARE,
+    drift_tolerance: float = MOTION_DRIFT_TOLERANCE,
+    dumps: DumpDirectory = None,
+) -> MotionResult:
+    """What moved from ``previous`` to ``current``?
+
+    Estimates the sensor's noise from the pair itself and counts a place as moved only where
+    the difference is more than that noise explains, so that one set of options serves a
+    bright clean camera and a dark noisy one. A change of the whole picture's brightness or
+    contrast (auto exposure, a lamp) is fitted as a gain and an offset and reported as
+    ``brightness_shift`` and ``gain``, not as motion; a shift of the whole picture by up to
+    ``MOTION_SHAKE_PIXELS`` (a table's vibration) is not motion either. Two answers:
+    ``moved``, and ``steady`` (nothing moved and the brightness held within
+    ``drift_tolerance``). ``change`` and ``still`` are other questions, which this never
+    changes.
+
+    Args:
+        current, previous: 2-D ``uint8`` arrays of the same shape; any strides; they may be
+            the same array. The locator's sizes: LOCATE_MIN_SIDE (64) a side up to its caps.
+        area: (left, top, right, bottom), frame pixels, right and bottom one past the last:
+            the part examined, inside the frame and at least 64 x 64 pixels; None (the
+            default) examines the whole frame.
+        noise_factor: a place moved when its difference is more than this many times what
+            the noise explains (> 0; 4.0).
+        min_region_share: a moved region smaller than this share of the area is noise
+            (0 to 1; 0.0005).
+        drift_tolerance: steady allows a brightness shift of this many grey levels (>= 0; 6).
+        dumps: a directory for the diagnostic bitmaps (motion_difference.bmp,
+            motion_moved.bmp), replacing earlier ones; None (the default) writes nothing.
+
+    Returns:
+        A MotionResult. ``moved`` and ``steady`` are None when the frames cannot be judged
+        (FRAME_TOO_SMALL, FRAME_TOO_LARGE; answered from the shape alone).
+
+    Raises:
+        TypeError: a frame is not a numpy array of dtype uint8, or an option is of a wrong
+            type.
+        ValueError: a frame is not 2-D, the two differ in shape, ``area`` does not lie
+            inside the frame or is smaller than 64 x 64, or an option is out of range.
+        FileNotFoundError: ``dumps`` does not exist (the library never creates it).
+        NotADirectoryError: ``dumps`` is a file, or a file stands in its path.
+    """
+    options = _motion_options(area, noise_factor, min_region_share, drift_tolerance)
+    result = MotionResult._from_core(
+        _core.motion(current, previous, _dump_path(dumps), **options))
+    if result.status is Status.BAD_AREA:
+        raise _area_error(options["area"], current.shape)
+    return result
+
+
+_LOCATE_KEYWORDS: dict[str, Any] = {
+    "min_area_share": LOCATE_MIN_AREA_SHARE,
+    "max_area_share": LOCATE_MAX_AREA_SHARE,
+    "min_proportion": LOCATE_MIN_PROPORTION,
+    "max_proportion": LOCATE_MAX_PROPORTION,
+    "min_score": LOCATE_MIN_SCORE,
+}
+# The trigger writes no bitmaps: its groups take no dumps.
+_MOTION_KEYWORDS: dict[str, Any] = {
+    "area": None,
+    "noise_factor": MOTION_NOISE_FACTOR,
+    "min_region_share": MOTION_MIN_REGION_SHARE,
+    "drift_tolerance": MOTION_DRIFT_TOLERANCE,
+}
+
+
+def _option_group(name: str, given: Optional[Mapping[str, Any]],
+                  defaults: dict[str, Any]) -> dict[str, Any]:
+    """The defaults with the given options over them, by the keyword names of ``locate`` or
+    ``motion``."""
+    if given is None:
+        return dict(defaults)
+    if not isinstance(given, Mapping):
+        raise TypeError(f"{name} must be a dict of {name}'s options or None, got "
+                        f"{type(given).__name__}")
+    unknown = sorted(str(key) for key in given if key not in defaults)
+    if unknown:
+        raise TypeError(f"{name} has no option {unknown[0]!r} here; the trigger takes "
+                        f"{', '.join(defaults)}")
+    return {**defaults, **given}
+
+
+class Trigger:
+    """A capture trigger: feed it every frame with its time, and it answers one state a
+    frame, READY exactly once per placement of a card (then take the picture; its corners
+    are in the result's ``card``).
+
+    States (TriggerState): EMPTY, no card and nothing moving; MOVING, something moves (a
+    hand, a card being laid down or taken up); SETTLING, a card lies steady, for less than
+    ``settle_ms``; READY, it has lain steady for ``settle_ms``; HOLDING, ready has fired and
+    that card still lies there (lighting drift, a hand hovering and leaving, a steady hand
+    beside it never fire it again); LEFT, the card that fired moved or was taken away, or a
+    second card was added: armed again. The first frame gives EMPTY or SETTLING.
+
+    It runs ``locate`` and ``motion`` on each frame, and remembers what it needs (the
+    previous frame among it) in a work buffer of its own: the caller's arrays may be reused
+    once ``feed`` returns. The buffer grows to the largest frame fed; a frame of another
+    size than the previous starts the trigger over (``restarted``) and counts as a first
+    frame. ``fired`` counts on over such restarts; ``reset`` starts afresh.
+
+    Threads: calls on one Trigger are serialised by a lock inside it, held while the library
+    works with the GIL released. Sharing one between threads is safe (every result is a
+    whole state, the times it accepts stay in order) but never parallel, and which thread's
+    frame comes first is theirs to settle; give each camera a Trigger of its own, and those
+    run in parallel.
+
+    Args:
+        settle_ms: milliseconds a card must lie steady before READY (>= 0; 300).
+        locate: ``locate``'s options as a dict (min_area_share, max_area_share,
+            min_proportion, max_proportion, min_score); None for its defaults.
+        motion: ``motion``'s options as a dict (area, noise_factor, min_region_share,
+            drift_tolerance); None for its defaults. No bitmaps are written.
+
+    Raises:
+        TypeError, ValueError: an option of a wrong type or out of range, as ``locate`` and
+            ``motion`` raise them; an unknown option name is a TypeError.
+    """
+
+    def __init__(
+        self,
+        *,
+        settle_ms: int = TRIGGER_SETTLE_MS,
+        locate: Optional[Mapping[str, Any]] = None,
+        motion: Optional[Mapping[str, Any]] = None,
+    ) -> None:
+        settle = _integer("settle_ms", settle_ms)
+        if not 0 <= settle <= _INT_MAX:
+            raise ValueError(f"settle_ms must be 0 to {_INT_MAX}, got {settle}")
+        located = _locate_options(**_option_group("locate", locate, _LOCATE_KEYWORDS))
+        moved = _motion_options(**_option_group("motion", motion, _MOTION_KEYWORDS))
+        self._settle_ms = settle
+        self._locate = located
+        self._motion = moved
+        self._core = _core.Trigger(settle_ms=settle, **located, **moved)
+
+    @property
+    def settle_ms(self) -> int:
+        return self._settle_ms
+
+    @property
+    def locate_options(self) -> dict[str, Any]:
+        """The locator's options in force (a copy)."""
+        return dict(self._locate)
+
+    @property
+    def motion_options(self) -> dict[str, Any]:
+        """The motion measure's options in force (a copy); area (0, 0, 0, 0) is the whole
+        frame."""
+        return dict(self._motion)
+
+    def feed(self, frame: Frame, time_ms: int) -> TriggerResult:
+        """The state of ``frame``, taken at ``time_ms``.
+
+        Args:
+            frame: a 2-D ``uint8`` array; any strides. The locator's sizes.
+            time_ms: milliseconds on any clock that never goes back: later than the previous
+                frame's.
+
+        Returns:
+            A TriggerResult; ``ready`` says to take the picture. A frame of a size the
+            locator refuses (FRAME_TOO_SMALL, FRAME_TOO_LARGE) has state NONE and leaves the
+            trigger as it was.
+
+        Raises:
+            TypeError: ``frame`` is not a numpy array of dtype uint8, or ``time_ms`` is not
+                an integer.
+            ValueError: ``frame`` is not 2-D; ``time_ms`` is not later than the previous
+                frame's, or does not fit 64 bits; the motion ``area`` does not lie inside
+                this frame. The trigger is left as it was.
+        """
+        time = _integer("time_ms", time_ms)
+        if not _INT64_MIN <= time <= _INT64_MAX:
+            raise ValueError(f"time_ms must fit in 64 bits, got {time}")
+        d = self._core.feed(frame, time)
+        status = Status(d["status"])
+        if status is Status.TIME_NOT_FORWARD:
+            raise ValueError(f"time_ms {time} is not later than the previous frame's "
+                             f"({d['previous_time_ms']}): a trigger's times must go forward")
+        if status is Status.BAD_AREA:
+            raise _area_error(self._motion["area"], frame.shape)
+        if status in (Status.BAD_RECORD, Status.BUFFER_TOO_SMALL):
+            raise RuntimeError(f"the trigger refused its own records: {status.text}")
+        return TriggerResult._from_core(d, time)
+
+    def reset(self) -> None:
+        """Starts over as if new: the next frame is a first frame, ``fired`` counts from 0."""
+        self._core.reset()
+
+    def __repr__(self) -> str:
+        return f"Trigger(settle_ms={self._settle_ms})"

@@ -17,6 +17,9 @@ as ``--luma`` does. The reader's ``luma_expanded`` says whether its frames were 
 
 Interlacing: an interlaced stream (``It``, ``Ib``, ``Im``) is read as it comes, each frame
 its two fields woven together, and analysed so; the reader's ``interlacing`` names it.
+
+Frame rate: the reader's ``frame_rate`` is the F tag as written, (numerator, denominator)
+frames a second (``F30000:1001``: (30000, 1001)), or None without one or for ``F0:0``.
 """
 
 from __future__ import annotations
@@ -51,6 +54,7 @@ _INTERLACING = {
     "?": "unknown",
 }
 _PRINTABLE_LIMIT = 64  # bytes of a stream shown in a message
+_MAX_RATE_DIGITS = 9  # each term of the F tag, as the tool reads it
 
 _LUMA_MODES = ("auto", "full", "limited")  # as the tool's --luma
 # Limited-range luma: these levels stand for black and white.
@@ -97,6 +101,19 @@ def _side(value: bytes, what: str) -> int:
     return int(value)
 
 
+def _rate(value: bytes) -> Optional[tuple[int, int]]:
+    """The F tag's NUM:DEN; None for 0:0, the format's "unknown"."""
+    terms = value.split(b":")
+    if len(terms) != 2 or not all(0 < len(t) <= _MAX_RATE_DIGITS and
+                                  all(0x30 <= b <= 0x39 for b in t) for t in terms):
+        terms = []
+    numerator, denominator = (int(t) for t in terms) if terms else (-1, -1)
+    if numerator < 0 or (numerator == 0) != (denominator == 0):
+        raise Y4mError(f"bad YUV4MPEG2 header: frame rate 'F{_printable(value)}' (F followed "
+                       "by NUM:DEN, frames a second, both above 0; F0:0 when unknown)")
+    return (numerator, denominator) if numerator else None
+
+
 def _chroma_bytes(space: str, width: int, height: int) -> int:
     half_width = (width + 1) // 2
     half_height = (height + 1) // 2
@@ -137,6 +154,8 @@ class Y4mReader:
         interlacing: the I tag: "progressive", "top_first", "bottom_first", "mixed" or
             "unknown" (I?); None without one. Interlaced frames are handed out with their
             two fields woven together, as they come.
+        frame_rate: the F tag, (numerator, denominator) frames a second as written; None
+            without one or for F0:0 (unknown).
         luma_expanded: whether the frames are expanded from limited to full range.
         frames_read: frames handed out so far.
     """
@@ -183,6 +202,7 @@ class Y4mReader:
         self.colour_space = "420jpeg"
         self.colour_range: Optional[str] = None
         self.interlacing: Optional[str] = None
+        self.frame_rate: Optional[tuple[int, int]] = None
         seen = set()
         for tag in text[len(_MAGIC):].split(b" "):
             if not tag:
@@ -201,6 +221,8 @@ class Y4mReader:
                 height = _side(value, "height")
             elif key == "C":
                 self.colour_space = value.decode("ascii", "backslashreplace")
+            elif key == "F":
+                self.frame_rate = _rate(value)
             elif key == "I":
                 interlacing = _INTERLACING.get(value.decode("ascii", "replace"))
                 if interlacing is None:

@@ -2,10 +2,12 @@
 //
 // Each call turns its arrays into frame descriptors, runs the C call with the GIL released
 // and hands back the result record as a dict; the package (bizcard/__init__.py) makes the
-// result objects and enums of it. Arrays whose rows the descriptor can address (any row
-// stride, negative too, and a positive column stride) are read in place; others are copied
-// once into packed rows, and only when the call reads frames of their size at all (the
-// scan band's sizes for the three analyses, the locator's own for bizcard_locate).
+// result objects and enums of it. The one object, Trigger, owns a capture trigger's work
+// buffer and serialises the calls on it with a mutex of its own. Arrays whose rows the
+// descriptor can address (any row stride, negative too, and a positive column stride) are
+// read in place; others are copied once into packed rows, and only when the call reads frames
+// of their size at all (the scan band's sizes for the three analyses, the locator's own for
+// bizcard_locate, bizcard_motion and the trigger).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -14,8 +16,13 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bizcard_analysis.h"
@@ -282,6 +289,22 @@ struct LocateChoice {
   double minScore;
 };
 
+void SetLocateChoice(const LocateChoice& choice, bizcard_locate_options* options) {
+  options->min_area_share = choice.minAreaShare;
+  options->max_area_share = choice.maxAreaShare;
+  options->min_proportion = choice.minProportion;
+  options->max_proportion = choice.maxProportion;
+  options->min_score = choice.minScore;
+}
+
+py::tuple CardTuple(const bizcard_card& c) {
+  py::list corners(4);
+  for (size_t k = 0; k < 4; ++k) {
+    corners[k] = py::make_tuple(c.corners[k].x, c.corners[k].y);
+  }
+  return py::make_tuple(corners, c.score, c.long_side, c.short_side, c.cut, c.covered);
+}
+
 py::dict LocateDict(const bizcard_locate_result& r) {
   py::dict d;
   d["status"] = r.status;
@@ -289,12 +312,7 @@ py::dict LocateDict(const bizcard_locate_result& r) {
   d["card_count"] = r.card_count;
   py::list cards(r.cards_written);
   for (size_t i = 0; i < r.cards_written; ++i) {
-    const bizcard_card& c = r.cards[i];
-    py::list corners(4);
-    for (size_t k = 0; k < 4; ++k) {
-      corners[k] = py::make_tuple(c.corners[k].x, c.corners[k].y);
-    }
-    cards[i] = py::make_tuple(corners, c.score, c.long_side, c.short_side, c.cut, c.covered);
+    cards[i] = CardTuple(r.cards[i]);
   }
   d["cards"] = cards;
   d["best_score"] = r.best_score;
@@ -313,11 +331,7 @@ py::dict Locate(const py::handle& frame, const std::optional<std::string>& dumps
   bizcard_locate_options options;
   bizcard_locate_options_init(&options);
   options.dump_directory = dumps ? dumps->c_str() : nullptr;
-  options.min_area_share = choice.minAreaShare;
-  options.max_area_share = choice.maxAreaShare;
-  options.min_proportion = choice.minProportion;
-  options.max_proportion = choice.maxProportion;
-  options.min_score = choice.minScore;
+  SetLocateChoice(choice, &options);
   // Room for every card the locator reports: one call always suffices.
   std::array<bizcard_card, BIZCARD_MAX_CARDS> cards{};
   bizcard_locate_result result;
@@ -340,6 +354,225 @@ py::dict LocateDefaults() {
   d["min_score"] = BIZCARD_LOCATE_MIN_SCORE;
   return d;
 }
+
+// The motion measure's options as the package passes them, checked there as the library
+// checks them; the area is (left, top, right, bottom), all 0 for the whole frame.
+struct MotionChoice {
+  std::array<int, 4> area;
+  double noiseFactor;
+  double minRegionShare;
+  double driftTolerance;
+};
+
+void SetMotionChoice(const MotionChoice& choice, bizcard_motion_options* options) {
+  options->area = bizcard_rect{choice.area[0], choice.area[1], choice.area[2], choice.area[3]};
+  options->noise_factor = choice.noiseFactor;
+  options->min_region_share = choice.minRegionShare;
+  options->drift_tolerance = choice.driftTolerance;
+}
+
+py::dict MotionDict(const bizcard_motion_result& r) {
+  py::dict d;
+  d["status"] = r.status;
+  d["moved"] = r.moved;
+  d["steady"] = r.steady;
+  d["moved_share"] = r.moved_share;
+  d["region_count"] = r.region_count;
+  py::list regions(r.regions_written);
+  for (size_t i = 0; i < r.regions_written; ++i) {
+    const bizcard_rect& a = r.regions[i];
+    regions[i] = py::make_tuple(a.left, a.top, a.right, a.bottom);
+  }
+  d["regions"] = regions;
+  d["brightness_shift"] = r.brightness_shift;
+  d["gain"] = r.gain;
+  d["noise"] = r.noise;
+  d["scale"] = r.scale;
+  d["dumps_written"] = r.dumps_written;
+  d["dumps_failed"] = r.dumps_failed;
+  d["dump_failure"] = r.dump_failure;
+  return d;
+}
+
+py::dict Motion(const py::handle& current, const py::handle& previous,
+                const std::optional<std::string>& dumps, const MotionChoice& choice) {
+  HeldFrame heldCurrent = DescribeFrame(current, "current");
+  HeldFrame heldPrevious = DescribeFrame(previous, "previous");
+  CheckPair(heldCurrent, heldPrevious);
+  if (LocateSizeIsRead(heldCurrent.frame)) {
+    Pack(&heldCurrent);
+    Pack(&heldPrevious);
+  }
+  bizcard_motion_options options;
+  bizcard_motion_options_init(&options);
+  options.dump_directory = dumps ? dumps->c_str() : nullptr;
+  SetMotionChoice(choice, &options);
+  // Room for every region the measure reports: one call always suffices.
+  std::array<bizcard_rect, BIZCARD_MAX_MOTION_REGIONS> regions{};
+  bizcard_motion_result result;
+  bizcard_motion_result_init(&result);
+  result.regions = regions.data();
+  result.region_capacity = regions.size();
+  {
+    py::gil_scoped_release release;
+    bizcard_motion(&heldCurrent.frame, &heldPrevious.frame, &options, &result);
+  }
+  return MotionDict(result);
+}
+
+py::dict MotionDefaults() {
+  py::dict d;
+  d["noise_factor"] = BIZCARD_MOTION_NOISE_FACTOR;
+  d["min_region_share"] = BIZCARD_MOTION_MIN_REGION_SHARE;
+  d["drift_tolerance"] = BIZCARD_MOTION_DRIFT_TOLERANCE;
+  return d;
+}
+
+// A capture trigger with its own work buffer. The buffer serves the largest frame size fed so
+// far; a larger frame gets a new one, and since its size differs from the previous frame's,
+// the trigger starts over there as the library itself would. The mutex is only ever taken
+// with the GIL released: a thread holding it must be able to take the GIL back.
+class Trigger {
+ public:
+  Trigger(int settleMs, const LocateChoice& locate, const MotionChoice& motion) {
+    bizcard_locate_options_init(&locate_);
+    SetLocateChoice(locate, &locate_);
+    bizcard_motion_options_init(&motion_);
+    SetMotionChoice(motion, &motion_);
+    bizcard_trigger_options_init(&options_);
+    options_.locate = &locate_;
+    options_.motion = &motion_;
+    options_.settle_ms = settleMs;
+    // Room for the smallest frame the locator takes, so that every frame has a trigger to be
+    // refused or judged by.
+    const size_t bytes =
+        bizcard_trigger_work_size(BIZCARD_LOCATE_MIN_SIDE, BIZCARD_LOCATE_MIN_SIDE);
+    std::unique_ptr<double[]> work = Allocate(bytes);
+    if (!work) {
+      throw std::bad_alloc();
+    }
+    if (!Start(&trigger_, work.get(), bytes)) {
+      throw std::runtime_error("bizcard_trigger_start refused a work buffer of " +
+                               std::to_string(bytes) + " bytes");
+    }
+    work_ = std::move(work);
+    workBytes_ = bytes;
+  }
+
+  Trigger(const Trigger&) = delete;
+  Trigger& operator=(const Trigger&) = delete;
+
+  py::dict Feed(const py::handle& object, int64_t timeMs) {
+    const HeldFrame held = TakeFrame(object, "frame", &LocateSizeIsRead);
+    bizcard_trigger_result result;
+    bizcard_trigger_result_init(&result);
+    int64_t fired = 0;
+    std::optional<int64_t> previousTime;
+    {
+      py::gil_scoped_release release;
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (seen_) {
+        previousTime = lastTime_;
+      }
+      FeedLocked(held.frame, timeMs, &result);
+      fired = firedBefore_ + lastFired_;
+    }
+    py::dict d;
+    d["status"] = result.status;
+    d["state"] = result.state;
+    d["restarted"] = result.restarted;
+    d["card"] = result.has_card != 0 ? py::object(CardTuple(result.card)) : py::none();
+    d["card_count"] = result.card_count;
+    d["steady_ms"] = result.steady_ms;
+    d["moved_share"] = result.moved_share;
+    d["brightness_shift"] = result.brightness_shift;
+    d["fired"] = result.status == BIZCARD_JUDGED ? fired : 0;
+    d["previous_time_ms"] = previousTime;
+    return d;
+  }
+
+  void Reset() {
+    py::gil_scoped_release release;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    // The buffer was taken once; it takes it again.
+    Start(&trigger_, work_.get(), workBytes_);
+    seen_ = false;
+    lastTime_ = 0;
+    firedBefore_ = 0;
+    lastFired_ = 0;
+  }
+
+  size_t WorkBytes() {
+    py::gil_scoped_release release;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return workBytes_;
+  }
+
+ private:
+  // Aligned for a double, as the library wants its buffer; nullptr when refused.
+  static std::unique_ptr<double[]> Allocate(size_t bytes) {
+    const size_t doubles = bytes / sizeof(double) + 1;
+    return std::unique_ptr<double[]>(new (std::nothrow) double[doubles]);
+  }
+
+  static bool Start(bizcard_trigger* trigger, double* work, size_t bytes) {
+    *trigger = bizcard_trigger{};
+    trigger->struct_size = sizeof *trigger;
+    return bizcard_trigger_start(trigger, work, bytes) == BIZCARD_JUDGED;
+  }
+
+  void Remember(int64_t timeMs, const bizcard_trigger_result& result) {
+    seen_ = true;
+    lastTime_ = timeMs;
+    lastFired_ = result.fired;
+  }
+
+  void FeedLocked(const bizcard_frame& frame, int64_t timeMs, bizcard_trigger_result* result) {
+    if (bizcard_trigger_feed(&trigger_, &frame, timeMs, &options_, result) == BIZCARD_JUDGED) {
+      Remember(timeMs, *result);
+    }
+    if (result->status != BIZCARD_BUFFER_TOO_SMALL) {
+      return;
+    }
+    // Every check the library makes before the buffer's has passed; the time, which it holds
+    // against the previous frame's next, is held here, since a new trigger has seen no frame.
+    // The new one replaces the old only once it has judged the frame: a refused frame leaves
+    // the trigger as it was.
+    if (seen_ && timeMs <= lastTime_) {
+      result->status = BIZCARD_TIME_NOT_FORWARD;
+      return;
+    }
+    const size_t needed = bizcard_trigger_work_size(frame.width, frame.height);
+    std::unique_ptr<double[]> work = Allocate(needed);
+    if (!work) {
+      result->status = BIZCARD_NO_MEMORY;
+      return;
+    }
+    bizcard_trigger next{};
+    if (!Start(&next, work.get(), needed) ||
+        bizcard_trigger_feed(&next, &frame, timeMs, &options_, result) != BIZCARD_JUDGED) {
+      return;
+    }
+    result->restarted = seen_ ? 1 : 0;
+    firedBefore_ += lastFired_;
+    trigger_ = next;
+    work_ = std::move(work);
+    workBytes_ = needed;
+    Remember(timeMs, *result);
+  }
+
+  std::mutex mutex_;
+  bizcard_locate_options locate_{};
+  bizcard_motion_options motion_{};
+  bizcard_trigger_options options_{};
+  bizcard_trigger trigger_{};
+  std::unique_ptr<double[]> work_;
+  size_t workBytes_ = 0;
+  bool seen_ = false;        // a frame has been judged since the start
+  int64_t lastTime_ = 0;     // and this was its time
+  int64_t firedBefore_ = 0;  // ready fired on the buffers given up since the start
+  int64_t lastFired_ = 0;    // and on this one, as of its last judged frame
+};
 
 py::dict Layout(const py::handle& frame) {
   const HeldFrame held = DescribeFrame(frame, "frame");
@@ -376,6 +609,9 @@ py::dict Limits() {
   BIZCARD_LIMIT(LOCATE_MAX_HEIGHT);
   BIZCARD_LIMIT(LOCATE_MAX_PIXELS);
   BIZCARD_LIMIT(MAX_CARDS);
+  BIZCARD_LIMIT(MAX_MOTION_REGIONS);
+  BIZCARD_LIMIT(MOTION_SHAKE_PIXELS);
+  BIZCARD_LIMIT(TRIGGER_SETTLE_MS);
 #undef BIZCARD_LIMIT
   return d;
 }
@@ -388,6 +624,7 @@ py::dict Enumerations() {
   py::dict compare;
   py::dict dumpFailure;
   py::dict miss;
+  py::dict trigger;
 #define BIZCARD_NAME(table, prefix, name) table[#name] = static_cast<int>(prefix##name)
   BIZCARD_NAME(status, BIZCARD_, UNFILLED);
   BIZCARD_NAME(status, BIZCARD_, JUDGED);
@@ -402,6 +639,9 @@ py::dict Enumerations() {
   BIZCARD_NAME(status, BIZCARD_, BAD_RECORD);
   BIZCARD_NAME(status, BIZCARD_, FRAME_TOO_SMALL);
   BIZCARD_NAME(status, BIZCARD_, FRAME_TOO_LARGE);
+  BIZCARD_NAME(status, BIZCARD_, BAD_AREA);
+  BIZCARD_NAME(status, BIZCARD_, TIME_NOT_FORWARD);
+  BIZCARD_NAME(status, BIZCARD_, BUFFER_TOO_SMALL);
   BIZCARD_NAME(presence, BIZCARD_PRESENCE_, NOT_STARTED);
   BIZCARD_NAME(presence, BIZCARD_PRESENCE_, NO_MEMORY);
   BIZCARD_NAME(presence, BIZCARD_PRESENCE_, CONTRAST_FAILED);
@@ -439,6 +679,13 @@ py::dict Enumerations() {
   BIZCARD_NAME(miss, BIZCARD_MISS_, WRONG_PROPORTION);
   BIZCARD_NAME(miss, BIZCARD_MISS_, LOW_CONTRAST);
   BIZCARD_NAME(miss, BIZCARD_MISS_, LOW_SCORE);
+  BIZCARD_NAME(trigger, BIZCARD_TRIGGER_, NONE);
+  BIZCARD_NAME(trigger, BIZCARD_TRIGGER_, EMPTY);
+  BIZCARD_NAME(trigger, BIZCARD_TRIGGER_, MOVING);
+  BIZCARD_NAME(trigger, BIZCARD_TRIGGER_, SETTLING);
+  BIZCARD_NAME(trigger, BIZCARD_TRIGGER_, READY);
+  BIZCARD_NAME(trigger, BIZCARD_TRIGGER_, HOLDING);
+  BIZCARD_NAME(trigger, BIZCARD_TRIGGER_, LEFT);
 #undef BIZCARD_NAME
   py::dict d;
   d["Status"] = status;
@@ -447,6 +694,7 @@ py::dict Enumerations() {
   d["CompareOutcome"] = compare;
   d["DumpFailure"] = dumpFailure;
   d["Miss"] = miss;
+  d["TriggerState"] = trigger;
   return d;
 }
 
@@ -491,6 +739,53 @@ PYBIND11_MODULE(_core, m) {
       "bizcard_locate on a 2-D uint8 array; dumps is an encoded directory path or None.");
   m.def("locate_defaults", &LocateDefaults,
         "The locator's default options (BIZCARD_LOCATE_*), by their keyword names.");
+  m.def(
+      "motion",
+      [](const py::handle& current, const py::handle& previous,
+         const std::optional<std::string>& dumps, const std::array<int, 4>& area,
+         double noiseFactor, double minRegionShare, double driftTolerance) {
+        return Motion(current, previous, dumps,
+                      MotionChoice{area, noiseFactor, minRegionShare, driftTolerance});
+      },
+      py::arg("current"), py::arg("previous"), py::arg("dumps") = py::none(), py::kw_only(),
+      py::arg("area") = std::array<int, 4>{0, 0, 0, 0},
+      py::arg("noise_factor") = BIZCARD_MOTION_NOISE_FACTOR,
+      py::arg("min_region_share") = BIZCARD_MOTION_MIN_REGION_SHARE,
+      py::arg("drift_tolerance") = BIZCARD_MOTION_DRIFT_TOLERANCE,
+      "bizcard_motion on two 2-D uint8 arrays of one shape; dumps is an encoded directory "
+      "path or None.");
+  m.def("motion_defaults", &MotionDefaults,
+        "The motion measure's default options (BIZCARD_MOTION_*), by their keyword names.");
+  py::class_<Trigger>(m, "Trigger",
+                      "A capture trigger on a work buffer of its own. Calls on one Trigger are "
+                      "serialised by its lock (safe from several threads, never parallel); "
+                      "different Triggers run in parallel.")
+      .def(py::init([](int settleMs, double minAreaShare, double maxAreaShare, double minProportion,
+                       double maxProportion, double minScore, const std::array<int, 4>& area,
+                       double noiseFactor, double minRegionShare, double driftTolerance) {
+             return std::make_unique<Trigger>(
+                 settleMs,
+                 LocateChoice{minAreaShare, maxAreaShare, minProportion, maxProportion, minScore},
+                 MotionChoice{area, noiseFactor, minRegionShare, driftTolerance});
+           }),
+           py::kw_only(), py::arg("settle_ms") = BIZCARD_TRIGGER_SETTLE_MS,
+           py::arg("min_area_share") = BIZCARD_LOCATE_MIN_AREA_SHARE,
+           py::arg("max_area_share") = BIZCARD_LOCATE_MAX_AREA_SHARE,
+           py::arg("min_proportion") = BIZCARD_LOCATE_MIN_PROPORTION,
+           py::arg("max_proportion") = BIZCARD_LOCATE_MAX_PROPORTION,
+           py::arg("min_score") = BIZCARD_LOCATE_MIN_SCORE,
+           py::arg("area") = std::array<int, 4>{0, 0, 0, 0},
+           py::arg("noise_factor") = BIZCARD_MOTION_NOISE_FACTOR,
+           py::arg("min_region_share") = BIZCARD_MOTION_MIN_REGION_SHARE,
+           py::arg("drift_tolerance") = BIZCARD_MOTION_DRIFT_TOLERANCE)
+      .def("feed", &Trigger::Feed, py::arg("frame"), py::arg("time_ms"),
+           "bizcard_trigger_feed on a 2-D uint8 array taken at time_ms.")
+      .def("reset", &Trigger::Reset, "Starts over: the next frame is a first frame.")
+      .def("work_size", &Trigger::WorkBytes, "Bytes of the work buffer held now.");
+  m.def(
+      "trigger_state_text",
+      [](int state) { return std::string(bizcard_trigger_state_text(state)); }, py::arg("state"),
+      "bizcard_trigger_state_text: a sentence for a trigger state value.");
   m.def("frame_layout", &Layout, py::arg("frame"),
         "The frame descriptor a call would pass for this array, and whether it reads the "
         "array in place (False: a packed copy is made).");

@@ -1,6 +1,7 @@
 """The C libraries of a CMake build, through ctypes: the oracle the package is checked against.
 
-libbizcard_analysis.so gives the analysis API's records (bizcard_locate's too), field by
+libbizcard_analysis.so gives the analysis API's records (bizcard_locate's, bizcard_motion's
+and the capture trigger's too), field by
 field as the header lays them out (a record of another size would come back BAD_RECORD, so a
 layout that drifted shows); libbizcard.so gives the drop-in exports' answers and the bitmaps
 they write into the current directory. Frames are handed over packed, so the package's own
@@ -22,6 +23,9 @@ LOCATE_DEFAULTS = {
     "max_proportion": 1.90,
     "min_score": 0.5,
 }
+MAX_MOTION_REGIONS = 32
+# bizcard_motion_options_init's defaults.
+MOTION_DEFAULTS = {"noise_factor": 4.0, "min_region_share": 0.0005, "drift_tolerance": 6.0}
 
 
 class Frame(ctypes.Structure):
@@ -154,7 +158,77 @@ class LocateRecord(ctypes.Structure):
     ]
 
 
+class Rect(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in ("left", "top", "right", "bottom")]
+
+
+class MotionOptions(ctypes.Structure):
+    _fields_ = [
+        ("struct_size", ctypes.c_size_t),
+        ("dump_directory", ctypes.c_char_p),
+        ("area", Rect),
+        ("noise_factor", ctypes.c_double),
+        ("min_region_share", ctypes.c_double),
+        ("drift_tolerance", ctypes.c_double),
+    ]
+
+
+class MotionRecord(ctypes.Structure):
+    _fields_ = [
+        ("struct_size", ctypes.c_size_t),
+        ("regions", ctypes.POINTER(Rect)),
+        ("region_capacity", ctypes.c_size_t),
+        ("status", ctypes.c_int),
+        ("moved", ctypes.c_int),
+        ("steady", ctypes.c_int),
+        ("moved_share", ctypes.c_double),
+        ("region_count", ctypes.c_size_t),
+        ("regions_written", ctypes.c_size_t),
+        ("brightness_shift", ctypes.c_double),
+        ("gain", ctypes.c_double),
+        ("noise", ctypes.c_double),
+        ("scale", ctypes.c_int),
+        ("dumps_written", ctypes.c_int),
+        ("dumps_failed", ctypes.c_int),
+        ("dump_failure", ctypes.c_int),
+    ]
+
+
+class TriggerOptions(ctypes.Structure):
+    _fields_ = [
+        ("struct_size", ctypes.c_size_t),
+        ("locate", ctypes.POINTER(LocateOptions)),
+        ("motion", ctypes.POINTER(MotionOptions)),
+        ("settle_ms", ctypes.c_int),
+    ]
+
+
+class TriggerRecord(ctypes.Structure):
+    _fields_ = [
+        ("struct_size", ctypes.c_size_t),
+        ("work", ctypes.c_void_p),
+        ("work_size", ctypes.c_size_t),
+    ]
+
+
+class TriggerResult(ctypes.Structure):
+    _fields_ = [
+        ("struct_size", ctypes.c_size_t),
+        ("status", ctypes.c_int),
+        ("state", ctypes.c_int),
+        ("restarted", ctypes.c_int),
+        ("has_card", ctypes.c_int),
+        ("card", Card),
+        ("card_count", ctypes.c_size_t),
+        ("steady_ms", ctypes.c_int64),
+        ("moved_share", ctypes.c_double),
+        ("brightness_shift", ctypes.c_double),
+        ("fired", ctypes.c_int),
+    ]
+
+
 BAD_RECORD = 10
+JUDGED = 1
 
 
 class CLibraries:
@@ -181,7 +255,25 @@ class CLibraries:
             ctypes.POINTER(LocateOptions),
             ctypes.POINTER(LocateRecord),
         ]
-        for name in ("bizcard_presence", "bizcard_change", "bizcard_still", "bizcard_locate"):
+        a.bizcard_motion.argtypes = [
+            ctypes.POINTER(Frame),
+            ctypes.POINTER(Frame),
+            ctypes.POINTER(MotionOptions),
+            ctypes.POINTER(MotionRecord),
+        ]
+        a.bizcard_trigger_work_size.argtypes = [ctypes.c_int, ctypes.c_int]
+        a.bizcard_trigger_work_size.restype = ctypes.c_size_t
+        a.bizcard_trigger_start.argtypes = [ctypes.POINTER(TriggerRecord), ctypes.c_void_p,
+                                            ctypes.c_size_t]
+        a.bizcard_trigger_feed.argtypes = [
+            ctypes.POINTER(TriggerRecord),
+            ctypes.POINTER(Frame),
+            ctypes.c_int64,
+            ctypes.POINTER(TriggerOptions),
+            ctypes.POINTER(TriggerResult),
+        ]
+        for name in ("bizcard_presence", "bizcard_change", "bizcard_still", "bizcard_locate",
+                     "bizcard_motion", "bizcard_trigger_start", "bizcard_trigger_feed"):
             getattr(a, name).restype = ctypes.c_int
         a.bizcard_version.restype = ctypes.c_char_p
         e = self.exports
@@ -262,6 +354,35 @@ class CLibraries:
         assert record.card_count <= MAX_CARDS and record.cards_written == record.card_count
         return record, list(cards[: record.cards_written])
 
+    def motion(self, current, previous, dumps=None, area=(0, 0, 0, 0), **options):
+        """The record and its regions. Without options the library's defaults apply (NULL
+        options); with some, the rest are the header's defaults as given here."""
+        packed_current, a = self._packed(current)
+        packed_previous, b = self._packed(previous)
+        chosen = None
+        if options or dumps is not None or any(area):
+            chosen = MotionOptions(ctypes.sizeof(MotionOptions),
+                                   None if dumps is None else os.fsencode(dumps), Rect(*area),
+                                   **{**MOTION_DEFAULTS, **options})
+        # One region more than the library may report: a count past the limit would show.
+        regions = (Rect * (MAX_MOTION_REGIONS + 1))()
+        record = MotionRecord()
+        record.struct_size = ctypes.sizeof(MotionRecord)
+        record.regions = regions
+        record.region_capacity = MAX_MOTION_REGIONS + 1
+        status = self.analysis.bizcard_motion(
+            ctypes.byref(a), ctypes.byref(b), None if chosen is None else ctypes.byref(chosen),
+            ctypes.byref(record))
+        assert status == record.status and status != BAD_RECORD
+        assert record.region_count <= MAX_MOTION_REGIONS
+        assert record.regions_written == record.region_count
+        return record, list(regions[: record.regions_written])
+
+    def trigger(self, width, height, settle_ms=None):
+        """A trigger on one work buffer, sized for frames of width x height and every smaller
+        size, with the default options (NULL) or the settle time given."""
+        return CTrigger(self.analysis, width, height, settle_ms)
+
     def export_in(self, frame):
         packed, d = self._packed(frame)
         return self.exports.ChkBizcardIn(d.pixels, d.width, d.height)
@@ -274,3 +395,31 @@ class CLibraries:
 
     def version(self):
         return self.analysis.bizcard_version().decode()
+
+
+class CTrigger:
+    """bizcard_trigger_* on a buffer of its own, sized once."""
+
+    def __init__(self, analysis, width, height, settle_ms):
+        self._analysis = analysis
+        size = analysis.bizcard_trigger_work_size(width, height)
+        assert size > 0
+        # Doubles: the buffer is aligned for one.
+        self._work = (ctypes.c_double * (size // 8 + 1))()
+        self._trigger = TriggerRecord()
+        self._trigger.struct_size = ctypes.sizeof(TriggerRecord)
+        assert analysis.bizcard_trigger_start(ctypes.byref(self._trigger), self._work,
+                                              size) == JUDGED
+        self._options = None
+        if settle_ms is not None:
+            self._options = TriggerOptions(ctypes.sizeof(TriggerOptions), None, None, settle_ms)
+
+    def feed(self, frame, time_ms):
+        packed, descriptor = CLibraries._packed(frame)
+        result = TriggerResult()
+        result.struct_size = ctypes.sizeof(TriggerResult)
+        status = self._analysis.bizcard_trigger_feed(
+            ctypes.byref(self._trigger), ctypes.byref(descriptor), time_ms,
+            None if self._options is None else ctypes.byref(self._options), ctypes.byref(result))
+        assert status == result.status and status != BAD_RECORD
+        return result

@@ -5,7 +5,9 @@ libbizcard_analysis.so (scripts/stages/45-python.sh builds one); the tests that 
 the C libraries are skipped without it.
 
 Tests marked needs_locator ask the card locator for real detections in drawn scenes (select
-them with -m needs_locator, or leave them out with -m "not needs_locator").
+them with -m needs_locator, or leave them out with -m "not needs_locator"); tests marked
+needs_motion ask the motion measure and the capture trigger for real answers in drawn pairs
+and sequences.
 """
 
 import os
@@ -241,3 +243,5 @@ LOCATE_SCENES = locate_scenes()
 def pytest_configure(config):
     config.addinivalue_line(
         "markers", "needs_locator: asks the card locator for real detections in drawn scenes")
+    config.addinivalue_line(
+        "markers", "needs_motion: asks the motion measure and the trigger for real answers")

@@ -1,6 +1,6 @@
 """Every answer, figure and bitmap the package gives equals the C libraries' for the same
-pixels: the analysis API's records field by field (the locator's cards bit for bit), and the
-drop-in exports' answers and files."""
+pixels: the analysis API's records field by field (the locator's cards bit for bit, the motion
+measure's and the trigger's figures too), and the drop-in exports' answers and files."""
 
 import filecmp
 import os
@@ -369,3 +369,89 @@ def test_locate_dumps_its_two_bitmaps_and_no_other_analysis(tmp_path):
     again = bizcard.locate(frame, dumps=tmp_path)
     assert again.cards == result.cards
     assert (again.dumps_failed, again.dump_failure) == (1, bizcard.DumpFailure.REFUSED)
+
+
+# ---- the motion measure and the capture trigger ----
+
+# Pairs of the sizes the measure takes, and drawn scenes compared with a desk.
+MOTION_PAIRS = PAIRS + [
+    (f"drawn {n} vs desk", f, np.clip(f.astype(int) - 40, 0, 255).astype(np.uint8))
+    for n, (f, _) in sorted(LOCATE_SCENES.items())[:2]
+]
+# An area and options that every pair above fits (the narrowest is 81 wide, 940 tall).
+MOTION_CHOICES = [
+    ("defaults", {}),
+    ("chosen", {"area": (8, 8, 80, 460), "noise_factor": 2.5, "min_region_share": 0.01,
+                "drift_tolerance": 1.0}),
+]
+MOTION_FIGURES = ["moved_share", "region_count", "brightness_shift", "gain", "noise", "scale",
+                  "dumps_written", "dumps_failed", "dump_failure"]
+
+
+def expect_motion(result, record, regions):
+    assert result.status == record.status
+    judged = record.status == bizcard.Status.JUDGED
+    assert result.moved == (bool(record.moved) if judged else None)
+    assert result.steady == (bool(record.steady) if judged else None)
+    for name in MOTION_FIGURES:
+        assert getattr(result, name) == getattr(record, name), name
+    assert result.regions == tuple(bizcard.Rect(r.left, r.top, r.right, r.bottom)
+                                   for r in regions)
+
+
+@pytest.mark.parametrize("choice,options", MOTION_CHOICES, ids=[c for c, _ in MOTION_CHOICES])
+@pytest.mark.parametrize("name,current,previous", MOTION_PAIRS,
+                         ids=[n for n, _, _ in MOTION_PAIRS])
+def test_motion_equals_the_c_api(clib, name, current, previous, choice, options):
+    expect_motion(bizcard.motion(current, previous, **options),
+                  *clib.motion(current, previous, **options))
+
+
+def test_the_motion_defaults_are_the_headers():
+    from c_library import MOTION_DEFAULTS
+
+    assert {"noise_factor": bizcard.MOTION_NOISE_FACTOR,
+            "min_region_share": bizcard.MOTION_MIN_REGION_SHARE,
+            "drift_tolerance": bizcard.MOTION_DRIFT_TOLERANCE} == MOTION_DEFAULTS
+
+
+def test_motion_dumps_equal_the_c_librarys(clib, tmp_path):
+    _, current, previous = MOTION_PAIRS[-1]
+    ours, theirs = tmp_path / "ours", tmp_path / "theirs"
+    ours.mkdir()
+    theirs.mkdir()
+    result = bizcard.motion(current, previous, dumps=ours)
+    record, _ = clib.motion(current, previous, dumps=theirs)
+    names = same_files(ours, theirs)
+    assert result.dumps_written == record.dumps_written == len(names)
+
+
+def expect_trigger(result, record):
+    assert (result.status, result.state, result.restarted) == (
+        record.status, record.state, bool(record.restarted))
+    assert (result.card_count, result.steady_ms, result.moved_share, result.brightness_shift,
+            result.fired) == (record.card_count, record.steady_ms, record.moved_share,
+                              record.brightness_shift, record.fired)
+    if record.has_card:
+        c = record.card
+        assert result.card.corners.tolist() == [[p.x, p.y] for p in c.corners]
+        assert (result.card.score, result.card.cut, result.card.covered) == (
+            c.score, bool(c.cut), bool(c.covered))
+    else:
+        assert result.card is None
+
+
+@pytest.mark.parametrize("settle_ms", [None, 0])
+def test_the_trigger_equals_the_c_api_over_sizes(clib, settle_ms):
+    # The package's trigger takes a larger buffer for the larger frames and starts over on it;
+    # the library's, on one buffer for the largest, starts over at every new size: the same.
+    from sequences import placement_sequence
+
+    frames = placement_sequence()
+    larger = [np.ascontiguousarray(np.kron(f, np.ones((2, 2), np.uint8))) for f in frames[6:10]]
+    fed = frames[:10] + larger + frames[10:] + [np.zeros((63, 640), np.uint8)] + larger[:2]
+    options = {} if settle_ms is None else {"settle_ms": settle_ms}
+    ours = bizcard.Trigger(**options)
+    theirs = clib.trigger(*larger[0].shape[::-1], settle_ms=settle_ms)
+    for i, frame in enumerate(fed):
+        expect_trigger(ours.feed(frame, 40 * i), theirs.feed(frame, 40 * i))

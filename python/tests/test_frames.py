@@ -61,6 +61,12 @@ def test_every_layout_gives_the_packed_answers(samples, name, make, in_place):
         assert getattr(bizcard, kind)(moved_view, view).to_dict() == want
         assert getattr(bizcard, kind)(moved, view).to_dict() == want
         assert getattr(bizcard, kind)(moved_view, card).to_dict() == want
+    assert bizcard.motion(moved_view, view) == bizcard.motion(moved, card)
+    assert bizcard.motion(moved, view) == bizcard.motion(moved_view, card)
+    # And a trigger fed frames of the layout.
+    packed, viewed = bizcard.Trigger(), bizcard.Trigger()
+    for i, (f, v) in enumerate([(card, view), (card, view), (moved, moved_view)]):
+        assert viewed.feed(v, 100 * i) == packed.feed(f, 100 * i)
 
 
 def test_in_place_means_the_callers_pixels(samples):
@@ -118,6 +124,8 @@ def test_wrong_frames_are_refused_with_what_was_expected(name, frame, error, wor
         ("frame", lambda: bizcard.locate(frame)),
         ("current", lambda: bizcard.change(frame, good)),
         ("previous", lambda: bizcard.still(good, frame)),
+        ("previous", lambda: bizcard.motion(good, frame)),
+        ("frame", lambda: bizcard.Trigger().feed(frame, 0)),
     ]
     for argument, call in calls:
         with pytest.raises(error) as caught:

@@ -8,6 +8,7 @@ import json
 import os
 import pathlib
 import typing
+from typing import Optional
 
 import numpy as np
 import pytest
@@ -23,6 +24,7 @@ ENUMS = {
     "CompareOutcome": bizcard.CompareOutcome,
     "DumpFailure": bizcard.DumpFailure,
     "Miss": bizcard.Miss,
+    "TriggerState": bizcard.TriggerState,
 }
 
 
@@ -36,6 +38,8 @@ def test_status_and_dump_texts_are_the_librarys():
     assert len({s.text for s in bizcard.Status}) == len(bizcard.Status)
     assert bizcard.DumpFailure.NO_FOLDER.text == _core.dump_text(1)
     assert len({f.text for f in bizcard.DumpFailure}) == len(bizcard.DumpFailure)
+    assert bizcard.TriggerState.READY.text == _core.trigger_state_text(4)
+    assert bizcard.Status.BAD_AREA.text != _core.status_text(99)  # the library knows it
 
 
 def test_limits_come_from_the_header():
@@ -51,14 +55,22 @@ def test_limits_come_from_the_header():
         limits["LOCATE_MIN_SIDE"], limits["MAX_CARDS"]) == (64, 16)
     assert (limits["LOCATE_MAX_WIDTH"], limits["LOCATE_MAX_HEIGHT"],
             limits["LOCATE_MAX_PIXELS"]) == (262145, 65536, 2**28)
+    assert (bizcard.MAX_MOTION_REGIONS, bizcard.MOTION_SHAKE_PIXELS, bizcard.TRIGGER_SETTLE_MS) == (
+        limits["MAX_MOTION_REGIONS"], limits["MOTION_SHAKE_PIXELS"],
+        limits["TRIGGER_SETTLE_MS"]) == (32, 1, 300)
+    assert (bizcard.MOTION_NOISE_FACTOR, bizcard.MOTION_MIN_REGION_SHARE,
+            bizcard.MOTION_DRIFT_TOLERANCE) == (4.0, 0.0005, 6.0)
 
 
 def test_the_stub_lists_what_the_extension_has():
     stub = pathlib.Path(bizcard.__file__).with_name("_core.pyi")
     tree = ast.parse(stub.read_text())
-    stubbed = {n.name for n in tree.body if isinstance(n, ast.FunctionDef)}
+    stubbed = {n.name for n in tree.body if isinstance(n, (ast.FunctionDef, ast.ClassDef))}
     public = {n for n in dir(_core) if not n.startswith("_")}
     assert stubbed == public
+    (trigger,) = [n for n in tree.body if isinstance(n, ast.ClassDef)]
+    methods = {n.name for n in trigger.body if isinstance(n, ast.FunctionDef)}
+    assert methods - {"__init__"} == {n for n in dir(_core.Trigger) if not n.startswith("_")}
     assert pathlib.Path(bizcard.__file__).with_name("py.typed").exists()
 
 
@@ -96,6 +108,8 @@ def test_type_hints_resolve_at_run_time():
     assert hints["turning_points"] == list[int]
     assert typing.get_type_hints(bizcard.LocateResult)["cards"] == tuple[bizcard.Card, ...]
     assert typing.get_type_hints(bizcard.locate)["min_score"] is float
+    assert typing.get_type_hints(bizcard.MotionResult)["regions"] == tuple[bizcard.Rect, ...]
+    assert typing.get_type_hints(bizcard.TriggerResult)["card"] == Optional[bizcard.Card]
 
 
 def test_enums_print_their_names(capsys):

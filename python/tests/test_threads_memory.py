@@ -52,8 +52,17 @@ def locate(frame):
     bizcard.locate(frame)
 
 
-@pytest.mark.parametrize("call", [analyses, pytest.param(locate, marks=pytest.mark.needs_locator)],
-                         ids=["presence and change", "locate"])
+def motion(frame):
+    bizcard.motion(frame, frame)
+
+
+def trigger(frame, shared=bizcard.Trigger(), clock=iter(range(0, 10**9, 100))):
+    shared.feed(frame, next(clock))
+
+
+@pytest.mark.parametrize("call", [analyses, pytest.param(locate, marks=pytest.mark.needs_locator),
+                                  pytest.param(motion, marks=pytest.mark.needs_motion), trigger],
+                         ids=["presence and change", "locate", "motion", "trigger"])
 def test_python_runs_while_a_call_is_inside_the_library(samples, call):
     # A large frame, so that each call lasts some milliseconds.
     frame = np.ascontiguousarray(np.tile(samples["card"], (2, 3)))
@@ -97,12 +106,19 @@ def test_ten_thousand_calls_do_not_grow_memory():
     moved = np.asfortranarray(np.roll(card, 4, axis=1))
     assert bizcard.presence(card).component_count > 1
 
+    trigger = bizcard.Trigger()
+    times = iter(range(0, 10**9, 100))
+
     def calls(n):
-        for _ in range(n):
+        for i in range(n):
             bizcard.presence(moved).components
             bizcard.change(moved, card).to_dict()
             bizcard.still(card, moved)
             bizcard.locate(moved).to_dict()
+            bizcard.motion(moved, card).to_dict()
+            trigger.feed(moved if i % 2 else card, next(times)).to_dict()
+            # A trigger of its own: its first buffer, grown for the frame, both given up.
+            bizcard.Trigger().feed(card, 0)
 
     calls(300)
     gc.collect()

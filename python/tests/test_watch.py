@@ -147,6 +147,14 @@ def test_y4m_names_the_range_and_interlacing_of_the_stream():
         assert np.array_equal(list(reader)[0], frames[0]) and not reader.luma_expanded
 
 
+def test_y4m_gives_the_frame_rate_as_written():
+    frames = [np.zeros((2, 3), np.uint8)]
+    for tag, rate in [(b" F25:1", (25, 1)), (b" F30000:1001", (30000, 1001)),
+                      (b" F50:2", (50, 2)), (b" F0:0", None), (b"", None)]:
+        stream = y4m_stream(frames, extra=tag).replace(b" F25:1 ", b" ")
+        assert bizcard.y4m.read_frames(io.BytesIO(stream)).frame_rate == rate
+
+
 def full_range(levels):
     """The tool's rule, written out: (v - 16) * 255 / 219 rounded to the nearest, clamped."""
     return np.floor((np.clip(levels.astype(float), 16, 235) - 16) * 255 / 219 + 0.5)
@@ -215,6 +223,10 @@ BAD_STREAMS = [
     (MONO + b" XCOLORRANGE=WIDE\n", "bad YUV4MPEG2 header: 'XCOLORRANGE=WIDE' (FULL or LIMITED)"),
     (MONO + b" XCOLORRANGE=\n", "bad YUV4MPEG2 header: 'XCOLORRANGE=' (FULL or LIMITED)"),
     (MONO + b" Ix\n", "bad YUV4MPEG2 header: interlacing 'Ix' (Ip, It, Ib, Im or I?)"),
+    *[(MONO + b" F" + rate + b"\n", f"bad YUV4MPEG2 header: frame rate 'F{rate.decode()}' (F "
+       "followed by NUM:DEN, frames a second, both above 0; F0:0 when unknown)")
+      for rate in (b"25", b"25:0", b"0:1", b"1234567890:1", b"25:-1", b"")],
+    (MONO + b" F25:1 F30:1\n", "bad YUV4MPEG2 header: the F tag given twice"),
     (b"YUV4MPEG2 W100000 H100000 Cmono\n",
      "YUV4MPEG2 frames too large (100000x100000, 10000000000 bytes; a frame may have at most "
      "268435456 pixels and 536870912 bytes)"),

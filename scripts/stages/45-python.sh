@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Python stage: builds the bizcard package from this checkout as a user installs it (pip,
 # offline, into a virtual environment over Debian's packages), runs its tests against the C
-# libraries of a CMake build, draws the samples' clip with the plot example and crops the
-# sample card with the crop example.
+# libraries of a CMake build, draws the samples' clip with the plot example, crops the
+# sample card with the crop example and runs the trigger example over a drawn sequence.
 #   BIZCARD_PYTHON_BUILD  scratch folder (default build/python): lib/ the CMake build,
 #                         venv/ the environment, put_down.png the plot, card_crop.png and
-#                         card_before_after.png the crop
+#                         card_before_after.png the crop, placements.y4m the sequence and
+#                         trigger_cards/ the cards the trigger was ready for
 # Debian's interpreter on purpose: numpy, pybind11, pytest and matplotlib are its packages,
 # and a python3 earlier on PATH (pyenv, say) has none of them.
 set -euo pipefail
@@ -39,3 +40,9 @@ echo "plot of the samples' clip: $build/put_down.png"
 "$build/venv/bin/python" "$root/python/examples/crop_card.py" "$root/samples/card.png" \
   -o "$build/card_crop.png" --before-after "$build/card_before_after.png" >/dev/null
 echo "crop of the sample card: $build/card_crop.png, beside the frame: $build/card_before_after.png"
+# Two cards laid down in turn: the trigger is ready once for each, and each is saved.
+"$build/venv/bin/python" "$root/python/tests/sequences.py" "$build/placements.y4m"
+rm -rf "$build/trigger_cards"
+"$build/venv/bin/python" "$root/python/examples/trigger_capture.py" "$build/placements.y4m" \
+  -o "$build/trigger_cards" >/dev/null
+echo "cards the trigger was ready for in the drawn sequence: $build/trigger_cards"
