@@ -29,11 +29,15 @@
 // empty desk, at the presence sizes, at a webcam's 640 x 480 and at 320 x 240, and reports its
 // working memory: the peak of the bytes it holds through the library's heap during one call,
 // in a table of its own beside the presence analysis.
+// The motion measure (bizcard_motion, no dumps) is timed at the presence sizes on the
+// comparisons' pair, where a card moved, and on a still pair of fresh noise, with its peak
+// working memory.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -577,6 +581,178 @@ const char* LocateSceneName(bool withCard) {
   return withCard ? "Card" : "Desk";
 }
 
+// The motion measure (bizcard_motion, no dumps) on the comparisons' pair, whose card moved a
+// little, and on its previous frame against a copy with fresh noise, where nothing moved.
+struct MotionCase {
+  std::vector<uint8_t> current;
+  std::vector<uint8_t> previous;
+  bizcard_status status;
+  double movedShare;
+  size_t regionCount;
+  size_t peakBytes;  // the most bytes it held through the library's heap at once
+};
+
+bizcard_status Motion(const MotionCase& c, int32_t width, int32_t height,
+                      bizcard_motion_result* result) {
+  static bizcard_rect regions[BIZCARD_MAX_MOTION_REGIONS];
+  const bizcard_frame current = bizcard_packed_frame(c.current.data(), width, height);
+  const bizcard_frame previous = bizcard_packed_frame(c.previous.data(), width, height);
+  bizcard_motion_result_init(result);
+  result->regions = regions;
+  result->region_capacity = BIZCARD_MAX_MOTION_REGIONS;
+  return bizcard_motion(&current, &previous, nullptr, result);
+}
+
+MotionCase* FindMotionCase(bool moved, int32_t width, int32_t height) {
+  static std::map<std::pair<bool, std::pair<int32_t, int32_t>>, std::unique_ptr<MotionCase>> cases;
+  std::unique_ptr<MotionCase>& slot = cases[{moved, {width, height}}];
+  if (!slot) {
+    slot = std::make_unique<MotionCase>();
+    ScenePair pair = bizcard_bench::MakeScenePair(width, height);
+    slot->previous = std::move(pair.previous);
+    slot->current = moved ? std::move(pair.current) : slot->previous;
+    if (!moved) {
+      uint32_t noise = 2463534242u;
+      for (uint8_t& p : slot->current) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        p = static_cast<uint8_t>(
+            std::clamp(static_cast<int>(p) + static_cast<int>(noise % 5) - 2, 0, 255));
+      }
+    }
+    bizcard::HeapResetStats();
+    bizcard_motion_result result;
+    slot->status = Motion(*slot, width, height, &result);
+    slot->movedShare = result.moved_share;
+    slot->regionCount = result.region_count;
+    slot->peakBytes = bizcard::HeapGetStats().peakBytes;
+  }
+  return slot.get();
+}
+
+void BenchMotion(benchmark::State& state, bool moved, int32_t width, int32_t height) {
+  const MotionCase& c = *FindMotionCase(moved, width, height);
+  if (c.status != BIZCARD_JUDGED) {
+    state.SkipWithError(bizcard_status_text(c.status));
+    return;
+  }
+  bizcard_motion_result result;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Motion(c, width, height, &result));
+  }
+  const double pixels = static_cast<double>(width) * height;
+  state.counters["moved_share"] = c.movedShare;
+  state.counters["regions"] = static_cast<double>(c.regionCount);
+  state.counters["peak_bytes"] = static_cast<double>(c.peakBytes);
+  state.counters["peak_bytes_per_pixel"] = static_cast<double>(c.peakBytes) / pixels;
+  state.counters["ns_per_pixel"] = benchmark::Counter(
+      pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The capture trigger on the locator's card scene, fed frame after frame 33 ms apart: two
+// copies of the scene with sensor noise of their own, taking turns, so that the motion measure
+// has noise to see through. Once the card has fired, each frame is one locator call, one
+// motion measure against the previous frame and one copy of the frame into the buffer.
+struct TriggerCase {
+  std::vector<uint8_t> frames[2];
+  int state;         // the state of the last frame before the timing starts
+  size_t peakBytes;  // the most bytes one frame held through the library's heap at once
+  size_t workBytes;  // the trigger's work buffer
+};
+
+inline constexpr int64_t kTriggerFrameMs = 33;
+inline constexpr int kTriggerWarmFrames = 30;  // a second: the card settles and fires
+
+TriggerCase* FindTriggerCase(int32_t width, int32_t height, bool make) {
+  static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<TriggerCase>> cases;
+  std::unique_ptr<TriggerCase>& slot = cases[{width, height}];
+  if (!slot && make) {
+    slot = std::make_unique<TriggerCase>();
+    const std::vector<uint8_t> scene = bizcard_bench::MakeLocateScene(width, height, true);
+    uint32_t noise = 12345;
+    for (std::vector<uint8_t>& frame : slot->frames) {
+      frame = scene;
+      for (uint8_t& p : frame) {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        p = static_cast<uint8_t>(
+            std::clamp(static_cast<int>(p) + static_cast<int>(noise % 5) - 2, 0, 255));
+      }
+    }
+    slot->workBytes = bizcard_trigger_work_size(width, height);
+  }
+  return slot.get();
+}
+
+void BenchTrigger(benchmark::State& state, int32_t width, int32_t height) {
+  TriggerCase& c = *FindTriggerCase(width, height, true);
+  std::vector<double> work(c.workBytes / sizeof(double) + 1);
+  bizcard_trigger trigger{sizeof(bizcard_trigger), nullptr, 0};
+  if (bizcard_trigger_start(&trigger, work.data(), c.workBytes) != BIZCARD_JUDGED) {
+    state.SkipWithError("the trigger did not start");
+    return;
+  }
+  const bizcard_frame frames[2] = {bizcard_packed_frame(c.frames[0].data(), width, height),
+                                   bizcard_packed_frame(c.frames[1].data(), width, height)};
+  bizcard_trigger_result result;
+  bizcard_trigger_result_init(&result);
+  int64_t time = 0;
+  size_t next = 0;
+  auto feed = [&] {
+    time += kTriggerFrameMs;
+    next ^= 1;
+    return bizcard_trigger_feed(&trigger, &frames[next], time, nullptr, &result);
+  };
+  for (int i = 0; i < kTriggerWarmFrames; ++i) {
+    if (feed() != BIZCARD_JUDGED) {
+      state.SkipWithError(bizcard_status_text(result.status));
+      return;
+    }
+  }
+  bizcard::HeapResetStats();
+  feed();
+  c.peakBytes = bizcard::HeapGetStats().peakBytes;
+  c.state = result.state;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(feed());
+  }
+  const double pixels = static_cast<double>(width) * height;
+  state.counters["holding"] = c.state == BIZCARD_TRIGGER_HOLDING ? 1 : 0;
+  state.counters["fired"] = result.fired;
+  state.counters["peak_bytes"] = static_cast<double>(c.peakBytes);
+  state.counters["work_bytes"] = static_cast<double>(c.workBytes);
+  state.counters["ns_per_pixel"] = benchmark::Counter(
+      pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The trigger's two analyses alone on the trigger's own frames, taking turns as they do there:
+// the locator on each frame, the motion measure on each pair.
+enum class TriggerPart { kLocate, kMotion };
+
+void BenchTriggerPart(benchmark::State& state, TriggerPart part, int32_t width, int32_t height) {
+  const TriggerCase& c = *FindTriggerCase(width, height, true);
+  const bizcard_frame frames[2] = {bizcard_packed_frame(c.frames[0].data(), width, height),
+                                   bizcard_packed_frame(c.frames[1].data(), width, height)};
+  bizcard_card cards[BIZCARD_MAX_CARDS];
+  size_t next = 0;
+  for (auto _ : state) {
+    next ^= 1;
+    if (part == TriggerPart::kLocate) {
+      bizcard_locate_result result;
+      bizcard_locate_result_init(&result);
+      result.cards = cards;
+      result.card_capacity = BIZCARD_MAX_CARDS;
+      benchmark::DoNotOptimize(bizcard_locate(&frames[next], nullptr, &result));
+    } else {
+      bizcard_motion_result result;
+      bizcard_motion_result_init(&result);
+      benchmark::DoNotOptimize(bizcard_motion(&frames[next], &frames[next ^ 1], nullptr, &result));
+    }
+  }
+}
+
 inline constexpr int32_t kSeriesWidths[] = {640, 1280, 1920, 2560, 3840, 5120, 6400, 7680};
 inline constexpr int32_t kSeriesHeight = 1080;
 
@@ -644,6 +820,29 @@ void RegisterAll() {
       benchmark::RegisterBenchmark(
           Name("Locate", LocateSceneName(withCard), s.width, s.height).c_str(), BenchLocate,
           withCard, s.width, s.height)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+    }
+  }
+  for (const Size& s : kSizes) {
+    for (bool moved : {true, false}) {
+      benchmark::RegisterBenchmark(
+          Name("Motion", moved ? "Moved" : "Still", s.width, s.height).c_str(), BenchMotion, moved,
+          s.width, s.height)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+    }
+  }
+  for (const Size& s : kSizes) {
+    benchmark::RegisterBenchmark(Name("Trigger", "Step", s.width, s.height).c_str(), BenchTrigger,
+                                 s.width, s.height)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    for (TriggerPart part : {TriggerPart::kLocate, TriggerPart::kMotion}) {
+      benchmark::RegisterBenchmark(
+          Name("Trigger", part == TriggerPart::kLocate ? "Locate" : "Motion", s.width, s.height)
+              .c_str(),
+          BenchTriggerPart, part, s.width, s.height)
           ->Unit(benchmark::kMicrosecond)
           ->UseRealTime();
     }
@@ -809,12 +1008,43 @@ void PrintLocateTable(const MedianCollector& m) {
   }
 }
 
+// The trigger's frame beside its two analyses alone on the same frames: the rest is the copy
+// of the frame into the work buffer and the bookkeeping.
+void PrintTriggerTable(const MedianCollector& m) {
+  std::printf(
+      "\nCapture trigger (bizcard_trigger_feed on a card held still, a frame every %lld ms): "
+      "medians, microseconds a frame, beside the locator and the motion measure alone on the "
+      "same frames; peak bytes: through the library's heap during one frame; work bytes: the "
+      "trigger's buffer.\n\n",
+      static_cast<long long>(kTriggerFrameMs));
+  std::printf(
+      "| frame | trigger step | locator | motion measure | step - both | holding | peak bytes | "
+      "work bytes |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (const Size& s : kSizes) {
+    const double step = m.Get(Name("Trigger", "Step", s.width, s.height));
+    const double locate = m.Get(Name("Trigger", "Locate", s.width, s.height));
+    const double motion = m.Get(Name("Trigger", "Motion", s.width, s.height));
+    const TriggerCase* c = FindTriggerCase(s.width, s.height, false);
+    char rest[64] = "-";  // signed: on a busy machine the step's median may be the smaller
+    if (step >= 0.0 && locate >= 0.0 && motion >= 0.0) {
+      std::snprintf(rest, sizeof rest, "%.1f", step - locate - motion);
+    }
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", SizeName(s.width, s.height).c_str(),
+                Figure(step, 1).c_str(), Figure(locate, 1).c_str(), Figure(motion, 1).c_str(), rest,
+                c == nullptr ? "-" : (c->state == BIZCARD_TRIGGER_HOLDING ? "yes" : "no"),
+                c == nullptr ? "-" : std::to_string(c->peakBytes).c_str(),
+                c == nullptr ? "-" : std::to_string(c->workBytes).c_str());
+  }
+}
+
 void PrintSummary(const MedianCollector& m) {
   for (Disk disk : kDisks) {
     PrintDiskTable(m, disk);
     PrintDumpTable(m, disk);
   }
   PrintLocateTable(m);
+  PrintTriggerTable(m);
 
   std::printf("\nCost against width at H = %d: microseconds a call (ns a reduced cell).\n\n",
               kSeriesHeight);

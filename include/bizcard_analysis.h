@@ -661,7 +661,7 @@ bizcard_locate(const bizcard_frame* frame, const bizcard_locate_options* options
  * MOTION MEASURE
  *
  * bizcard_motion compares two frames of one size and tells what moved, beside the
- * specified comparisons (bizcard_change, bizcard_still), which it never changes. It takes
+ * scan band's comparisons (bizcard_change, bizcard_still), which it never changes. It takes
  * the frame sizes the card locator takes (BIZCARD_LOCATE_MIN_SIDE up to
  * BIZCARD_LOCATE_MAX_WIDTH x BIZCARD_LOCATE_MAX_HEIGHT, BIZCARD_LOCATE_MAX_PIXELS), any
  * layout for each of the two, and follows the locator's rules of determinism: the same
@@ -793,9 +793,34 @@ bizcard_motion(const bizcard_frame* current, const bizcard_frame* previous,
  * The first frame gives empty or settling, as the locator sees it. A frame whose time is
  * not later than the previous frame's gets BIZCARD_TIME_NOT_FORWARD and changes nothing. A
  * frame of another size than the previous starts the trigger over (result->restarted is
- * 1) and is then taken as a first frame. Working memory beyond the work buffer is obtained
- * and released inside each call. A trigger is not safe to feed from two threads at once;
- * different triggers are. */
+ * 1) and is then taken as a first frame (fired keeps counting). Working memory beyond the
+ * work buffer is obtained and released inside each call. A trigger is not safe to feed from
+ * two threads at once; different triggers are.
+ *
+ * The rules. The picture is at rest over a run of frames each steady against the one before
+ * (the motion measure's `steady`); a frame that moved, or whose brightness jumped past the
+ * drift tolerance, starts a new run, and steady_ms counts from the run's first frame. While a
+ * card settles, each frame is also measured against that first frame, and anything moved
+ * since (a card slid a little at a time) starts the run again; drift adds up without harm.
+ * Ready fires on the first frame with a card located once the run has lasted settle_ms and
+ * holds two frames at least (with settle_ms 0: the second). Nothing is decided while
+ * something moves. After ready, the cards located then are held, and on each frame where
+ * nothing moves they are compared with the cards located: the placement is left when a card
+ * lies elsewhere (a corner farther than 1 % of its long side, and 2 pixels at least, from
+ * where it lay) or, once the picture has changed, when the cards differ in number; a card
+ * lost or found while the picture stood still is the locator's doubt, and holding goes on.
+ * Left arms the trigger again and starts a run at that frame. `card` is the best card located
+ * that was not in the placement left (the one added), else the best; while holding, the card
+ * that fired. Only positions are compared: a card exchanged for one of its size in the same
+ * place, or turned half round, with no still frame between, is taken for the same card.
+ *
+ * The checks, in order: the result record; the trigger record and its buffer
+ * (BIZCARD_BAD_RECORD for a NULL or unaccepted record or buffer, a buffer that was never
+ * started, whose header is damaged, or whose work_size no longer holds the frames it keeps);
+ * the options; the frame as the locator checks it; the motion measure's area
+ * (BIZCARD_BAD_AREA); the buffer against this frame (BIZCARD_BUFFER_TOO_SMALL); the time. The
+ * buffer holds no address: its bytes copied elsewhere, with a record pointing there, make a
+ * second trigger that goes on from the same state. */
 
 #define BIZCARD_TRIGGER_SETTLE_MS 300 /* the default settle time */
 

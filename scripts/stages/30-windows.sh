@@ -2,19 +2,20 @@
 # Windows stage: cross-builds bizcard.dll, bizcard_analysis-1.dll and bizcard.exe for x86_64
 # and i686 with mingw-w64 with their version resources and MSVC import libraries, checks their
 # export and import tables, the import libraries and the version resources, runs the test
-# suite and the examples (the host and the capture loop) under Wine, runs the tool's test
-# suite against bizcard.exe, and compares the dumps of a fixed set of calls with those of the
-# Linux build, byte for byte. Cross-builds the tool's decoders from Debian's source packages
+# suite and the examples (the host, the capture loop and the trigger loop) under Wine, runs the
+# tool's test suite against bizcard.exe, and compares the dumps of a fixed set of calls and the
+# trigger loop's output with those of the Linux build, byte for byte. Cross-builds the tool's decoders from Debian's source packages
 # into build/deps-cache (once per source version), checks that they decode the same files to
 # the same pixels as Debian's Linux libraries, and that bizcard.exe gives the same answers and
 # overlays on them as the Linux tool, and the same card locator's answers (`locate --json`) on
-# the samples and on a 640 x 480 frame, byte for byte.
+# the samples and on a 640 x 480 frame, and the same motion measure's (`motion --json`) on
+# pairs of them, byte for byte.
 # Installs mingw-w64 and Wine (64- and 32-bit) when they are missing; skips, saying so, only
 # when they cannot be installed.
 #   BIZCARD_WINDOWS_BUILD  the folder of the stage's builds and files (default build, relative
 #                          to the project): release, win64, win32, windows-dumps,
-#                          windows-decoders, windows-locate; the decoders' cache stays in
-#                          build/deps-cache
+#                          windows-decoders, windows-locate, windows-motion,
+#                          windows-trigger; the decoders' cache stays in build/deps-cache
 set -euo pipefail
 root=${BIZCARD_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 jobs=${BIZCARD_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -70,6 +71,14 @@ rm -rf "$out/windows-dumps"
 linux_dumps=$out/windows-dumps/linux
 "$release/tests/bizcard_dump_corpus" "$linux_dumps"
 
+# The capture trigger's example: every frame's state and the corners at ready (to a tenth of a
+# pixel), from the locator and the motion measure together, as each Windows build prints them.
+cmake --build "$release" -j "$jobs" --target bizcard_trigger_loop
+trigger_dir=$out/windows-trigger
+rm -rf "$trigger_dir"
+mkdir -p "$trigger_dir"
+"$release/examples/bizcard_trigger_loop" >"$trigger_dir/linux.txt"
+
 # The decoders' check: the PNG samples and JPEGs of several encodings, made by Debian's libjpeg.
 decode_dir=$out/windows-decoders
 rm -rf "$decode_dir"
@@ -109,6 +118,30 @@ locations() {  # locations TOOL... : one JSON line for each of the files
 if [ "$(grep -c '"status":"judged"' "$locate_dir/linux/locate.json")" != "${#locate_files[@]}" ]; then
   echo "FAILED: the Linux tool does not locate on every file:"
   cat "$locate_dir/linux/locate.json"
+  exit 1
+fi
+
+# The motion measure's answers and figures as the Linux tool prints them: pairs of the samples
+# (a card moved, the same card again, a card laid down) and the drawn 640 x 480 frame against
+# the webcam sample. Its figures are doubles too, printed to a fixed number of decimals.
+motion_dir=$out/windows-motion
+rm -rf "$motion_dir"
+mkdir -p "$motion_dir/linux"
+motion_pairs=("samples/card_moved.png samples/card.png" "samples/card_again.png samples/card.png"
+  "samples/card.png samples/desk.png"
+  "$locate_dir/files/card_640x480.pgm samples/webcam_480.png")
+motions() {  # motions TOOL... : one JSON line for each pair
+  local pair current previous
+  for pair in "${motion_pairs[@]}"; do
+    read -r current previous <<<"$pair"
+    case $current in /*) ;; *) current=$root/$current ;; esac
+    "$@" motion --json "$current" "$root/$previous" | sed -e "s|$locate_dir/||g" -e "s|$root/||g"
+  done
+}
+(cd "$motion_dir/linux" && motions "$release/tools/bizcard" >motion.json) || true
+if [ "$(grep -c '"status":"judged"' "$motion_dir/linux/motion.json")" != "${#motion_pairs[@]}" ]; then
+  echo "FAILED: the Linux tool does not measure motion on every pair:"
+  cat "$motion_dir/linux/motion.json"
   exit 1
 fi
 
@@ -176,12 +209,27 @@ for name in win64 win32; do
     exit 1
   fi
   echo "bizcard.exe ($name): locator's JSON identical to Linux for ${#locate_files[@]} files"
+  mkdir -p "$motion_dir/$name"
+  (cd "$motion_dir/$name" &&
+    motions "$root/tests/windows/wine-run.sh" "$WINEPREFIX" "$name" "$(wine_for "$name")" \
+      "$dir/bin/bizcard.exe" | tr -d '\r' >motion.json) || true
+  if ! diff "$motion_dir/linux/motion.json" "$motion_dir/$name/motion.json"; then
+    echo "FAILED: bizcard.exe ($name) measures motion otherwise than the Linux tool"
+    exit 1
+  fi
+  echo "bizcard.exe ($name): motion measure's JSON identical to Linux for ${#motion_pairs[@]} pairs"
 
   run_wine "$name" "$dir/bin/bizcard_dump_corpus.exe" "$out/windows-dumps/$name"
   if ! diff -r "$linux_dumps" "$out/windows-dumps/$name"; then
     echo "FAILED: $name dumps differ from the Linux build's"
     exit 1
   fi
+  run_wine "$name" "$dir/bin/bizcard_trigger_loop.exe" | tr -d '\r' >"$trigger_dir/$name.txt"
+  if ! diff "$trigger_dir/linux.txt" "$trigger_dir/$name.txt"; then
+    echo "FAILED: trigger_loop.exe ($name) gives other states or corners than the Linux build"
+    exit 1
+  fi
+  echo "trigger_loop.exe ($name): states and corners identical to Linux"
   unset WINEPREFIX
 done
 

@@ -5,8 +5,10 @@ set -euo pipefail
 root=${BIZCARD_ROOT:-$(cd "$(dirname "$0")/../.." && pwd)}
 jobs=${BIZCARD_JOBS:-2}
 build="$root/build/valgrind"
-# The exports' own tests: files written, left and refused, refused memory, the heap budget.
-filter=${BIZCARD_VALGRIND_FILTER:-'CompareFiles.*:PresenceCourse.*:SaveDebugBmpTest.*:HeapBudget.*:LocateTest.*'}
+# The exports' own tests: files written, left and refused, refused memory, the heap budget;
+# the locator's, and the trigger's over a work buffer of the caller's.
+# The motion measure's API and stages (its drawn pairs take long under memcheck).
+filter=${BIZCARD_VALGRIND_FILTER:-'CompareFiles.*:PresenceCourse.*:SaveDebugBmpTest.*:HeapBudget.*:LocateTest.*:ApiTrigger*.*:TriggerStates.*:ApiMotion.*:ReducePlaces.*:BrightnessFit.*:MovedPlaces.*:MovedRegions.*'}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBIZCARD_SANITIZE= \
   -DBIZCARD_WERROR=ON >/dev/null

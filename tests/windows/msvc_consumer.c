@@ -14,12 +14,21 @@ int start(void) {
   /* Every export, by address, in the order of the module-definition files; volatile, so that
    * the optimiser keeps each import. */
   any_function volatile imports[] = {
-      (any_function)ChkBizcardIn,        (any_function)ChkBizcardChange,
-      (any_function)ChkBizcardStill,     (any_function)bizcard_status_text,
-      (any_function)bizcard_dump_text,   (any_function)bizcard_version,
-      (any_function)bizcard_check_frame, (any_function)bizcard_presence,
-      (any_function)bizcard_change,      (any_function)bizcard_still,
+      (any_function)ChkBizcardIn,
+      (any_function)ChkBizcardChange,
+      (any_function)ChkBizcardStill,
+      (any_function)bizcard_status_text,
+      (any_function)bizcard_dump_text,
+      (any_function)bizcard_version,
+      (any_function)bizcard_check_frame,
+      (any_function)bizcard_presence,
+      (any_function)bizcard_change,
+      (any_function)bizcard_still,
       (any_function)bizcard_locate,
+      (any_function)bizcard_trigger_work_size,
+      (any_function)bizcard_trigger_start,
+      (any_function)bizcard_trigger_feed,
+      (any_function)bizcard_trigger_state_text,
   };
   int failures = 0;
   unsigned i;
@@ -31,5 +40,6 @@ int start(void) {
   failures += ChkBizcardStill(frame, frame, 2, 2) != 0;
   failures += bizcard_version() == 0 || bizcard_version()[0] == '\0';
   failures += bizcard_locate(0, 0, 0) != BIZCARD_BAD_RECORD;
+  failures += bizcard_trigger_start(0, 0, 0) != BIZCARD_BAD_RECORD;
   return failures;
 }
