@@ -249,7 +249,7 @@ bool Carries(int state) {
 
 // The header's promises for a judged frame, against the account before it.
 void CheckJudged(const bizcard_trigger_result& r, const Account& a, const DrawnFrame& f,
-                 const Options& o) {
+                 const Options& o, int64_t time) {
   FUZZ_CHECK(r.state >= BIZCARD_TRIGGER_EMPTY && r.state <= BIZCARD_TRIGGER_LEFT);
   FUZZ_CHECK(r.has_card == (Carries(r.state) ? 1 : 0));
   const bool restarted = a.seen && (a.width != f.frame.width || a.height != f.frame.height);
@@ -263,8 +263,12 @@ void CheckJudged(const bizcard_trigger_result& r, const Account& a, const DrawnF
     FUZZ_CHECK(r.card_count == 0);
   }
   FUZZ_CHECK(r.steady_ms >= 0);
-  if (r.state == BIZCARD_TRIGGER_MOVING || r.state == BIZCARD_TRIGGER_LEFT) {
+  if (r.state == BIZCARD_TRIGGER_MOVING) {
     FUZZ_CHECK(r.steady_ms == 0);
+  }
+  if (r.state == BIZCARD_TRIGGER_LEFT) {  // the run goes on from the frame before at most
+    FUZZ_CHECK(static_cast<uint64_t>(r.steady_ms) <=
+               static_cast<uint64_t>(time) - static_cast<uint64_t>(a.lastTime));
   }
   const int settle = o.given ? o.trigger.settle_ms : BIZCARD_TRIGGER_SETTLE_MS;
   if (r.state == BIZCARD_TRIGGER_READY) {
@@ -447,7 +451,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
       continue;
     }
     FUZZ_CHECK(status == BIZCARD_JUDGED && r.status == BIZCARD_JUDGED);
-    CheckJudged(r, account, f, options);
+    CheckJudged(r, account, f, options, time);
 
     // The same frame packed, on the shadow trigger, with the other kernels: the same record
     // and the same buffer.

@@ -804,15 +804,21 @@ bizcard_motion(const bizcard_frame* current, const bizcard_frame* previous,
  * since (a card slid a little at a time) starts the run again; drift adds up without harm.
  * Ready fires on the first frame with a card located once the run has lasted settle_ms and
  * holds two frames at least (with settle_ms 0: the second). Nothing is decided while
- * something moves. After ready, the cards located then are held, and on each frame where
- * nothing moves they are compared with the cards located: the placement is left when a card
- * lies elsewhere (a corner farther than 1 % of its long side, and 2 pixels at least, from
- * where it lay) or, once the picture has changed, when the cards differ in number; a card
- * lost or found while the picture stood still is the locator's doubt, and holding goes on.
- * Left arms the trigger again and starts a run at that frame. `card` is the best card located
- * that was not in the placement left (the one added), else the best; while holding, the card
- * that fired. Only positions are compared: a card exchanged for one of its size in the same
- * place, or turned half round, with no still frame between, is taken for the same card.
+ * something moves. After ready, the cards located then are held and that frame is kept, and
+ * each later frame where nothing moves is measured against the kept frame. While nothing
+ * moved since, the placement holds whatever the locator answers: a card lost, found or
+ * outlined anew on an unchanged picture is its doubt, and light that drifts or jumps moves
+ * nothing. Where something moved, the placement is left when a moved region touches a held
+ * card (its outline's bounding box, grown by 2 % of its long side) and the locator no longer
+ * finds that card with every corner within 2 pixels of where it lay (nudged, turned or
+ * taken away), or when a card that is none of the held ones is located over a moved region
+ * with its centre outside every held card (a card laid beside them); else this frame is kept
+ * instead, and holding goes on (a hand resting beside, a shadow over a card still in place).
+ * Left arms the trigger again, and the run goes on from the frame before, where what moved
+ * came to rest. `card` is the best card located that was not in the placement left (every
+ * corner within 1 % of its long side, and 2 pixels at least, of a held card's), that is the
+ * one added, else the best; while holding, the card that fired. A card exchanged for one of
+ * its size, or turned half round, in exactly its place is taken for the same card.
  *
  * The checks, in order: the result record; the trigger record and its buffer
  * (BIZCARD_BAD_RECORD for a NULL or unaccepted record or buffer, a buffer that was never
