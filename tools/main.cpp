@@ -150,19 +150,22 @@ void ReserveStandardStreams() {
 #endif
 }
 
-// The locator's limits: each given one within its range, and the lower of a pair not above
-// the upper (the library refuses such options; the tool says which it was).
+// A limit of the locator or the motion measure given as text: within its range, or the tool
+// says which it was and what it takes (the library would refuse it without saying).
+template <typename Limits>
 struct LimitRule {
   const char* name;
   std::string ToolOptions::*text;
-  double bizcard_tool::LocateLimits::*value;
+  double Limits::*value;
   double low;
   bool lowTaken;  // whether `low` itself is allowed
   double high;    // at most this; 0 for no upper bound
   const char* range;
 };
 
-constexpr LimitRule kLimitRules[] = {
+// The locator's limits: each given one within its range, and the lower of a pair not above
+// the upper.
+constexpr LimitRule<bizcard_tool::LocateLimits> kLimitRules[] = {
     {"--min-area", &ToolOptions::minArea, &bizcard_tool::LocateLimits::minAreaShare, 0, false, 1,
      "a share of the frame above 0 and at most 1"},
     {"--max-area", &ToolOptions::maxArea, &bizcard_tool::LocateLimits::maxAreaShare, 0, false, 1,
@@ -175,14 +178,16 @@ constexpr LimitRule kLimitRules[] = {
      "a score from 0 to 1"},
 };
 
-bool SetLocateLimits(ToolOptions* options, std::string* problem) {
-  const char* given = nullptr;
-  for (const LimitRule& rule : kLimitRules) {
-    const std::string& text = options->*(rule.text);
+// Sets the limits given into *limits; *given names the first one given, if any was.
+template <typename Limits, size_t kCount>
+bool ReadLimits(const LimitRule<Limits> (&rules)[kCount], const ToolOptions& options,
+                Limits* limits, const char** given, std::string* problem) {
+  for (const LimitRule<Limits>& rule : rules) {
+    const std::string& text = options.*(rule.text);
     if (text.empty()) {
       continue;
     }
-    given = given == nullptr ? rule.name : given;
+    *given = *given == nullptr ? rule.name : *given;
     double value = 0;
     bizcard_tool::ParseDecimal(text, &value);  // CheckValue let only decimals through
     const bool aboveLow = rule.lowTaken ? value >= rule.low : value > rule.low;
@@ -190,7 +195,15 @@ bool SetLocateLimits(ToolOptions* options, std::string* problem) {
       *problem = std::string(rule.name) + " takes " + rule.range + ", not '" + text + "'";
       return false;
     }
-    options->limits.*(rule.value) = value;
+    limits->*(rule.value) = value;
+  }
+  return true;
+}
+
+bool SetLocateLimits(ToolOptions* options, std::string* problem) {
+  const char* given = nullptr;
+  if (!ReadLimits(kLimitRules, *options, &options->limits, &given, problem)) {
+    return false;
   }
   // The trigger runs the locator too, and so does evaluate's part for it.
   if (given != nullptr && options->command == "watch" && !options->locate && !options->trigger) {
@@ -215,19 +228,8 @@ bool SetLocateLimits(ToolOptions* options, std::string* problem) {
   return true;
 }
 
-// The motion measure's options: each given one within its range. As for the locator's, the
-// library would refuse others; the tool says which it was.
-struct MotionRule {
-  const char* name;
-  std::string ToolOptions::*text;
-  double bizcard_tool::MotionLimits::*value;
-  double low;
-  bool lowTaken;  // whether `low` itself is allowed
-  double high;    // at most this; 0 for no upper bound
-  const char* range;
-};
-
-constexpr MotionRule kMotionRules[] = {
+// The motion measure's options: each given one within its range.
+constexpr LimitRule<bizcard_tool::MotionLimits> kMotionRules[] = {
     {"--noise-factor", &ToolOptions::noiseFactor, &bizcard_tool::MotionLimits::noiseFactor, 0,
      false, 0, "a factor above 0"},
     {"--min-region", &ToolOptions::minRegion, &bizcard_tool::MotionLimits::minRegionShare, 0, true,
@@ -245,12 +247,9 @@ bool ParseArea(const std::string& text, bizcard_rect* area) {
   size_t at = 0;
   for (int k = 0; k < 4; ++k) {
     const size_t end = std::min(text.find(',', at), text.size());
-    const std::string part = text.substr(at, end - at);
-    if (part.empty() || part.size() > kMaxAreaDigits ||
-        part.find_first_not_of("0123456789") != std::string::npos) {
+    if (!bizcard_tool::ParseWholeNumber(text.substr(at, end - at), kMaxAreaDigits, &values[k])) {
       return false;
     }
-    values[k] = std::strtoll(part.c_str(), nullptr, 10);
     if ((k < 3) != (end < text.size())) {
       return false;  // three commas, no more and no fewer
     }
@@ -263,20 +262,8 @@ bool ParseArea(const std::string& text, bizcard_rect* area) {
 
 bool SetMotionLimits(ToolOptions* options, std::string* problem) {
   const char* given = nullptr;
-  for (const MotionRule& rule : kMotionRules) {
-    const std::string& text = options->*(rule.text);
-    if (text.empty()) {
-      continue;
-    }
-    given = given == nullptr ? rule.name : given;
-    double value = 0;
-    bizcard_tool::ParseDecimal(text, &value);  // CheckValue let only decimals through
-    const bool aboveLow = rule.lowTaken ? value >= rule.low : value > rule.low;
-    if (!aboveLow || (rule.high > 0 && value > rule.high)) {
-      *problem = std::string(rule.name) + " takes " + rule.range + ", not '" + text + "'";
-      return false;
-    }
-    options->motionLimits.*(rule.value) = value;
+  if (!ReadLimits(kMotionRules, *options, &options->motionLimits, &given, problem)) {
+    return false;
   }
   if (!options->area.empty()) {
     given = given == nullptr ? "--area" : given;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tool_checks.h"
 #include "tool_runner.h"
 
 #if !defined(BIZCARD_MAN_PAGE_PATH) || !defined(BIZCARD_COMPLETION_PATH)
@@ -243,11 +244,7 @@ TEST_F(CommandLineTest, OptionsAreRefusedWithTheWrongCommandOrValue) {
        "bizcard watch: --overlay goes with 'in', 'locate' and 'motion'"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.err);
-    const ToolRun run = RunTool(c.args);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind(c.err + " (see '", 0), 0u) << run.err;
+    ExpectUsageError(c.args, c.err);
   }
 }
 

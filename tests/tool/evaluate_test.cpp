@@ -16,6 +16,7 @@
 #include "mini_json.h"
 #include "read/grey_image.h"
 #include "test_support.h"
+#include "tool_checks.h"
 #include "tool_runner.h"
 
 namespace bizcard_test {
@@ -34,13 +35,6 @@ void WriteText(const fs::path& path, const std::string& text) {
 std::string Pgm(int32_t width, int32_t height, const Bytes& pixels) {
   return "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n" +
          std::string(pixels.begin(), pixels.end());
-}
-
-Value ParseJson(const std::string& text) {
-  Value value;
-  std::string error;
-  EXPECT_TRUE(mini_json::Parse(text, &value, &error)) << error << " in: " << text;
-  return value;
 }
 
 GreyFrame Load(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "image_makers.h"
 #include "mini_json.h"
 #include "test_support.h"
+#include "tool_checks.h"
 #include "tool_runner.h"
 
 namespace bizcard_test {
@@ -99,17 +100,6 @@ std::string CardsCell(const Point (&corners)[4]) {
     cell += text;
   }
   return cell;
-}
-
-Value ParseJson(const std::string& text) {
-  Value value;
-  std::string error;
-  EXPECT_TRUE(mini_json::Parse(text, &value, &error)) << error << " in: " << text;
-  return value;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 class LocateCommandTest : public InTempDir {};
@@ -267,11 +257,7 @@ TEST_F(LocateCommandTest, TheLocatorsOptionsAreCheckedBeforeAnyFrameIsRead) {
       {{"in", "--locate", "a.png"}, "bizcard in: --locate goes with 'watch' and 'evaluate'"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.err);
-    const ToolRun run = RunTool(c.args);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind(c.err + " (see '", 0), 0u) << run.err;
+    ExpectUsageError(c.args, c.err);
   }
   // Limits within their ranges are taken, the edges of the ranges among them.
   WriteString("blank.pgm", UniformPgm(kWidth, kHeight, kDesk));

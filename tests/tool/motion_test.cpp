@@ -12,6 +12,7 @@
 #include "image_makers.h"
 #include "mini_json.h"
 #include "test_support.h"
+#include "tool_checks.h"
 #include "tool_runner.h"
 
 namespace bizcard_test {
@@ -20,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using mini_json::Kind;
 using mini_json::Value;
-
-Value ParseJson(const std::string& text) {
-  Value value;
-  std::string error;
-  EXPECT_TRUE(mini_json::Parse(text, &value, &error)) << error << " in: " << text;
-  return value;
-}
 
 DeskScene WithCard() {
   DeskScene scene;
@@ -242,11 +236,7 @@ TEST_F(MotionCommandTest, TheMeasuresOptionsAreCheckedBeforeAnyFrameIsRead) {
        "bizcard motion: --trigger goes with 'watch' only"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.err);
-    const ToolRun run = RunTool(c.args);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind(c.err + " (see '", 0), 0u) << run.err;
+    ExpectUsageError(c.args, c.err);
   }
   // The edges of the ranges are taken.
   WritePairs();

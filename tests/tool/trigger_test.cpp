@@ -18,6 +18,7 @@
 #include "mini_json.h"
 #include "read/frame_clock.h"
 #include "test_support.h"
+#include "tool_checks.h"
 #include "tool_runner.h"
 
 namespace bizcard_test {
@@ -27,17 +28,6 @@ using bizcard_tool::FrameClock;
 using bizcard_tool::FrameRate;
 using mini_json::Kind;
 using mini_json::Value;
-
-Value ParseJson(const std::string& text) {
-  Value value;
-  std::string error;
-  EXPECT_TRUE(mini_json::Parse(text, &value, &error)) << error << " in: " << text;
-  return value;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 std::vector<GreyFrame> BareDesk(size_t frames) {
   return std::vector<GreyFrame>(frames, PaintDesk({}));
@@ -275,10 +265,7 @@ TEST_F(TriggerTest, FpsIsCheckedBeforeAnyFrameIsRead) {
       {{"watch", "--motion", "a.y4m"}, "bizcard watch: --motion goes with 'evaluate' only"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.err);
-    const ToolRun run = RunTool(c.args);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind(c.err + " (see '", 0), 0u) << run.err;
+    ExpectUsageError(c.args, c.err);
   }
 }
 

@@ -4,26 +4,13 @@
 #include <limits>
 #include <numeric>
 
+#include "read/decimal_text.h"
+
 namespace bizcard_tool {
 namespace {
 
 // A plain decimal holds at most this many digits: any more cannot fit a rate's terms.
-constexpr size_t kMaxRateDigits = 18;
-
-bool Digits(const std::string& text, int64_t* value) {
-  if (text.empty() || text.size() > kMaxRateDigits) {
-    return false;
-  }
-  int64_t result = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') {
-      return false;
-    }
-    result = result * 10 + (ch - '0');
-  }
-  *value = result;
-  return true;
-}
+constexpr size_t kMaxRateDigits = kMaxWholeDigits;
 
 bool Reduced(int64_t numerator, int64_t denominator, FrameRate* rate) {
   if (numerator <= 0 || denominator <= 0) {
@@ -68,8 +55,9 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate) {
   if (colon != std::string::npos) {
     int64_t numerator = 0;
     int64_t denominator = 0;
-    return Digits(text.substr(0, colon), &numerator) &&
-           Digits(text.substr(colon + 1), &denominator) && Reduced(numerator, denominator, rate);
+    return ParseWholeNumber(text.substr(0, colon), kMaxRateDigits, &numerator) &&
+           ParseWholeNumber(text.substr(colon + 1), kMaxRateDigits, &denominator) &&
+           Reduced(numerator, denominator, rate);
   }
   const size_t point = text.find('.');
   const std::string whole = text.substr(0, point);
@@ -78,7 +66,7 @@ bool ParseFrameRate(const std::string& text, FrameRate* rate) {
     return false;
   }
   int64_t numerator = 0;
-  if (!Digits(whole + fraction, &numerator)) {
+  if (!ParseWholeNumber(whole + fraction, kMaxRateDigits, &numerator)) {
     return false;
   }
   int64_t denominator = 1;

@@ -97,22 +97,6 @@ std::string AtLine(int line, const std::string& what) {
   return "line " + std::to_string(line) + ": " + what;
 }
 
-// A whole number of at most `digits` digits, nothing else.
-bool ParseCount(const std::string& cell, size_t digits, int64_t* value) {
-  if (cell.empty() || cell.size() > digits) {
-    return false;
-  }
-  int64_t result = 0;
-  for (const char ch : cell) {
-    if (ch < '0' || ch > '9') {
-      return false;
-    }
-    result = result * 10 + (ch - '0');
-  }
-  *value = result;
-  return true;
-}
-
 // The cells of a sequence line: its name, time, placement and take.
 bool ParseSequenceCell(Column column, const std::string& cell, int number, LabelledItem* item,
                        std::string* reason) {
@@ -122,7 +106,7 @@ bool ParseSequenceCell(Column column, const std::string& cell, int number, Label
       item->sequence = cell == "-" ? "" : cell;
       return true;
     case Column::kTime:
-      if (!ParseCount(cell, kMaxLabelledTimeDigits, &item->timeMs)) {
+      if (!ParseWholeNumber(cell, kMaxLabelledTimeDigits, &item->timeMs)) {
         *reason = AtLine(number, "time must be whole milliseconds, at most " +
                                      std::to_string(kMaxLabelledTimeDigits) + " digits (not '" +
                                      Printable(cell) + "')");
@@ -133,7 +117,7 @@ bool ParseSequenceCell(Column column, const std::string& cell, int number, Label
       if (value.empty() || value == "-") {
         return true;
       }
-      if (!ParseCount(cell, kMaxPlacementDigits, &item->placement) || item->placement == 0) {
+      if (!ParseWholeNumber(cell, kMaxPlacementDigits, &item->placement) || item->placement == 0) {
         *reason = AtLine(number,
                          "placement must be a number from 1 or - (not '" + Printable(cell) + "')");
         return false;

@@ -14,8 +14,29 @@ std::string Count(int64_t value) {
   return std::to_string(value);
 }
 
+// A confusion table's opening and heading row; its rows and "</table>" follow.
+std::string ConfusionHead(const std::string& question) {
+  return "<table class=\"confusion\" data-question=\"" + question +
+         "\"><tr><th></th><th>answered yes</th><th>answered no</th><th>cannot judge</th></tr>";
+}
+
+// Row 0 (expected yes) or 1 (expected no) of a confusion table.
+std::string ConfusionRow(const std::string& heading, const AnswerTable& table, int row) {
+  std::string html = "<tr><th>" + heading + "</th>";
+  for (const Answer a : kAnswers) {
+    const int64_t count = table[row][static_cast<int>(a)];
+    const bool agree = (row == 0 && a == Answer::kYes) || (row == 1 && a == Answer::kNo);
+    html += "<td class=\"" +
+            std::string(agree       ? "agree"
+                        : count > 0 ? "disagree some"
+                                    : "disagree") +
+            "\">" + Count(count) + "</td>";
+  }
+  return html + "</tr>";
+}
+
 std::string ConfusionTable(const Evaluation& ev, Question q) {
-  const auto& table = ev.counts[static_cast<int>(q)];
+  const AnswerTable& table = ev.counts[static_cast<int>(q)];
   int64_t labelled = 0;
   for (const auto& row : table) {
     for (const int64_t count : row) {
@@ -29,62 +50,24 @@ std::string ConfusionTable(const Evaluation& ev, Question q) {
   const int64_t agreed =
       table[0][static_cast<int>(Answer::kYes)] + table[1][static_cast<int>(Answer::kNo)];
   html += "<p class=\"meta\">" + Count(labelled) + " labelled, " + Count(agreed) + " agree</p>\n";
-  html += "<table class=\"confusion\" data-question=\"" + std::string(QuestionName(q)) +
-          "\"><tr><th></th><th>answered yes</th><th>answered no</th><th>cannot judge</th></tr>";
+  html += ConfusionHead(QuestionName(q));
   for (int row = 0; row < 2; ++row) {
-    html += std::string("<tr><th>") + (row == 0 ? "expected yes" : "expected no") + "</th>";
-    for (const Answer a : kAnswers) {
-      const int64_t count = table[row][static_cast<int>(a)];
-      const bool agree = (row == 0 && a == Answer::kYes) || (row == 1 && a == Answer::kNo);
-      html += "<td class=\"" +
-              std::string(agree       ? "agree"
-                          : count > 0 ? "disagree some"
-                                      : "disagree") +
-              "\">" + Count(count) + "</td>";
-    }
-    html += "</tr>";
+    html += ConfusionRow(row == 0 ? "expected yes" : "expected no", table, row);
   }
   return html + "</table>\n";
 }
 
-// The locator's tables beside the presence test's and its counts, one line each.
-std::string LocateSection(const Evaluation& ev) {
-  const LocateTally& t = ev.located;
-  std::string html = "<h2>locate: where do the cards lie in the image?</h2>\n";
-  if (t.labels == 0) {
-    return html + "<p class=\"meta\">No frame is labelled for the locator.</p>\n";
-  }
-  html += "<p class=\"meta\">" + Count(t.labels) + " labelled, " + Count(t.agreed) +
-          " agree</p>\n<table class=\"confusion\" data-question=\"locate\"><tr><th></th>"
-          "<th>answered yes</th><th>answered no</th><th>cannot judge</th></tr>";
-  for (const auto& [name, table] : {std::pair{"locate", &t.located}, {"in", &t.present}}) {
+// Two analyses' tables on the same labels, one above the other, each row headed by its name.
+std::string TableHtml(const char* question,
+                      const std::pair<const char*, const AnswerTable*> (&rows)[2]) {
+  std::string html = ConfusionHead(question);
+  for (const auto& [name, table] : rows) {
     for (int row = 0; row < 2; ++row) {
-      html += std::string("<tr><th>") + name + (row == 0 ? ", expected yes" : ", expected no") +
-              "</th>";
-      for (const Answer a : kAnswers) {
-        const int64_t count = (*table)[row][static_cast<int>(a)];
-        const bool agree = (row == 0 && a == Answer::kYes) || (row == 1 && a == Answer::kNo);
-        html += "<td class=\"" +
-                std::string(agree       ? "agree"
-                            : count > 0 ? "disagree some"
-                                        : "disagree") +
-                "\">" + Count(count) + "</td>";
-      }
-      html += "</tr>";
+      html += ConfusionRow(std::string(name) + (row == 0 ? ", expected yes" : ", expected no"),
+                           *table, row);
     }
   }
-  html += "</table>\n<ul id=\"locate-counts\">";
-  std::string lines = LocateCountLines(t);
-  for (size_t at = 0; at < lines.size();) {
-    const size_t end = lines.find('\n', at);
-    html += "<li>" + HtmlText(lines.substr(at + 2, end - at - 2)) + "</li>";
-    at = end + 1;
-  }
-  return html + "</ul>\n";
-}
-
-int64_t MotionDisagreed(const Evaluation& ev) {
-  return ev.moved.pairs - ev.moved.agreed;
+  return html + "</table>\n";
 }
 
 // Lines of text, each starting with two spaces, as the items of a list.
@@ -98,28 +81,19 @@ std::string ListItems(const std::string& lines) {
   return html;
 }
 
-std::string TableHtml(const char* question,
-                      const std::pair<const char*, const int64_t (*)[2][kAnswerCount]> (&rows)[2]) {
-  std::string html = "<table class=\"confusion\" data-question=\"" + std::string(question) +
-                     "\"><tr><th></th><th>answered yes</th><th>answered no</th><th>cannot "
-                     "judge</th></tr>";
-  for (const auto& [name, table] : rows) {
-    for (int row = 0; row < 2; ++row) {
-      html += std::string("<tr><th>") + name + (row == 0 ? ", expected yes" : ", expected no") +
-              "</th>";
-      for (const Answer a : kAnswers) {
-        const int64_t count = (*table)[row][static_cast<int>(a)];
-        const bool agree = (row == 0 && a == Answer::kYes) || (row == 1 && a == Answer::kNo);
-        html += "<td class=\"" +
-                std::string(agree       ? "agree"
-                            : count > 0 ? "disagree some"
-                                        : "disagree") +
-                "\">" + Count(count) + "</td>";
-      }
-      html += "</tr>";
-    }
+// The locator's tables beside the presence test's and its counts, one line each.
+std::string LocateSection(const Evaluation& ev) {
+  const LocateTally& t = ev.located;
+  std::string html = "<h2>locate: where do the cards lie in the image?</h2>\n";
+  if (t.labels == 0) {
+    return html + "<p class=\"meta\">No frame is labelled for the locator.</p>\n";
   }
-  return html + "</table>\n";
+  html += "<p class=\"meta\">" + Count(t.labels) + " labelled, " + Count(t.agreed) + " agree</p>\n";
+  const std::pair<const char*, const AnswerTable*> rows[2] = {{"locate", &t.located},
+                                                              {"in", &t.present}};
+  html += TableHtml("locate", rows);
+  html += "<ul id=\"locate-counts\">" + ListItems(LocateCountLines(t));
+  return html + "</ul>\n";
 }
 
 // The motion measure's tables beside the scan band's comparisons', its counts, and the
@@ -134,8 +108,8 @@ std::string MotionSection(const Evaluation& ev) {
             " agree</p>\n";
     const char* const names[kMotionQuestionCount] = {"change", "still"};
     for (int q = 0; q < kMotionQuestionCount; ++q) {
-      const std::pair<const char*, const int64_t(*)[2][kAnswerCount]> rows[2] = {
-          {"motion", &m.motion[q]}, {names[q], &m.comparison[q]}};
+      const std::pair<const char*, const AnswerTable*> rows[2] = {{"motion", &m.motion[q]},
+                                                                  {names[q], &m.comparison[q]}};
       html += TableHtml(q == 0 ? "motion-change" : "motion-still", rows);
     }
     html += "<ul id=\"motion-counts\">" + ListItems(MotionCountLines(ev)) + "</ul>\n";
@@ -229,16 +203,17 @@ bool WriteEvaluateReport(const std::string& path, const Evaluation& ev, std::str
   }
   if (ev.motion) {
     const bool agrees = MotionAgrees(ev);
-    body += std::string("<p class=\"verdict ") + (agrees ? "ok" : "bad") +
-            "\" id=\"motion-verdict\">The motion measure " +
-            (MotionDisagreed(ev) == 0
-                 ? "agrees with every pair"
-                 : "disagrees with " + OfCount(MotionDisagreed(ev), ev.moved.pairs) + " pairs") +
-            "; the trigger " +
-            (TriggerDisagreements(ev) == 0
-                 ? std::string("agrees on every sequence")
-                 : "disagrees " + Count(TriggerDisagreements(ev)) + " times") +
-            ".</p>\n";
+    body +=
+        std::string("<p class=\"verdict ") + (agrees ? "ok" : "bad") +
+        "\" id=\"motion-verdict\">The motion measure " +
+        (MotionDisagreements(ev) == 0
+             ? "agrees with every pair"
+             : "disagrees with " + OfCount(MotionDisagreements(ev), ev.moved.pairs) + " pairs") +
+        "; the trigger " +
+        (TriggerDisagreements(ev) == 0
+             ? std::string("agrees on every sequence")
+             : "disagrees " + Count(TriggerDisagreements(ev)) + " times") +
+        ".</p>\n";
   }
   for (const Question q : kQuestions) {
     body += ConfusionTable(ev, q);
@@ -249,7 +224,7 @@ bool WriteEvaluateReport(const std::string& path, const Evaluation& ev, std::str
   if (ev.motion) {
     body += MotionSection(ev);
   }
-  const int64_t motionDisagreed = MotionDisagreed(ev);
+  const int64_t motionDisagreed = MotionDisagreements(ev);
   if (ev.disagreements > 0 || locateDisagreed > 0 || motionDisagreed > 0) {
     body += "<h2>Disagreements</h2>\n" + OverlayLegendHtml() +
             (ev.locate ? CardLegendHtml(true) : "") + "\n<section id=\"disagreements\">";

@@ -19,6 +19,8 @@ namespace bizcard_tool {
 
 enum class Answer : uint8_t { kYes, kNo, kCannotJudge };
 inline constexpr int kAnswerCount = 3;
+// A table of frames or pairs, by label (expected yes = 0, no = 1), against the answers.
+using AnswerTable = int64_t[2][kAnswerCount];
 
 // The questions and the answers in the order the tables show them.
 inline constexpr Question kQuestions[] = {Question::kCard, Question::kChange, Question::kStill};

@@ -29,23 +29,6 @@ std::string Share(double share) {
   return FixedDecimals(share * 100, kTextDecimals) + " %";
 }
 
-// The rows of a table of frames (by label) against answers, as evaluate's tables lay them
-// out, under the name of the analysis.
-std::string TableRows(const char* name, const int64_t (&table)[2][kAnswerCount]) {
-  std::string text;
-  for (int row = 0; row < 2; ++row) {
-    char label[48];
-    std::snprintf(label, sizeof label, "  %-22s",
-                  (std::string(name) + (row == 0 ? ", expected yes" : ", expected no")).c_str());
-    text += label;
-    for (const Answer a : kAnswers) {
-      text += Padded(Count(table[row][static_cast<int>(a)]), 14);
-    }
-    text += "\n";
-  }
-  return text;
-}
-
 // "median 0.08 %, 95th percentile 2.70 %, 253 of 282 within 2 %"
 std::string CornerWords(const CornerSummary& corners) {
   return "median " + Share(corners.median) + ", 95th percentile " + Share(corners.p95) + ", " +
@@ -60,7 +43,43 @@ std::string CornerJson(const CornerSummary& corners) {
          ",\"within\":" + Count(static_cast<int64_t>(corners.within)) + "}";
 }
 
+std::string AnswerCounts(const int64_t (&row)[kAnswerCount]) {
+  std::string json;
+  for (const Answer a : kAnswers) {
+    json += std::string(a == Answer::kYes ? "" : ",") + "\"" + AnswerName(a) +
+            "\":" + Count(row[static_cast<int>(a)]);
+  }
+  return json;
+}
+
 }  // namespace
+
+std::string AnswerTableHeading() {
+  char heading[96];
+  std::snprintf(heading, sizeof heading, "  %-22s%14s%14s%14s\n", "", "answered yes", "answered no",
+                "cannot judge");
+  return heading;
+}
+
+std::string AnswerTableRows(const char* name, const AnswerTable& table) {
+  std::string text;
+  for (int row = 0; row < 2; ++row) {
+    char label[48];
+    std::snprintf(label, sizeof label, "  %-22s",
+                  (std::string(name) + (row == 0 ? ", expected yes" : ", expected no")).c_str());
+    text += label;
+    for (const Answer a : kAnswers) {
+      text += Padded(Count(table[row][static_cast<int>(a)]), 14);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string AnswerTableJson(const AnswerTable& table) {
+  return "{\"expectedYes\":{" + AnswerCounts(table[0]) + "},\"expectedNo\":{" +
+         AnswerCounts(table[1]) + "}}";
+}
 
 std::string LocateCountLines(const LocateTally& t) {
   std::string text = "  whole cards: " + Count(t.wholeCards) + " labelled, " + Count(t.wholeFound) +
@@ -84,20 +103,6 @@ std::string LocateCountLines(const LocateTally& t) {
 }
 
 namespace {
-
-std::string AnswerCounts(const int64_t (&row)[kAnswerCount]) {
-  std::string json;
-  for (const Answer a : kAnswers) {
-    json += std::string(a == Answer::kYes ? "" : ",") + "\"" + AnswerName(a) +
-            "\":" + Count(row[static_cast<int>(a)]);
-  }
-  return json;
-}
-
-std::string TableJson(const int64_t (&table)[2][kAnswerCount]) {
-  return "{\"expectedYes\":{" + AnswerCounts(table[0]) + "},\"expectedNo\":{" +
-         AnswerCounts(table[1]) + "}}";
-}
 
 std::string CardJudgementJson(const TrueCard& truth) {
   std::string json = "{\"corners\":[";
@@ -139,11 +144,8 @@ std::string LocateEvaluationText(const Evaluation& ev) {
     return text + "  no frame labelled\n";
   }
   text += "  " + Count(t.labels) + " labelled, " + Count(t.agreed) + " agree\n";
-  char header[96];
-  std::snprintf(header, sizeof header, "  %-22s%14s%14s%14s\n", "", "answered yes", "answered no",
-                "cannot judge");
-  text +=
-      header + TableRows("locate", t.located) + TableRows("in", t.present) + LocateCountLines(t);
+  text += AnswerTableHeading() + AnswerTableRows("locate", t.located) +
+          AnswerTableRows("in", t.present) + LocateCountLines(t);
   const int64_t disagreed = t.labels - t.agreed;
   if (disagreed > 0) {
     text += "\n" + Count(disagreed) + " locate disagreement" + (disagreed == 1 ? "" : "s") + ":\n";
@@ -167,7 +169,8 @@ std::string LocateEvaluationJson(const Evaluation& ev) {
   std::string json =
       ",\"locate\":{\"agree\":" + std::string(t.agreed == t.labels ? "true" : "false") +
       ",\"labelled\":" + Count(t.labels) + ",\"agreed\":" + Count(t.agreed) +
-      ",\"frames\":{\"locate\":" + TableJson(t.located) + ",\"in\":" + TableJson(t.present) + "}";
+      ",\"frames\":{\"locate\":" + AnswerTableJson(t.located) +
+      ",\"in\":" + AnswerTableJson(t.present) + "}";
   json += ",\"wholeCards\":{\"labelled\":" + Count(t.wholeCards) +
           ",\"found\":" + Count(t.wholeFound) + ",\"flagsAgree\":" + Count(t.wholeFlagged) + "}";
   json += ",\"cutOrCovered\":{\"labelled\":" + Count(t.markedCards) +

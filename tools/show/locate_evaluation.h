@@ -32,6 +32,14 @@ std::string LocateCountLines(const LocateTally& tally);
 // "3 of 4".
 std::string OfCount(int64_t part, int64_t whole);
 
+// A table in evaluate's text layout: the heading line of the answers, then the two rows of
+// each analysis under its name ("locate, expected yes", ...). The motion part's tables too.
+std::string AnswerTableHeading();
+std::string AnswerTableRows(const char* name, const AnswerTable& table);
+
+// {"expectedYes":{"yes":N,"no":N,"cannotJudge":N},"expectedNo":{...}}
+std::string AnswerTableJson(const AnswerTable& table);
+
 }  // namespace bizcard_tool
 
 #endif  // BIZCARD_TOOL_LOCATE_EVALUATION_H

@@ -2,15 +2,11 @@
 // words and JSON
 #include "show/motion_evaluation.h"
 
-#include <cstdio>
-
 #include "show/locate_evaluation.h"
 #include "show/report.h"
 
 namespace bizcard_tool {
 namespace {
-
-using Table = int64_t[2][kAnswerCount];
 
 std::string Count(int64_t value) {
   return std::to_string(value);
@@ -19,10 +15,6 @@ std::string Count(int64_t value) {
 // "1 sequence", "3 sequences".
 std::string Counted(int64_t count, const char* word) {
   return Count(count) + " " + word + (count == 1 ? "" : "s");
-}
-
-std::string Padded(const std::string& text, size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
 const char* MotionQuestionWords(int q) {
@@ -36,48 +28,19 @@ const char* ComparisonName(int q) {
   return q == 0 ? "change" : "still";
 }
 
-int64_t At(const Table& table, int row, Answer answer) {
+int64_t At(const AnswerTable& table, int row, Answer answer) {
   return table[row][static_cast<int>(answer)];
-}
-
-std::string TableRows(const char* name, const Table& table) {
-  std::string text;
-  for (int row = 0; row < 2; ++row) {
-    char label[48];
-    std::snprintf(label, sizeof label, "  %-22s",
-                  (std::string(name) + (row == 0 ? ", expected yes" : ", expected no")).c_str());
-    text += label;
-    for (const Answer a : kAnswers) {
-      text += Padded(Count(At(table, row, a)), 14);
-    }
-    text += "\n";
-  }
-  return text;
 }
 
 // "caught 40 of 42, missed 2, 1 false": a missed one answered no, a false one yes where no
 // was expected; "cannot judge" where it answered that.
-std::string Catches(const char* name, const Table& table) {
+std::string Catches(const char* name, const AnswerTable& table) {
   const int64_t expectedYes =
       At(table, 0, Answer::kYes) + At(table, 0, Answer::kNo) + At(table, 0, Answer::kCannotJudge);
   const int64_t cannot = At(table, 0, Answer::kCannotJudge) + At(table, 1, Answer::kCannotJudge);
   return std::string(name) + " caught " + OfCount(At(table, 0, Answer::kYes), expectedYes) +
          ", missed " + Count(At(table, 0, Answer::kNo)) + ", " + Count(At(table, 1, Answer::kYes)) +
          " false" + (cannot > 0 ? ", " + Count(cannot) + " cannot judge" : "");
-}
-
-std::string AnswerCounts(const int64_t (&row)[kAnswerCount]) {
-  std::string json;
-  for (const Answer a : kAnswers) {
-    json += std::string(a == Answer::kYes ? "" : ",") + "\"" + AnswerName(a) +
-            "\":" + Count(row[static_cast<int>(a)]);
-  }
-  return json;
-}
-
-std::string TableJson(const Table& table) {
-  return "{\"expectedYes\":{" + AnswerCounts(table[0]) + "},\"expectedNo\":{" +
-         AnswerCounts(table[1]) + "}}";
 }
 
 std::string ExpectedWord(Expected expected) {
@@ -138,11 +101,11 @@ std::string SequenceJson(const SequenceScore& score, const std::vector<JudgedIte
   return json + "]}";
 }
 
+}  // namespace
+
 int64_t MotionDisagreements(const Evaluation& ev) {
   return ev.moved.pairs - ev.moved.agreed;
 }
-
-}  // namespace
 
 int64_t TriggerDisagreements(const Evaluation& ev) {
   int64_t count = 0;
@@ -192,12 +155,10 @@ std::string MotionEvaluationText(const Evaluation& ev) {
     text += "  no pair labelled\n";
   } else {
     text += "  " + Count(m.pairs) + " pairs labelled, " + Count(m.agreed) + " agree\n";
-    char header[96];
-    std::snprintf(header, sizeof header, "  %-22s%14s%14s%14s\n", "", "answered yes", "answered no",
-                  "cannot judge");
     for (int q = 0; q < kMotionQuestionCount; ++q) {
-      text += std::string("  ") + MotionQuestionWords(q) + "\n" + header +
-              TableRows("motion", m.motion[q]) + TableRows(ComparisonName(q), m.comparison[q]);
+      text += std::string("  ") + MotionQuestionWords(q) + "\n" + AnswerTableHeading() +
+              AnswerTableRows("motion", m.motion[q]) +
+              AnswerTableRows(ComparisonName(q), m.comparison[q]);
     }
     text += MotionCountLines(ev);
   }
@@ -264,8 +225,9 @@ std::string MotionEvaluationJson(const Evaluation& ev) {
       ",\"motion\":{\"agree\":" + std::string(MotionDisagreements(ev) == 0 ? "true" : "false") +
       ",\"pairs\":" + Count(m.pairs) + ",\"agreed\":" + Count(m.agreed);
   for (int q = 0; q < kMotionQuestionCount; ++q) {
-    json += std::string(",\"") + ComparisonName(q) + "\":{\"motion\":" + TableJson(m.motion[q]) +
-            ",\"comparison\":" + TableJson(m.comparison[q]) + "}";
+    json += std::string(",\"") + ComparisonName(q) +
+            "\":{\"motion\":" + AnswerTableJson(m.motion[q]) +
+            ",\"comparison\":" + AnswerTableJson(m.comparison[q]) + "}";
   }
   json += ",\"disagreements\":[";
   bool first = true;
@@ -319,7 +281,8 @@ std::string MotionItemJson(const JudgedItem& item, const Evaluation& ev) {
         continue;
       }
       json += "{\"expected\":\"" + ExpectedWord(j.expected[q]) + "\",\"answered\":\"" +
-              AnswerName(j.answers[q]) + "\",\"comparison\":\"" + AnswerName(j.comparison[q]) + "\"}";
+              AnswerName(j.answers[q]) + "\",\"comparison\":\"" + AnswerName(j.comparison[q]) +
+              "\"}";
     }
     json += ",\"decidedBy\":" + JsonString(j.decision) + ",\"figures\":{" + j.figures + "}}";
   }

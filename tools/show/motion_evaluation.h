@@ -28,7 +28,8 @@ std::string MotionItemJson(const JudgedItem& item, const Evaluation& evaluation)
 // Whether the measure and the trigger agree with every label they were scored on.
 bool MotionAgrees(const Evaluation& evaluation);
 
-// The trigger's disagreements over all sequences.
+// The measure's disagreements over all pairs, and the trigger's over all sequences.
+int64_t MotionDisagreements(const Evaluation& evaluation);
 int64_t TriggerDisagreements(const Evaluation& evaluation);
 
 // The counts of the measure (caught, missed, false, beside the scan band's comparison's) and

@@ -440,6 +440,22 @@ std::string ThinnedNote(const WatchReport& report) {
          "its answers.</p>\n";
 }
 
+// The note under the thumbnails for the `leftOut` fires or flips ("fires", "flips") that have
+// none, naming the frames of the first of them (`listed`).
+std::string LeftOutNote(const std::string& what, size_t leftOut,
+                        const std::vector<size_t>& listed) {
+  std::string frames;
+  for (const size_t frame : listed) {
+    frames += (frames.empty() ? "" : ", ") + Number(frame);
+  }
+  if (leftOut > listed.size()) {
+    frames += " and " + Number(leftOut - listed.size()) + " more";
+  }
+  return "<p class=\"note\" id=\"" + what + "-left-out\">" + Number(leftOut) + " more " + what +
+         " have no thumbnail, since the report keeps at most " + Number(kMaxReportThumbnails) +
+         ": frames " + frames + ".</p>\n";
+}
+
 std::string FiresHtml(const WatchReport& report) {
   std::string html = "<h2>Where the trigger fired</h2>\n";
   if (report.fireCount == 0) {
@@ -455,16 +471,7 @@ std::string FiresHtml(const WatchReport& report) {
   html += "</div>\n";
   const size_t leftOut = report.fireCount - report.fires.size();
   if (leftOut > 0) {
-    std::string frames;
-    for (const size_t frame : report.firesListed) {
-      frames += (frames.empty() ? "" : ", ") + Number(frame);
-    }
-    if (leftOut > report.firesListed.size()) {
-      frames += " and " + Number(leftOut - report.firesListed.size()) + " more";
-    }
-    html += "<p class=\"note\" id=\"fires-left-out\">" + Number(leftOut) +
-            " more fires have no thumbnail, since the report keeps at most " +
-            Number(kMaxReportThumbnails) + ": frames " + frames + ".</p>\n";
+    html += LeftOutNote("fires", leftOut, report.firesListed);
   }
   return html;
 }
@@ -485,16 +492,7 @@ std::string FlipsHtml(const WatchReport& report) {
   html += "</div>\n";
   const size_t leftOut = report.flipCount - report.flips.size();
   if (leftOut > 0) {
-    std::string frames;
-    for (const size_t frame : report.flipsListed) {
-      frames += (frames.empty() ? "" : ", ") + Number(frame);
-    }
-    if (leftOut > report.flipsListed.size()) {
-      frames += " and " + Number(leftOut - report.flipsListed.size()) + " more";
-    }
-    html += "<p class=\"note\" id=\"flips-left-out\">" + Number(leftOut) +
-            " more flips have no thumbnail, since the report keeps at most " +
-            Number(kMaxReportThumbnails) + ": frames " + frames + ".</p>\n";
+    html += LeftOutNote("flips", leftOut, report.flipsListed);
   }
   return html;
 }
