@@ -519,6 +519,23 @@ struct Size {
   int32_t height;
 };
 inline constexpr Size kSizes[] = {{640, 960}, {1280, 960}, {1920, 1080}, {3840, 2160}};
+
+// The time a pixel of a `pixels` frame took, from the iterations' rate.
+benchmark::Counter NsPerPixel(double pixels) {
+  return benchmark::Counter(
+      pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Fresh sensor noise of up to 2 levels either way over `frame`, from the xorshift `state`.
+void AddSensorNoise(std::vector<uint8_t>* frame, uint32_t* state) {
+  for (uint8_t& p : *frame) {
+    *state ^= *state << 13;
+    *state ^= *state >> 17;
+    *state ^= *state << 5;
+    p = static_cast<uint8_t>(
+        std::clamp(static_cast<int>(p) + static_cast<int>(*state % 5) - 2, 0, 255));
+  }
+}
 // The locator also takes frames lower than the band: a small one, where its tables of fixed
 // size weigh most against the pixels, and a webcam's.
 inline constexpr Size kLocateSizes[] = {{320, 240},  {640, 480},   {640, 960},
@@ -573,8 +590,7 @@ void BenchLocate(benchmark::State& state, bool withCard, int32_t width, int32_t 
   state.counters["cards"] = static_cast<double>(c.cardCount);
   state.counters["peak_bytes"] = static_cast<double>(c.peakBytes);
   state.counters["peak_bytes_per_pixel"] = static_cast<double>(c.peakBytes) / pixels;
-  state.counters["ns_per_pixel"] = benchmark::Counter(
-      pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_pixel"] = NsPerPixel(pixels);
 }
 
 const char* LocateSceneName(bool withCard) {
@@ -613,13 +629,7 @@ MotionCase* FindMotionCase(bool moved, int32_t width, int32_t height) {
     slot->current = moved ? std::move(pair.current) : slot->previous;
     if (!moved) {
       uint32_t noise = 2463534242u;
-      for (uint8_t& p : slot->current) {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        p = static_cast<uint8_t>(
-            std::clamp(static_cast<int>(p) + static_cast<int>(noise % 5) - 2, 0, 255));
-      }
+      AddSensorNoise(&slot->current, &noise);
     }
     bizcard::HeapResetStats();
     bizcard_motion_result result;
@@ -646,8 +656,7 @@ void BenchMotion(benchmark::State& state, bool moved, int32_t width, int32_t hei
   state.counters["regions"] = static_cast<double>(c.regionCount);
   state.counters["peak_bytes"] = static_cast<double>(c.peakBytes);
   state.counters["peak_bytes_per_pixel"] = static_cast<double>(c.peakBytes) / pixels;
-  state.counters["ns_per_pixel"] = benchmark::Counter(
-      pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_pixel"] = NsPerPixel(pixels);
 }
 
 // The capture trigger on the locator's card scene, fed frame after frame 33 ms apart: two
@@ -673,13 +682,7 @@ TriggerCase* FindTriggerCase(int32_t width, int32_t height, bool make) {
     uint32_t noise = 12345;
     for (std::vector<uint8_t>& frame : slot->frames) {
       frame = scene;
-      for (uint8_t& p : frame) {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        p = static_cast<uint8_t>(
-            std::clamp(static_cast<int>(p) + static_cast<int>(noise % 5) - 2, 0, 255));
-      }
+      AddSensorNoise(&frame, &noise);
     }
     slot->workBytes = bizcard_trigger_work_size(width, height);
   }
@@ -723,8 +726,7 @@ void BenchTrigger(benchmark::State& state, int32_t width, int32_t height) {
   state.counters["fired"] = result.fired;
   state.counters["peak_bytes"] = static_cast<double>(c.peakBytes);
   state.counters["work_bytes"] = static_cast<double>(c.workBytes);
-  state.counters["ns_per_pixel"] = benchmark::Counter(
-      pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_pixel"] = NsPerPixel(pixels);
 }
 
 // The trigger's two analyses alone on the trigger's own frames, taking turns as they do there:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace bizcard_fuzz {
 namespace {
@@ -120,6 +121,58 @@ void LayOut(DrawnFrame* f, uint8_t noise) {
     }
   }
   f->frame.pixels = block + (f->bottomUp ? (H - 1) * pitch : 0);
+}
+
+void DrawSize(FuzzedDataProvider& data, std::span<const Sides> caps, bizcard_frame* frame) {
+  switch (data.ConsumeIntegralInRange<int>(0, 15)) {
+    case 0:
+      frame->width = data.ConsumeIntegralInRange<int32_t>(56, 72);
+      frame->height = data.ConsumeIntegralInRange<int32_t>(56, 72);
+      break;
+    case 1:
+      frame->width = data.ConsumeIntegral<int32_t>();
+      frame->height = data.ConsumeIntegral<int32_t>();
+      break;
+    case 2: {
+      const Sides cap = caps[data.ConsumeIntegralInRange<size_t>(0, caps.size() - 1)];
+      frame->width = cap.width;
+      frame->height = cap.height;
+      break;
+    }
+    case 3:  // long strips, either way
+      frame->width = data.ConsumeIntegralInRange<int32_t>(64, 4096);
+      frame->height = data.ConsumeIntegralInRange<int32_t>(64, 96);
+      if (data.ConsumeBool()) {
+        std::swap(frame->width, frame->height);
+      }
+      break;
+    default:
+      frame->width = data.ConsumeIntegralInRange<int32_t>(64, 800);
+      frame->height = data.ConsumeIntegralInRange<int32_t>(64, 600);
+      break;
+  }
+}
+
+bizcard_status SizeRefusal(const bizcard_frame& f) {
+  const int64_t W = f.width;
+  const int64_t H = f.height;
+  if (W < BIZCARD_LOCATE_MIN_SIDE || H < BIZCARD_LOCATE_MIN_SIDE) {
+    return BIZCARD_FRAME_TOO_SMALL;
+  }
+  if (W > BIZCARD_LOCATE_MAX_WIDTH || H > BIZCARD_LOCATE_MAX_HEIGHT ||
+      W * H > BIZCARD_LOCATE_MAX_PIXELS) {
+    return BIZCARD_FRAME_TOO_LARGE;
+  }
+  return BIZCARD_JUDGED;
+}
+
+bool AreaAccepted(const bizcard_rect& a, int64_t W, int64_t H) {
+  if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0) {
+    return true;
+  }
+  return a.left >= 0 && a.top >= 0 && a.right <= W && a.bottom <= H &&
+         int64_t{a.right} - a.left >= BIZCARD_LOCATE_MIN_SIDE &&
+         int64_t{a.bottom} - a.top >= BIZCARD_LOCATE_MIN_SIDE;
 }
 
 }  // namespace bizcard_fuzz

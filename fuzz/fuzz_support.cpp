@@ -104,6 +104,16 @@ void DrawFrameContent(FuzzedDataProvider& data, uint8_t* frame, int32_t width, i
   }
 }
 
+ExactBuffer SizedRecord(size_t size, uint8_t fill, const void* values, size_t valuesSize) {
+  ExactBuffer record(std::max(size, sizeof(size_t)));
+  std::memset(record.bytes.get(), fill, record.size);
+  if (values != nullptr) {
+    std::memcpy(record.bytes.get(), values, std::min(size, valuesSize));
+  }
+  std::memcpy(record.bytes.get(), &size, sizeof size);
+  return record;
+}
+
 InPrivateDirectory::InPrivateDirectory() : previous_(open(".", O_RDONLY | O_DIRECTORY)) {
   char name[] = "/tmp/bizcard-fuzz-XXXXXX";
   if (previous_ < 0 || mkdtemp(name) == nullptr || chdir(name) != 0) {
@@ -143,6 +153,16 @@ size_t FileCount(const char* dir) {
     ++n;
   }
   return n;
+}
+
+bool OnlyNamed(const char* dir, std::span<const char* const> names) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (std::none_of(names.begin(), names.end(), [&name](const char* n) { return name == n; })) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool SameFiles(const char* a, const char* b) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ struct ExactBuffer {
   std::unique_ptr<uint8_t[]> bytes;
   size_t size;
 };
+
+// A record as a caller hands it over: a block of `size` bytes (at least a size_t, which the
+// call reads first) filled with `fill`, as much of `values` (`valuesSize` bytes) as fits over
+// it, and `size` in its leading struct_size.
+ExactBuffer SizedRecord(size_t size, uint8_t fill, const void* values = nullptr,
+                        size_t valuesSize = 0);
 
 struct FrameSize {
   int32_t width;
@@ -66,6 +73,9 @@ std::vector<uint8_t> ReadWholeFile(const char* name, bool* exists);
 
 // The entries of a directory.
 size_t FileCount(const char* dir);
+
+// Whether every entry of a directory bears one of `names`.
+bool OnlyNamed(const char* dir, std::span<const char* const> names);
 
 // Whether two directories hold the same names with the same bytes.
 bool SameFiles(const char* a, const char* b);

@@ -20,12 +20,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <numbers>
-#include <string>
 #include <vector>
 
 #include "bizcard_analysis.h"
@@ -141,49 +139,19 @@ Options DrawOptions(FuzzedDataProvider& data) {
   return o;
 }
 
-// Sizes mostly of a few hundred pixels a side; in a fraction of runs around the smallest
-// side, at and past the caps (never allocated), or any 32-bit values.
-void DrawSize(FuzzedDataProvider& data, bizcard_frame* frame) {
-  switch (data.ConsumeIntegralInRange<int>(0, 15)) {
-    case 0:
-      frame->width = data.ConsumeIntegralInRange<int32_t>(56, 72);
-      frame->height = data.ConsumeIntegralInRange<int32_t>(56, 72);
-      break;
-    case 1:
-      frame->width = data.ConsumeIntegral<int32_t>();
-      frame->height = data.ConsumeIntegral<int32_t>();
-      break;
-    case 2: {
-      static constexpr int32_t kCaps[][2] = {{BIZCARD_LOCATE_MAX_WIDTH, 64},
-                                             {BIZCARD_LOCATE_MAX_WIDTH + 1, 64},
-                                             {64, BIZCARD_LOCATE_MAX_HEIGHT},
-                                             {64, BIZCARD_LOCATE_MAX_HEIGHT + 1},
-                                             {16384, 16384},
-                                             {16384, 16385},
-                                             {BIZCARD_LOCATE_MAX_WIDTH, 1024},
-                                             {BIZCARD_LOCATE_MAX_WIDTH, 1025},
-                                             {4096, BIZCARD_LOCATE_MAX_HEIGHT},
-                                             {4097, BIZCARD_LOCATE_MAX_HEIGHT},
-                                             {INT_MAX, 64},
-                                             {64, INT_MAX}};
-      const auto pick = data.ConsumeIntegralInRange<size_t>(0, std::size(kCaps) - 1);
-      frame->width = kCaps[pick][0];
-      frame->height = kCaps[pick][1];
-      break;
-    }
-    case 3:  // long strips, either way
-      frame->width = data.ConsumeIntegralInRange<int32_t>(64, 4096);
-      frame->height = data.ConsumeIntegralInRange<int32_t>(64, 96);
-      if (data.ConsumeBool()) {
-        std::swap(frame->width, frame->height);
-      }
-      break;
-    default:
-      frame->width = data.ConsumeIntegralInRange<int32_t>(64, 800);
-      frame->height = data.ConsumeIntegralInRange<int32_t>(64, 600);
-      break;
-  }
-}
+// Sizes at and past the caps.
+constexpr bizcard_fuzz::Sides kCaps[] = {{BIZCARD_LOCATE_MAX_WIDTH, 64},
+                                         {BIZCARD_LOCATE_MAX_WIDTH + 1, 64},
+                                         {64, BIZCARD_LOCATE_MAX_HEIGHT},
+                                         {64, BIZCARD_LOCATE_MAX_HEIGHT + 1},
+                                         {16384, 16384},
+                                         {16384, 16385},
+                                         {BIZCARD_LOCATE_MAX_WIDTH, 1024},
+                                         {BIZCARD_LOCATE_MAX_WIDTH, 1025},
+                                         {4096, BIZCARD_LOCATE_MAX_HEIGHT},
+                                         {4097, BIZCARD_LOCATE_MAX_HEIGHT},
+                                         {INT_MAX, 64},
+                                         {64, INT_MAX}};
 
 // What the header says the call answers before it reads a pixel.
 bizcard_status Refusal(bool recordAccepted, const Options& options, const DrawnFrame& f) {
@@ -196,16 +164,7 @@ bizcard_status Refusal(bool recordAccepted, const Options& options, const DrawnF
   if (!bizcard_fuzz::LayoutAccepted(f.frame)) {
     return BIZCARD_BAD_LAYOUT;
   }
-  const int64_t W = f.frame.width;
-  const int64_t H = f.frame.height;
-  if (W < BIZCARD_LOCATE_MIN_SIDE || H < BIZCARD_LOCATE_MIN_SIDE) {
-    return BIZCARD_FRAME_TOO_SMALL;
-  }
-  if (W > BIZCARD_LOCATE_MAX_WIDTH || H > BIZCARD_LOCATE_MAX_HEIGHT ||
-      W * H > BIZCARD_LOCATE_MAX_PIXELS) {
-    return BIZCARD_FRAME_TOO_LARGE;
-  }
-  return BIZCARD_JUDGED;
+  return bizcard_fuzz::SizeRefusal(f.frame);
 }
 
 // Cards of the common proportions and some that are none (a square, an A-series sheet, a
@@ -301,17 +260,6 @@ void CheckCard(const bizcard_card& card, const bizcard_locate_options& o, double
   FUZZ_CHECK(area <= o.max_area_share * frameArea * (1 + kSlack));
 }
 
-bool IsLocateName(const std::string& name) {
-  return std::any_of(std::begin(kLocateNames), std::end(kLocateNames),
-                     [&name](const char* n) { return name == n; });
-}
-
-void CheckFileNames(const char* dir) {
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    FUZZ_CHECK(IsLocateName(entry.path().filename().string()));
-  }
-}
-
 // The record and the array after the call the locator ran in: its own promises.
 void CheckJudged(const bizcard_locate_result& r, const ExactBuffer& array, size_t capacity,
                  bool nullCards, const Options& options, const bizcard_frame& frame) {
@@ -358,11 +306,9 @@ Plain LocatePacked(const DrawnFrame& f, const Options& options, size_t capacity,
   bizcard_locate_options o = options.values;
   o.dump_directory = dumpDirectory;
   const bizcard_frame packed = bizcard_packed_frame(f.packed.data(), f.frame.width, f.frame.height);
-  bizcard::ForcePortableKernels(!portable);
-  bizcard::HeapRefuseNth(refuse);
-  p.status = bizcard_locate(&packed, options.given ? &o : nullptr, &p.result);
-  bizcard::HeapRefuseNth(0);
-  bizcard::ForcePortableKernels(false);
+  p.status = bizcard_fuzz::Steered(!portable, refuse, [&] {
+    return bizcard_locate(&packed, options.given ? &o : nullptr, &p.result);
+  });
   return p;
 }
 
@@ -396,7 +342,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   const bool portable = data.ConsumeBool();
 
   DrawnFrame f;
-  DrawSize(data, &f.frame);
+  bizcard_fuzz::DrawSize(data, kCaps, &f.frame);
   bizcard_fuzz::DrawNull(data, &f);
   bizcard_fuzz::DrawLayout(data, &f);
   const bizcard_status refusal = Refusal(recordAccepted, options, f);
@@ -422,9 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   }
 
   // The record and the guarded array, each in a block of exactly its size.
-  ExactBuffer record(std::max(structSize, sizeof(size_t)));
-  std::memset(record.bytes.get(), scribble, record.size);
-  std::memcpy(record.bytes.get(), &structSize, sizeof structSize);
+  ExactBuffer record = bizcard_fuzz::SizedRecord(structSize, scribble);
   const size_t arrayEntries = nullCards ? 0 : capacity + kGuardCards;
   ExactBuffer array(arrayEntries * sizeof(bizcard_card));
   std::memset(array.bytes.get(), kGuard, array.size);
@@ -435,28 +379,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     r->card_capacity = capacity;
   }
   const std::vector<uint8_t> recordBefore(record.bytes.get(), record.bytes.get() + record.size);
-  ExactBuffer optionsBlock(std::max(options.size, sizeof(size_t)));
-  std::memset(optionsBlock.bytes.get(), 0x5a, optionsBlock.size);
-  std::memcpy(optionsBlock.bytes.get(), &options.values,
-              std::min(options.size, sizeof options.values));
-  std::memcpy(optionsBlock.bytes.get(), &options.size, sizeof options.size);
+  const ExactBuffer optionsBlock =
+      bizcard_fuzz::SizedRecord(options.size, 0x5a, &options.values, sizeof options.values);
 
   bizcard_fuzz::InPrivateDirectory here;
   FUZZ_CHECK(mkdir("out", 0700) == 0);
-  bizcard::ForcePortableKernels(portable);
   bizcard::HeapResetStats();
-  bizcard::HeapRefuseNth(refuse);
-  const bizcard_status status = bizcard_locate(
-      f.null ? nullptr : &f.frame,
-      options.given ? reinterpret_cast<const bizcard_locate_options*>(optionsBlock.bytes.get())
-                    : nullptr,
-      recordKind == 0 ? nullptr : r);
-  bizcard::HeapRefuseNth(0);
-  bizcard::ForcePortableKernels(false);
+  const bizcard_status status = bizcard_fuzz::Steered(portable, refuse, [&] {
+    return bizcard_locate(
+        f.null ? nullptr : &f.frame,
+        options.given ? reinterpret_cast<const bizcard_locate_options*>(optionsBlock.bytes.get())
+                      : nullptr,
+        recordKind == 0 ? nullptr : r);
+  });
   const bizcard::HeapStats stats = bizcard::HeapGetStats();
   FUZZ_CHECK(stats.obtainedBlocks == stats.releasedBlocks && stats.liveBytes == 0);
   FUZZ_CHECK(std::strcmp(bizcard_status_text(status), "unknown status") != 0);
-  CheckFileNames("out");
+  FUZZ_CHECK(bizcard_fuzz::OnlyNamed("out", kLocateNames));
 
   if (!runs) {
     FUZZ_CHECK(status == refusal);

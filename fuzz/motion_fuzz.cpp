@@ -21,12 +21,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <numbers>
-#include <string>
 #include <vector>
 
 #include "bizcard_analysis.h"
@@ -121,43 +119,13 @@ Options DrawOptions(FuzzedDataProvider& data) {
   return o;
 }
 
-// Sizes mostly of a few hundred pixels a side; in a fraction of runs around the smallest
-// side, at and past the caps (never allocated), or any 32-bit values.
-void DrawSize(FuzzedDataProvider& data, bizcard_frame* frame) {
-  switch (data.ConsumeIntegralInRange<int>(0, 15)) {
-    case 0:
-      frame->width = data.ConsumeIntegralInRange<int32_t>(56, 72);
-      frame->height = data.ConsumeIntegralInRange<int32_t>(56, 72);
-      break;
-    case 1:
-      frame->width = data.ConsumeIntegral<int32_t>();
-      frame->height = data.ConsumeIntegral<int32_t>();
-      break;
-    case 2: {
-      static constexpr int32_t kCaps[][2] = {{BIZCARD_LOCATE_MAX_WIDTH, 64},
-                                             {BIZCARD_LOCATE_MAX_WIDTH + 1, 64},
-                                             {64, BIZCARD_LOCATE_MAX_HEIGHT + 1},
-                                             {16384, 16385},
-                                             {INT_MAX, 64},
-                                             {64, INT_MAX}};
-      const auto pick = data.ConsumeIntegralInRange<size_t>(0, std::size(kCaps) - 1);
-      frame->width = kCaps[pick][0];
-      frame->height = kCaps[pick][1];
-      break;
-    }
-    case 3:  // long strips, either way
-      frame->width = data.ConsumeIntegralInRange<int32_t>(64, 4096);
-      frame->height = data.ConsumeIntegralInRange<int32_t>(64, 96);
-      if (data.ConsumeBool()) {
-        std::swap(frame->width, frame->height);
-      }
-      break;
-    default:
-      frame->width = data.ConsumeIntegralInRange<int32_t>(64, 800);
-      frame->height = data.ConsumeIntegralInRange<int32_t>(64, 600);
-      break;
-  }
-}
+// Sizes at and past the caps.
+constexpr bizcard_fuzz::Sides kCaps[] = {{BIZCARD_LOCATE_MAX_WIDTH, 64},
+                                         {BIZCARD_LOCATE_MAX_WIDTH + 1, 64},
+                                         {64, BIZCARD_LOCATE_MAX_HEIGHT + 1},
+                                         {16384, 16385},
+                                         {INT_MAX, 64},
+                                         {64, INT_MAX}};
 
 // An area: the whole frame as zeros, one inside it, one reaching out, or one too small.
 void DrawArea(FuzzedDataProvider& data, int32_t width, int32_t height, bizcard_rect* a) {
@@ -181,15 +149,6 @@ void DrawArea(FuzzedDataProvider& data, int32_t width, int32_t height, bizcard_r
   }
 }
 
-bool AreaAccepted(const bizcard_rect& a, int64_t W, int64_t H) {
-  if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0) {
-    return true;
-  }
-  return a.left >= 0 && a.top >= 0 && a.right <= W && a.bottom <= H &&
-         int64_t{a.right} - a.left >= BIZCARD_LOCATE_MIN_SIDE &&
-         int64_t{a.bottom} - a.top >= BIZCARD_LOCATE_MIN_SIDE;
-}
-
 // What the header says the call answers before it reads a pixel.
 bizcard_status Refusal(bool recordAccepted, const Options& options, const DrawnFrame& current,
                        const DrawnFrame& previous) {
@@ -210,16 +169,12 @@ bizcard_status Refusal(bool recordAccepted, const Options& options, const DrawnF
       current.frame.height != previous.frame.height) {
     return BIZCARD_SIZE_MISMATCH;
   }
-  const int64_t W = current.frame.width;
-  const int64_t H = current.frame.height;
-  if (W < BIZCARD_LOCATE_MIN_SIDE || H < BIZCARD_LOCATE_MIN_SIDE) {
-    return BIZCARD_FRAME_TOO_SMALL;
+  const bizcard_status size = bizcard_fuzz::SizeRefusal(current.frame);
+  if (size != BIZCARD_JUDGED) {
+    return size;
   }
-  if (W > BIZCARD_LOCATE_MAX_WIDTH || H > BIZCARD_LOCATE_MAX_HEIGHT ||
-      W * H > BIZCARD_LOCATE_MAX_PIXELS) {
-    return BIZCARD_FRAME_TOO_LARGE;
-  }
-  if (options.given && !AreaAccepted(options.values.area, W, H)) {
+  if (options.given &&
+      !bizcard_fuzz::AreaAccepted(options.values.area, current.frame.width, current.frame.height)) {
     return BIZCARD_BAD_AREA;
   }
   return BIZCARD_JUDGED;
@@ -328,17 +283,6 @@ void DrawPair(FuzzedDataProvider& data, int32_t width, int32_t height, uint8_t* 
   Paint(desk, noise, later, after, width, height, current);
 }
 
-bool IsMotionName(const std::string& name) {
-  return std::any_of(std::begin(kMotionNames), std::end(kMotionNames),
-                     [&name](const char* n) { return name == n; });
-}
-
-void CheckFileNames(const char* dir) {
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    FUZZ_CHECK(IsMotionName(entry.path().filename().string()));
-  }
-}
-
 // The area the call examined, in frame pixels.
 bizcard_rect Examined(const Options& options, const bizcard_frame& frame) {
   const bizcard_rect a = options.values.area;
@@ -412,12 +356,10 @@ Plain MotionPacked(const DrawnFrame& current, const DrawnFrame& previous, const 
   const int32_t H = current.frame.height;
   const bizcard_frame c = bizcard_packed_frame(current.packed.data(), W, H);
   const bizcard_frame q = bizcard_packed_frame(previous.packed.data(), W, H);
-  bizcard::ForcePortableKernels(!portable);
-  bizcard::HeapRefuseNth(refuse);
-  p.status =
-      bizcard_motion(swapped ? &q : &c, swapped ? &c : &q, options.given ? &o : nullptr, &p.result);
-  bizcard::HeapRefuseNth(0);
-  bizcard::ForcePortableKernels(false);
+  p.status = bizcard_fuzz::Steered(!portable, refuse, [&] {
+    return bizcard_motion(swapped ? &q : &c, swapped ? &c : &q, options.given ? &o : nullptr,
+                          &p.result);
+  });
   return p;
 }
 
@@ -451,7 +393,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
 
   DrawnFrame current;
   DrawnFrame previous;
-  DrawSize(data, &current.frame);
+  bizcard_fuzz::DrawSize(data, kCaps, &current.frame);
   previous.frame.width = current.frame.width;
   previous.frame.height = current.frame.height;
   if (data.ConsumeIntegralInRange<int>(0, 15) == 0) {
@@ -495,9 +437,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
   }
 
   // The record and the guarded array, each in a block of exactly its size.
-  ExactBuffer record(std::max(structSize, sizeof(size_t)));
-  std::memset(record.bytes.get(), scribble, record.size);
-  std::memcpy(record.bytes.get(), &structSize, sizeof structSize);
+  ExactBuffer record = bizcard_fuzz::SizedRecord(structSize, scribble);
   const size_t arrayEntries = nullRegions ? 0 : capacity + kGuardRegions;
   ExactBuffer array(arrayEntries * sizeof(bizcard_rect));
   std::memset(array.bytes.get(), kGuard, array.size);
@@ -508,28 +448,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     r->region_capacity = capacity;
   }
   const std::vector<uint8_t> recordBefore(record.bytes.get(), record.bytes.get() + record.size);
-  ExactBuffer optionsBlock(std::max(options.size, sizeof(size_t)));
-  std::memset(optionsBlock.bytes.get(), 0x5a, optionsBlock.size);
-  std::memcpy(optionsBlock.bytes.get(), &options.values,
-              std::min(options.size, sizeof options.values));
-  std::memcpy(optionsBlock.bytes.get(), &options.size, sizeof options.size);
+  const ExactBuffer optionsBlock =
+      bizcard_fuzz::SizedRecord(options.size, 0x5a, &options.values, sizeof options.values);
 
   bizcard_fuzz::InPrivateDirectory here;
   FUZZ_CHECK(mkdir("out", 0700) == 0);
-  bizcard::ForcePortableKernels(portable);
   bizcard::HeapResetStats();
-  bizcard::HeapRefuseNth(refuse);
-  const bizcard_status status = bizcard_motion(
-      current.null ? nullptr : &current.frame, previous.null ? nullptr : &previous.frame,
-      options.given ? reinterpret_cast<const bizcard_motion_options*>(optionsBlock.bytes.get())
-                    : nullptr,
-      recordKind == 0 ? nullptr : r);
-  bizcard::HeapRefuseNth(0);
-  bizcard::ForcePortableKernels(false);
+  const bizcard_status status = bizcard_fuzz::Steered(portable, refuse, [&] {
+    return bizcard_motion(
+        current.null ? nullptr : &current.frame, previous.null ? nullptr : &previous.frame,
+        options.given ? reinterpret_cast<const bizcard_motion_options*>(optionsBlock.bytes.get())
+                      : nullptr,
+        recordKind == 0 ? nullptr : r);
+  });
   const bizcard::HeapStats stats = bizcard::HeapGetStats();
   FUZZ_CHECK(stats.obtainedBlocks == stats.releasedBlocks && stats.liveBytes == 0);
   FUZZ_CHECK(std::strcmp(bizcard_status_text(status), "unknown status") != 0);
-  CheckFileNames("out");
+  FUZZ_CHECK(bizcard_fuzz::OnlyNamed("out", kMotionNames));
 
   if (!runs) {
     FUZZ_CHECK(status == refusal);

@@ -192,12 +192,7 @@ bool AreaFits(const Options& o, int32_t width, int32_t height) {
   if (!o.given || !o.areaGiven) {
     return true;
   }
-  const bizcard_rect a = o.motion.area;
-  if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0) {
-    return true;
-  }
-  return a.left >= 0 && a.top >= 0 && a.right <= width && a.bottom <= height &&
-         a.right - a.left >= BIZCARD_LOCATE_MIN_SIDE && a.bottom - a.top >= BIZCARD_LOCATE_MIN_SIDE;
+  return bizcard_fuzz::AreaAccepted(o.motion.area, width, height);
 }
 
 // What the harness knows of a trigger from what it was fed.
@@ -221,14 +216,9 @@ bizcard_status Refusal(bool triggerIntact, const Options& o, const DrawnFrame& f
   if (!bizcard_fuzz::LayoutAccepted(f.frame)) {
     return BIZCARD_BAD_LAYOUT;
   }
-  const int64_t W = f.frame.width;
-  const int64_t H = f.frame.height;
-  if (W < BIZCARD_LOCATE_MIN_SIDE || H < BIZCARD_LOCATE_MIN_SIDE) {
-    return BIZCARD_FRAME_TOO_SMALL;
-  }
-  if (W > BIZCARD_LOCATE_MAX_WIDTH || H > BIZCARD_LOCATE_MAX_HEIGHT ||
-      W * H > BIZCARD_LOCATE_MAX_PIXELS) {
-    return BIZCARD_FRAME_TOO_LARGE;
+  const bizcard_status size = bizcard_fuzz::SizeRefusal(f.frame);
+  if (size != BIZCARD_JUDGED) {
+    return size;
   }
   if (!AreaFits(o, f.frame.width, f.frame.height)) {
     return BIZCARD_BAD_AREA;
@@ -423,13 +413,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     bizcard_trigger_result r;
     bizcard_trigger_result_init(&r);
     std::memset(&r.status, 0x5a, sizeof r - offsetof(bizcard_trigger_result, status));
-    bizcard::ForcePortableKernels(portable);
     bizcard::HeapResetStats();
-    bizcard::HeapRefuseNth(refuse);
-    const bizcard_status status =
-        bizcard_trigger_feed(&spoiled, f.null ? nullptr : &f.frame, time, optionsPointer, &r);
-    bizcard::HeapRefuseNth(0);
-    bizcard::ForcePortableKernels(false);
+    const bizcard_status status = bizcard_fuzz::Steered(portable, refuse, [&] {
+      return bizcard_trigger_feed(&spoiled, f.null ? nullptr : &f.frame, time, optionsPointer, &r);
+    });
     const bizcard::HeapStats stats = bizcard::HeapGetStats();
     FUZZ_CHECK(stats.obtainedBlocks == stats.releasedBlocks && stats.liveBytes == 0);
     FUZZ_CHECK(bizcard_fuzz::FileCount("out") == 0);
@@ -458,12 +445,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
     const bizcard_frame packed = bizcard_packed_frame(f.packed.data(), width, height);
     bizcard_trigger_result p;
     bizcard_trigger_result_init(&p);
-    bizcard::ForcePortableKernels(!portable);
-    bizcard::HeapRefuseNth(refuse);
-    const bizcard_status shadowStatus =
-        bizcard_trigger_feed(&shadow.record, &packed, time, optionsPointer, &p);
-    bizcard::HeapRefuseNth(0);
-    bizcard::ForcePortableKernels(false);
+    const bizcard_status shadowStatus = bizcard_fuzz::Steered(!portable, refuse, [&] {
+      return bizcard_trigger_feed(&shadow.record, &packed, time, optionsPointer, &p);
+    });
     FUZZ_CHECK(shadowStatus == status);
     FUZZ_CHECK(SameBytes(p, r));
     FUZZ_CHECK(std::equal(shadow.work.bytes.get(), shadow.work.bytes.get() + workBytes,

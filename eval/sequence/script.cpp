@@ -387,7 +387,8 @@ Script::Errand Script::CarryOut(size_t card, double start_ms) {
   const Item hand = NewObject(ItemKind::kFingers);
   const double angle = EntryAngle();
   const Point way = Direction(angle);
-  const Item& card_item = tracks_[card].item;
+  // A copy: AddTrack below may move the tracks.
+  const Item card_item = tracks_[card].item;
   const Pose lying = PoseAt(card, start_ms);
   const Pose grip = HandGrip(hand, card_item, lying, angle, rng_.Range(9, 16));
   const Pose held = Held(lying, grip);

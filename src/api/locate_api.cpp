@@ -42,13 +42,6 @@ LocateSettings SettingsOf(const bizcard_locate_options* o) {
                         o->min_score};
 }
 
-bizcard_status CheckLocateSize(const bizcard_frame* frame) {
-  if (IsTooSmallToLocate(frame->width, frame->height)) {
-    return BIZCARD_FRAME_TOO_SMALL;
-  }
-  return IsLocatableSize(frame->width, frame->height) ? BIZCARD_JUDGED : BIZCARD_FRAME_TOO_LARGE;
-}
-
 // Clears the record under `status`, the caller's card array left alone.
 bizcard_status ResetLocate(bizcard_locate_result* result, bizcard_status status) {
   bizcard_card* const cards = result->cards;
@@ -81,7 +74,7 @@ bizcard_status Locate(const bizcard_frame* frame, const bizcard_locate_options* 
   }
   bizcard_status status = CheckFrame(frame);
   if (status == BIZCARD_JUDGED) {
-    status = CheckLocateSize(frame);
+    status = CheckLocatableSize(frame);
   }
   if (status != BIZCARD_JUDGED) {
     return ResetLocate(result, status);

@@ -29,24 +29,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using bizcard_api_test::CardFrame;
+using bizcard_api_test::Described;
 using bizcard_api_test::Files;
+using bizcard_api_test::kGuard;
 using bizcard_api_test::LaidOut;
 using bizcard_api_test::Layout;
+using bizcard_api_test::Little32;
 using bizcard_api_test::LocateRun;
 using bizcard_api_test::ReadFiles;
+using bizcard_api_test::Untouched;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-bizcard_frame Described(const uint8_t* pixels, int W, int H, ptrdiff_t stride, int step) {
-  bizcard_frame frame;
-  frame.pixels = pixels;
-  frame.width = W;
-  frame.height = H;
-  frame.stride = stride;
-  frame.step = step;
-  return frame;
-}
 
 // Figures a refused call must not leave standing: the record is filled with them first.
 void Scribble(bizcard_locate_result* r) {
@@ -58,23 +52,6 @@ void Scribble(bizcard_locate_result* r) {
   r->scale = 77;
   r->candidates = 77;
   r->dumps_written = r->dumps_failed = r->dump_failure = 77;
-}
-
-// Guard entries: bytes no call may write.
-constexpr uint8_t kGuard = 0x5a;
-bool Untouched(const bizcard_card* cards, size_t count) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(cards);
-  for (size_t i = 0; i < count * sizeof(bizcard_card); ++i) {
-    if (bytes[i] != kGuard) {
-      return false;
-    }
-  }
-  return true;
-}
-
-uint32_t Little32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
 // Every name the locator may write under; the other analyses' names are never among them.

@@ -26,11 +26,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bizcard_api_test::Described;
 using bizcard_api_test::Files;
 using bizcard_api_test::Grey;
+using bizcard_api_test::kGuard;
 using bizcard_api_test::LaidOut;
 using bizcard_api_test::Layout;
+using bizcard_api_test::Little32;
 using bizcard_api_test::ReadFiles;
+using bizcard_api_test::Untouched;
 using bizcard_motion_test::Camera;
 using bizcard_motion_test::Card;
 using bizcard_motion_test::Scene;
@@ -39,16 +43,6 @@ using bizcard_motion_test::Shoot;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const std::vector<std::string> kMotionDumps = {"motion_difference.bmp", "motion_moved.bmp"};
-
-bizcard_frame Described(const uint8_t* pixels, int W, int H, ptrdiff_t stride, int step) {
-  bizcard_frame frame;
-  frame.pixels = pixels;
-  frame.width = W;
-  frame.height = H;
-  frame.stride = stride;
-  frame.step = step;
-  return frame;
-}
 
 // Figures a refused call must not leave standing: the record is filled with them first.
 void Scribble(bizcard_motion_result* r) {
@@ -59,19 +53,6 @@ void Scribble(bizcard_motion_result* r) {
   r->brightness_shift = r->gain = r->noise = 0.77;
   r->scale = 77;
   r->dumps_written = r->dumps_failed = r->dump_failure = 77;
-}
-
-// Guard entries: bytes no call may write.
-constexpr uint8_t kGuard = 0x5a;
-bool Untouched(const bizcard_rect* rects, size_t count) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(rects);
-  return std::all_of(bytes, bytes + count * sizeof(bizcard_rect),
-                     [](uint8_t b) { return b == kGuard; });
-}
-
-uint32_t Little32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
-         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
 struct MotionRun {

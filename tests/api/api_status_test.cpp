@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bizcard_api_test::Described;
 using bizcard_api_test::Grey;
 using bizcard_api_test::InDirectory;
 
@@ -29,16 +30,6 @@ enum class Call { kPresence, kChange, kStill };
 
 const char* CallName(Call call) {
   return call == Call::kPresence ? "presence" : call == Call::kChange ? "change" : "still";
-}
-
-bizcard_frame Described(const uint8_t* pixels, int W, int H, ptrdiff_t stride, int step) {
-  bizcard_frame frame;
-  frame.pixels = pixels;
-  frame.width = W;
-  frame.height = H;
-  frame.stride = stride;
-  frame.step = step;
-  return frame;
 }
 
 // Figures a refused call must not leave standing: the record is filled with them first.

@@ -9,6 +9,7 @@
 #ifndef BIZCARD_API_SUPPORT_H
 #define BIZCARD_API_SUPPORT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,31 @@ struct Grey {
 
 inline bizcard_frame Packed(const Grey& grey) {
   return bizcard_packed_frame(grey.pixels.data(), grey.width, grey.height);
+}
+
+// A descriptor of any figures, for the refusals: whether the call takes them is the point.
+inline bizcard_frame Described(const uint8_t* pixels, int W, int H, ptrdiff_t stride, int step) {
+  bizcard_frame frame;
+  frame.pixels = pixels;
+  frame.width = W;
+  frame.height = H;
+  frame.stride = stride;
+  frame.step = step;
+  return frame;
+}
+
+// Guard entries of a result array: bytes no call may write.
+inline constexpr uint8_t kGuard = 0x5a;
+template <class T>
+bool Untouched(const T* items, size_t count) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(items);
+  return std::all_of(bytes, bytes + count * sizeof(T), [](uint8_t b) { return b == kGuard; });
+}
+
+// A little-endian 32-bit field of a bitmap's header.
+inline uint32_t Little32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
 enum class Layout {
