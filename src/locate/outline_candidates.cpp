@@ -298,8 +298,10 @@ void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8
   const double ranges[2][2] = {{middle / limits.maxProportion, middle / limits.minProportion},
                                {middle * limits.minProportion, middle * limits.maxProportion}};
   for (const auto& range : ranges) {
-    for (double depth = std::max(range[0], 0.9 * outline->seenDepth); depth <= range[1];
-         depth += 2.0) {
+    const double from = std::max(range[0], 0.9 * outline->seenDepth);
+    const int32_t steps = range[1] >= from ? static_cast<int32_t>((range[1] - from) / 2.0) : -1;
+    for (int32_t k = 0; k <= steps; ++k) {
+      const double depth = from + 2.0 * k;
       const double support = supportAt(depth, 2.0);
       if (support > coarseSupport) {
         coarseSupport = support;
