@@ -63,6 +63,7 @@ TEST(AnalysisDll, ExportsAreTheUndecoratedNamesOfTheImportedFunctions) {
       {"bizcard_change", reinterpret_cast<AnyFunction>(&bizcard_change)},
       {"bizcard_still", reinterpret_cast<AnyFunction>(&bizcard_still)},
       {"bizcard_locate", reinterpret_cast<AnyFunction>(&bizcard_locate)},
+      {"bizcard_motion", reinterpret_cast<AnyFunction>(&bizcard_motion)},
       {"bizcard_trigger_work_size", reinterpret_cast<AnyFunction>(&bizcard_trigger_work_size)},
       {"bizcard_trigger_start", reinterpret_cast<AnyFunction>(&bizcard_trigger_start)},
       {"bizcard_trigger_feed", reinterpret_cast<AnyFunction>(&bizcard_trigger_feed)},
@@ -136,6 +137,7 @@ TEST(AnalysisDll, CallerRemovesTheArguments) {
       {reinterpret_cast<const void*>(&bizcard_change), BIZCARD_BAD_RECORD},
       {reinterpret_cast<const void*>(&bizcard_still), BIZCARD_BAD_RECORD},
       {reinterpret_cast<const void*>(&bizcard_locate), BIZCARD_BAD_RECORD},
+      {reinterpret_cast<const void*>(&bizcard_motion), BIZCARD_BAD_RECORD},
       {reinterpret_cast<const void*>(&bizcard_trigger_start), BIZCARD_BAD_RECORD},
       {reinterpret_cast<const void*>(&bizcard_trigger_state_text), 0},
   };

@@ -25,6 +25,7 @@ int start(void) {
       (any_function)bizcard_change,
       (any_function)bizcard_still,
       (any_function)bizcard_locate,
+      (any_function)bizcard_motion,
       (any_function)bizcard_trigger_work_size,
       (any_function)bizcard_trigger_start,
       (any_function)bizcard_trigger_feed,
@@ -40,6 +41,7 @@ int start(void) {
   failures += ChkBizcardStill(frame, frame, 2, 2) != 0;
   failures += bizcard_version() == 0 || bizcard_version()[0] == '\0';
   failures += bizcard_locate(0, 0, 0) != BIZCARD_BAD_RECORD;
+  failures += bizcard_motion(0, 0, 0, 0) != BIZCARD_BAD_RECORD;
   failures += bizcard_trigger_start(0, 0, 0) != BIZCARD_BAD_RECORD;
   return failures;
 }
