@@ -43,10 +43,13 @@ def analysis_sources(cmake):
     libraries = re.findall(r"\$<TARGET_OBJECTS:([A-Za-z0-9_]+)>", found.group(1))
     sources = []
     for library in libraries:
+        # add_library(NAME OBJECT ...), or bizcard_analysis_objects(NAME ...), which adds one.
         block = re.search(r"add_library\(\s*" + re.escape(library) + r"\s+OBJECT\s+([^)]*)\)",
-                          cmake)
+                          cmake) or re.search(
+            r"bizcard_analysis_objects\(\s*" + re.escape(library) + r"\s+([^)]*)\)", cmake)
         if not block:
-            sys.exit(f"bizcard: CMakeLists.txt has no add_library({library} OBJECT ...)")
+            sys.exit(f"bizcard: CMakeLists.txt has no add_library({library} OBJECT ...) or "
+                     f"bizcard_analysis_objects({library} ...)")
         for word in block.group(1).split():
             if word.startswith("#"):
                 continue
