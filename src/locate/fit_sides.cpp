@@ -327,7 +327,6 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   double squares = 0;
   measured->cut = false;
   measured->covered = false;
-  measured->hiddenInside = false;
   for (int32_t k = 0; k < 4; ++k) {
     const SideFit& fit = fits[k];
     inside += fit.inside;
@@ -337,10 +336,6 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
       steps[stepCount++] = fit.steps[i];
     }
     measured->sideSupport[k] = fit.inside == 0 ? 0.0 : static_cast<double>(fit.found) / fit.inside;
-    if (outline.polarity[k] == 0 && 2 * fit.inside >= kSidePlaces &&
-        measured->sideSupport[k] < kCoveredSupport) {
-      measured->hiddenInside = true;
-    }
     if (2 * fit.inside < kSidePlaces) {
       measured->cut = true;
     } else if (measured->sideSupport[k] < kCoveredSupport) {

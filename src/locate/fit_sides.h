@@ -24,7 +24,6 @@ struct MeasuredOutline {
   double continuation;    // share of the places beyond the corners where a side's edge goes on
   bool cut;               // a side or corner lies beyond the frame's edge
   bool covered;           // a side inside the frame is partly hidden
-  bool hiddenInside;      // a side placed for want of an edge lies inside the frame unseen
   double rounding;        // how far in from its corners the outline's edge turns, over its
                           // shorter side: the median of the corners measured; 0 with none
 };
