@@ -48,6 +48,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -673,12 +674,14 @@ struct TriggerCase {
 inline constexpr int64_t kTriggerFrameMs = 33;
 inline constexpr int kTriggerWarmFrames = 30;  // a second: the card settles and fires
 
-TriggerCase* FindTriggerCase(int32_t width, int32_t height, bool make) {
-  static std::map<std::pair<int32_t, int32_t>, std::unique_ptr<TriggerCase>> cases;
-  std::unique_ptr<TriggerCase>& slot = cases[{width, height}];
+// A card held still (holding: the locator is left out while nothing moves), or an empty desk
+// (the locator runs on every frame).
+TriggerCase* FindTriggerCase(int32_t width, int32_t height, bool withCard, bool make) {
+  static std::map<std::tuple<int32_t, int32_t, bool>, std::unique_ptr<TriggerCase>> cases;
+  std::unique_ptr<TriggerCase>& slot = cases[{width, height, withCard}];
   if (!slot && make) {
     slot = std::make_unique<TriggerCase>();
-    const std::vector<uint8_t> scene = bizcard_bench::MakeLocateScene(width, height, true);
+    const std::vector<uint8_t> scene = bizcard_bench::MakeLocateScene(width, height, withCard);
     uint32_t noise = 12345;
     for (std::vector<uint8_t>& frame : slot->frames) {
       frame = scene;
@@ -689,8 +692,8 @@ TriggerCase* FindTriggerCase(int32_t width, int32_t height, bool make) {
   return slot.get();
 }
 
-void BenchTrigger(benchmark::State& state, int32_t width, int32_t height) {
-  TriggerCase& c = *FindTriggerCase(width, height, true);
+void BenchTrigger(benchmark::State& state, bool withCard, int32_t width, int32_t height) {
+  TriggerCase& c = *FindTriggerCase(width, height, withCard, true);
   std::vector<double> work(c.workBytes / sizeof(double) + 1);
   bizcard_trigger trigger{sizeof(bizcard_trigger), nullptr, 0};
   if (bizcard_trigger_start(&trigger, work.data(), c.workBytes) != BIZCARD_JUDGED) {
@@ -723,6 +726,7 @@ void BenchTrigger(benchmark::State& state, int32_t width, int32_t height) {
   }
   const double pixels = static_cast<double>(width) * height;
   state.counters["holding"] = c.state == BIZCARD_TRIGGER_HOLDING ? 1 : 0;
+  state.counters["empty"] = c.state == BIZCARD_TRIGGER_EMPTY ? 1 : 0;
   state.counters["fired"] = result.fired;
   state.counters["peak_bytes"] = static_cast<double>(c.peakBytes);
   state.counters["work_bytes"] = static_cast<double>(c.workBytes);
@@ -734,7 +738,7 @@ void BenchTrigger(benchmark::State& state, int32_t width, int32_t height) {
 enum class TriggerPart { kLocate, kMotion };
 
 void BenchTriggerPart(benchmark::State& state, TriggerPart part, int32_t width, int32_t height) {
-  const TriggerCase& c = *FindTriggerCase(width, height, true);
+  const TriggerCase& c = *FindTriggerCase(width, height, true, true);
   const bizcard_frame frames[2] = {bizcard_packed_frame(c.frames[0].data(), width, height),
                                    bizcard_packed_frame(c.frames[1].data(), width, height)};
   bizcard_card cards[BIZCARD_MAX_CARDS];
@@ -836,10 +840,13 @@ void RegisterAll() {
     }
   }
   for (const Size& s : kSizes) {
-    benchmark::RegisterBenchmark(Name("Trigger", "Step", s.width, s.height).c_str(), BenchTrigger,
-                                 s.width, s.height)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
+    for (bool withCard : {true, false}) {
+      benchmark::RegisterBenchmark(
+          Name("Trigger", withCard ? "Step" : "Empty", s.width, s.height).c_str(), BenchTrigger,
+          withCard, s.width, s.height)
+          ->Unit(benchmark::kMicrosecond)
+          ->UseRealTime();
+    }
     for (TriggerPart part : {TriggerPart::kLocate, TriggerPart::kMotion}) {
       benchmark::RegisterBenchmark(
           Name("Trigger", part == TriggerPart::kLocate ? "Locate" : "Motion", s.width, s.height)
@@ -1014,27 +1021,39 @@ void PrintLocateTable(const MedianCollector& m) {
 // of the frame into the work buffer and the bookkeeping.
 void PrintTriggerTable(const MedianCollector& m) {
   std::printf(
-      "\nCapture trigger (bizcard_trigger_feed on a card held still, a frame every %lld ms): "
-      "medians, microseconds a frame, beside the locator and the motion measure alone on the "
-      "same frames; peak bytes: through the library's heap during one frame; work bytes: the "
-      "trigger's buffer.\n\n",
+      "\nCapture trigger (bizcard_trigger_feed, a frame every %lld ms, on a card held still and "
+      "on an empty desk): medians, microseconds a frame, beside the locator and the motion "
+      "measure alone on the card's frames, and each step less both (signed: on a busy machine "
+      "a step's median may be the smaller); holding and empty: the state the frames were in; "
+      "peak bytes: through the library's heap during one held frame; work bytes: the trigger's "
+      "buffer.\n\n",
       static_cast<long long>(kTriggerFrameMs));
   std::printf(
-      "| frame | trigger step | locator | motion measure | step - both | holding | peak bytes | "
-      "work bytes |\n");
-  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+      "| frame | step, held | step, empty | locator | motion measure | held - both | "
+      "empty - both | holding, empty | peak bytes | work bytes |\n");
+  std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Size& s : kSizes) {
-    const double step = m.Get(Name("Trigger", "Step", s.width, s.height));
+    const double held = m.Get(Name("Trigger", "Step", s.width, s.height));
+    const double empty = m.Get(Name("Trigger", "Empty", s.width, s.height));
     const double locate = m.Get(Name("Trigger", "Locate", s.width, s.height));
     const double motion = m.Get(Name("Trigger", "Motion", s.width, s.height));
-    const TriggerCase* c = FindTriggerCase(s.width, s.height, false);
-    char rest[64] = "-";  // signed: on a busy machine the step's median may be the smaller
-    if (step >= 0.0 && locate >= 0.0 && motion >= 0.0) {
-      std::snprintf(rest, sizeof rest, "%.1f", step - locate - motion);
-    }
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", SizeName(s.width, s.height).c_str(),
-                Figure(step, 1).c_str(), Figure(locate, 1).c_str(), Figure(motion, 1).c_str(), rest,
-                c == nullptr ? "-" : (c->state == BIZCARD_TRIGGER_HOLDING ? "yes" : "no"),
+    const TriggerCase* c = FindTriggerCase(s.width, s.height, true, false);
+    const TriggerCase* e = FindTriggerCase(s.width, s.height, false, false);
+    auto rest = [&](double step) {
+      char text[64] = "-";
+      if (step >= 0.0 && locate >= 0.0 && motion >= 0.0) {
+        std::snprintf(text, sizeof text, "%.1f", step - locate - motion);
+      }
+      return std::string(text);
+    };
+    auto yes = [](const TriggerCase* t, int want) {
+      return t == nullptr ? std::string("-") : std::string(t->state == want ? "yes" : "no");
+    };
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s, %s | %s | %s |\n",
+                SizeName(s.width, s.height).c_str(), Figure(held, 1).c_str(),
+                Figure(empty, 1).c_str(), Figure(locate, 1).c_str(), Figure(motion, 1).c_str(),
+                rest(held).c_str(), rest(empty).c_str(), yes(c, BIZCARD_TRIGGER_HOLDING).c_str(),
+                yes(e, BIZCARD_TRIGGER_EMPTY).c_str(),
                 c == nullptr ? "-" : std::to_string(c->peakBytes).c_str(),
                 c == nullptr ? "-" : std::to_string(c->workBytes).c_str());
   }

@@ -776,9 +776,10 @@ bizcard_motion(const bizcard_frame* current, const bizcard_frame* previous,
  * A scanner host waits until a card lies there and nothing moves, then takes the picture.
  * The trigger does that bookkeeping: feed it every frame with its time, and it answers one
  * state a frame, BIZCARD_TRIGGER_READY exactly once per placement of a card. It runs the
- * card locator and the motion measure on each frame and keeps what it must remember in a
- * work buffer of yours: the library itself still keeps no state, and a trigger is a plain
- * record you may copy, reset or throw away.
+ * card locator and the motion measure on each frame (the locator is left out while holding
+ * and nothing moves: see the rules) and keeps what it must remember in a work buffer of
+ * yours: the library itself still keeps no state, and a trigger is a plain record you may
+ * copy, reset or throw away.
  *
  *   empty     no card is located and nothing moves
  *   moving    something moves (a hand, a card being laid down or taken up)
@@ -799,26 +800,28 @@ bizcard_motion(const bizcard_frame* current, const bizcard_frame* previous,
  *
  * The rules. The picture is at rest over a run of frames each steady against the one before
  * (the motion measure's `steady`); a frame that moved, or whose brightness jumped past the
- * drift tolerance, starts a new run, and steady_ms counts from the run's first frame. While a
- * card settles, each frame is also measured against that first frame, and anything moved
- * since (a card slid a little at a time) starts the run again; drift adds up without harm.
- * Ready fires on the first frame with a card located once the run has lasted settle_ms and
- * holds two frames at least (with settle_ms 0: the second). Nothing is decided while
- * something moves. After ready, the cards located then are held and that frame is kept, and
- * each later frame where nothing moves is measured against the kept frame. While nothing
- * moved since, the placement holds whatever the locator answers: a card lost, found or
+ * drift tolerance, starts a new run, and steady_ms counts from the run's first frame. Ready
+ * fires on the first frame with a card located once the run has lasted settle_ms and holds
+ * two frames at least (with settle_ms 0: the second), unless that frame, measured against
+ * the run's first, shows something moved since (a card slid a little at a time): then the
+ * run starts again there. Drift adds up without harm. Nothing is decided while something
+ * moves. After ready, the cards located then are held and that frame is kept, and each
+ * later frame where nothing moves is measured against the kept frame. While nothing moved
+ * since, the placement holds whatever the locator would answer (a card lost, found or
  * outlined anew on an unchanged picture is its doubt, and light that drifts or jumps moves
- * nothing. Where something moved, the placement is left when a moved region touches a held
- * card (its outline's bounding box, grown by 2 % of its long side) and the locator no longer
- * finds that card with every corner within 2 pixels of where it lay (nudged, turned or
- * taken away), or when a card that is none of the held ones is located over a moved region
- * with its centre outside every held card (a card laid beside them); else this frame is kept
- * instead, and holding goes on (a hand resting beside, a shadow over a card still in place).
- * Left arms the trigger again, and the run goes on from the frame before, where what moved
- * came to rest. `card` is the best card located that was not in the placement left (every
- * corner within 1 % of its long side, and 2 pixels at least, of a held card's), that is the
- * one added, else the best; while holding, the card that fired. A card exchanged for one of
- * its size, or turned half round, in exactly its place is taken for the same card.
+ * nothing), so the locator is not run on such a frame and card_count is the held cards'.
+ * Where something moved, the placement is left when a moved region touches a held card (its
+ * outline's bounding box, grown by 2 % of its long side) and the locator no longer finds
+ * that card with every corner within 2 pixels of where it lay (nudged, turned or taken
+ * away), or when a card that is none of the held ones is located over a moved region with
+ * its centre outside every held card (a card laid beside them); else this frame is kept
+ * instead, and holding goes on (a hand resting beside, a shadow over a card still in
+ * place). Left arms the trigger again, and the run goes on from the frame before, where
+ * what moved came to rest. `card` is the best card located that was not in the placement
+ * left (every corner within 1 % of its long side, and 2 pixels at least, of a held card's),
+ * that is the one added, else the best; while holding, the card that fired. A card
+ * exchanged for one of its size, or turned half round, in exactly its place is taken for
+ * the same card.
  *
  * The checks, in order: the result record; the trigger record and its buffer
  * (BIZCARD_BAD_RECORD for a NULL or unaccepted record or buffer, a buffer that was never
@@ -886,7 +889,8 @@ typedef struct bizcard_trigger_result {
   int restarted;           /* 1 when this frame's size differed and the trigger started over */
   int has_card;            /* 1 when `card` holds a card: settling, ready and holding */
   bizcard_card card;       /* the card that settles, fires or is held */
-  size_t card_count;       /* cards the locator found in this frame */
+  size_t card_count;       /* cards the locator found in this frame; while holding with
+                              nothing moved, the held cards (the locator is not run) */
   int64_t steady_ms;       /* how long the picture has stood steady, as of this frame */
   double moved_share;      /* the motion measure's, against the previous frame */
   double brightness_shift; /* the same */

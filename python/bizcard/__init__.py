@@ -802,7 +802,8 @@ class TriggerResult:
     time_ms: int  #: the time the frame was fed with
     restarted: bool  #: the frame's size differed from the previous frame's: started over
     card: Optional[Card]  #: the card that settles, fires or is held; None in other states
-    card_count: int  #: cards the locator found in this frame
+    card_count: int  #: cards the locator found in this frame; while holding with nothing
+    #: moved, the held cards (the locator is not run)
     steady_ms: int  #: how long the picture has stood steady, as of this frame
     moved_share: float  #: the motion measure's, against the previous frame
     brightness_shift: float  #: the same

@@ -124,20 +124,9 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
   const bool compared = seen && !restarted;
   TriggerMemory memory = compared ? MemoryOf(h) : FreshMemory(h.fired);
 
-  bizcard_card cards[kMaxHeldCards];
-  bizcard_locate_result located;
-  bizcard_locate_result_init(&located);
-  located.cards = cards;
-  located.card_capacity = kMaxHeldCards;
-  status = bizcard_locate(frame, q.locateOrNull, &located);
-  if (status != BIZCARD_JUDGED) {
-    return Refuse(result, status);
-  }
   Observation seenNow{};
   seenNow.time = time;
   seenNow.previousTime = h.lastTime;
-  seenNow.cards = cards;
-  seenNow.cardCount = std::min(located.cards_written, kMaxHeldCards);
   seenNow.compared = compared;
   seenNow.keptIsPrevious = h.keptSlot == h.previousSlot;
   seenNow.steady = true;
@@ -152,9 +141,32 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
     seenNow.moved = motion.moved != 0;
     seenNow.steady = motion.steady != 0;
   }
+
+  // While armed the cards decide whether the kept frame is asked; while held, the kept frame
+  // decides whether the cards are.
+  bizcard_card cards[kMaxHeldCards];
+  bizcard_locate_result located;
+  bizcard_locate_result_init(&located);
+  located.cards = cards;
+  located.card_capacity = kMaxHeldCards;
+  bool locatedNow = false;
+  auto locate = [&]() {
+    locatedNow = true;
+    const bizcard_status s = bizcard_locate(frame, q.locateOrNull, &located);
+    seenNow.cards = cards;
+    seenNow.cardCount = std::min(located.cards_written, kMaxHeldCards);
+    return s;
+  };
+  if (memory.armed || !compared) {
+    status = locate();
+    if (status != BIZCARD_JUDGED) {
+      return Refuse(result, status);
+    }
+  }
   bizcard_rect keptRegions[BIZCARD_MAX_MOTION_REGIONS];
   KeptComparison kept{false, keptRegions, 0};
-  if (WantsKept(memory, seenNow)) {
+  const bool keptAsked = WantsKept(memory, seenNow, q.settleMs);
+  if (keptAsked) {
     const bizcard_frame keptFrame = SlotFrame(trigger, h, h.keptSlot);
     bizcard_motion_result fromKept;
     bizcard_motion_result_init(&fromKept);
@@ -166,6 +178,12 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
     }
     kept.moved = fromKept.moved != 0;
     kept.regionCount = fromKept.regions_written;
+  }
+  if (!locatedNow && NeedsCards(memory, seenNow, keptAsked, kept)) {
+    status = locate();
+    if (status != BIZCARD_JUDGED) {
+      return Refuse(result, status);
+    }
   }
 
   // Every analysis has answered: from here on the trigger changes.
@@ -198,7 +216,7 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
   result->restarted = restarted ? 1 : 0;
   result->has_card = out.hasCard ? 1 : 0;
   result->card = out.card;
-  result->card_count = located.card_count;
+  result->card_count = locatedNow ? located.card_count : memory.heldCount;
   result->steady_ms = out.steadyMs;
   result->moved_share = motion.moved_share;
   result->brightness_shift = motion.brightness_shift;

@@ -181,18 +181,24 @@ bool SamePlace(const bizcard_card& a, const bizcard_card& b, double tolerance) {
   return false;
 }
 
-bool WantsKept(const TriggerMemory& memory, const Observation& seen) {
+bool WantsKept(const TriggerMemory& memory, const Observation& seen, int64_t settleMs) {
   if (!seen.compared || seen.moved || seen.keptIsPrevious) {
     return false;
   }
-  return !memory.armed || (seen.steady && seen.cardCount > 0);
+  return !memory.armed ||
+         (seen.steady && seen.cardCount > 0 && Elapsed(memory.runStart, seen.time) >= settleMs);
+}
+
+bool NeedsCards(const TriggerMemory& memory, const Observation& seen, bool keptAsked,
+                const KeptComparison& kept) {
+  return memory.armed || !seen.compared || seen.moved || (keptAsked && kept.moved);
 }
 
 Outcome Step(TriggerMemory* memory, const Observation& seen, const KeptComparison& kept,
              int64_t settleMs) {
   TriggerMemory& m = *memory;
   Outcome out{};
-  const bool asked = WantsKept(m, seen);
+  const bool asked = WantsKept(m, seen, settleMs);
   const bool anchorMoved = m.armed && asked && kept.moved;
 
   if (!seen.compared) {

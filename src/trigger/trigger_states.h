@@ -76,9 +76,18 @@ struct KeptComparison {
 };
 
 // Whether the frame must also be compared with the kept frame before Step decides: when the
-// kept frame is not the previous one and nothing moved since the previous one, while a card
-// may settle (the picture steady, a card located) or while a placement is held.
-bool WantsKept(const TriggerMemory& memory, const Observation& seen);
+// kept frame is not the previous one and nothing moved since the previous one, while a
+// placement is held, or where ready would fire (the picture steady, a card located and the
+// run as long as the settle time): a card slid a little at a time is caught there, before it
+// fires, at the cost of one comparison a placement rather than one a settling frame.
+bool WantsKept(const TriggerMemory& memory, const Observation& seen, int64_t settleMs);
+
+// Whether the locator must run on this frame. Its cards decide every state but holding: while
+// a placement is held and nothing moved, since the previous frame or the kept one, the held
+// cards lie where they lay whatever the locator would answer, so it is left out there. `kept`
+// is the answer against the kept frame where WantsKept asked for it.
+bool NeedsCards(const TriggerMemory& memory, const Observation& seen, bool keptAsked,
+                const KeptComparison& kept);
 
 // What becomes of the kept frame after this one.
 enum class Keep {

@@ -123,12 +123,12 @@ std::vector<Script> Scripts() {
         {700, {CardAt(106, 102)}, S, kSettling},
         {800, {CardAt(106, 102)}, S, kReady}},
        2},
-      {"a slow slide while settling restarts it at each step seen against the anchor",
+      {"a slow slide while settling is seen against the anchor where ready would fire",
        {{0, a, F, kSettling},
         {100, a, S, kSettling},
-        {200, a, S, kSettling, overA},
-        {300, a, S, kSettling},
-        {400, a, S, kSettling, overA},
+        {200, a, S, kSettling},
+        {300, a, S, kSettling, overA},
+        {400, a, S, kSettling},
         {500, a, S, kSettling},
         {600, a, S, kSettling, overA},
         {700, a, S, kSettling},
@@ -270,7 +270,7 @@ class Fed {
     return seen;
   }
 
-  bool Asks(const Row& row) const { return bizcard::WantsKept(memory, Seen(row)); }
+  bool Asks(const Row& row) const { return bizcard::WantsKept(memory, Seen(row), settleMs_); }
 
   Outcome Step(const Row& row) {
     const KeptComparison kept{!row.keptMoved.empty(), row.keptMoved.data(), row.keptMoved.size()};
@@ -324,14 +324,14 @@ TEST(TriggerStates, SteadyTimeCountsFromTheFrameTheRunBeganAt) {
       {{1400, a, Motion::kSteady, kSettling}, 100, false},
       {{1450, a, Motion::kJump, kSettling}, 0, true},
       {{1500, a, Motion::kSteady, kSettling}, 50, false},
-      {{1600, a, Motion::kSteady, kSettling, {kOverA}}, 0, true},
-      {{1700, a, Motion::kSteady, kSettling}, 100, false},
-      {{1900, a, Motion::kSteady, kReady}, 300, false},
-      {{2000, a, Motion::kSteady, kHolding}, 400, false},
-      {{2100, nudged, Motion::kMoved, kMoving}, 0, true},
-      {{2200, nudged, Motion::kSteady, kLeft, {kOverA}}, 100, false},
-      {{2300, nudged, Motion::kSteady, kSettling}, 200, false},
-      {{2400, nudged, Motion::kSteady, kReady}, 300, false},
+      {{1750, a, Motion::kSteady, kSettling, {kOverA}}, 0, true},
+      {{1850, a, Motion::kSteady, kSettling}, 100, false},
+      {{2050, a, Motion::kSteady, kReady}, 300, false},
+      {{2150, a, Motion::kSteady, kHolding}, 400, false},
+      {{2250, nudged, Motion::kMoved, kMoving}, 0, true},
+      {{2350, nudged, Motion::kSteady, kLeft, {kOverA}}, 100, false},
+      {{2450, nudged, Motion::kSteady, kSettling}, 200, false},
+      {{2550, nudged, Motion::kSteady, kReady}, 300, false},
   };
   Fed fed(300);
   for (const auto& r : rows) {
@@ -345,8 +345,8 @@ TEST(TriggerStates, SteadyTimeCountsFromTheFrameTheRunBeganAt) {
 
 TEST(TriggerStates, TheKeptFrameIsAskedOnlyWhereItCanTell) {
   // Never on a first frame, while something moves, or when the kept frame is the previous
-  // one; while armed only on a steady frame with a card; while held on any other frame, a
-  // jump of the light and a frame without a card included.
+  // one; while armed only on a steady frame with a card where ready would fire; while held on
+  // any other frame, a jump of the light and a frame without a card included.
   const std::vector<bizcard_card> a = {kA};
   const std::vector<bizcard_card> none;
   Fed fed(300);
@@ -356,10 +356,11 @@ TEST(TriggerStates, TheKeptFrameIsAskedOnlyWhereItCanTell) {
   const Row second{100, a, Motion::kSteady, kSettling};
   EXPECT_FALSE(fed.Asks(second));  // the anchor is the previous frame
   fed.Step(second);
-  EXPECT_TRUE(fed.Asks(Row{200, a, Motion::kSteady, kSettling}));
-  EXPECT_FALSE(fed.Asks(Row{200, none, Motion::kSteady, kEmpty}));
-  EXPECT_FALSE(fed.Asks(Row{200, a, Motion::kMoved, kMoving}));
-  EXPECT_FALSE(fed.Asks(Row{200, a, Motion::kJump, kSettling}));
+  EXPECT_FALSE(fed.Asks(Row{299, a, Motion::kSteady, kSettling}));  // not yet the settle time
+  EXPECT_TRUE(fed.Asks(Row{300, a, Motion::kSteady, kReady}));
+  EXPECT_FALSE(fed.Asks(Row{300, none, Motion::kSteady, kEmpty}));
+  EXPECT_FALSE(fed.Asks(Row{300, a, Motion::kMoved, kMoving}));
+  EXPECT_FALSE(fed.Asks(Row{300, a, Motion::kJump, kSettling}));
   fed.Step(Row{300, a, Motion::kSteady, kReady});
   ASSERT_FALSE(fed.memory.armed);
   EXPECT_FALSE(fed.Asks(Row{400, a, Motion::kSteady, kHolding}));  // the kept frame is ready's
@@ -368,6 +369,27 @@ TEST(TriggerStates, TheKeptFrameIsAskedOnlyWhereItCanTell) {
   EXPECT_TRUE(fed.Asks(Row{500, none, Motion::kSteady, kHolding}));
   EXPECT_TRUE(fed.Asks(Row{500, a, Motion::kJump, kHolding}));
   EXPECT_FALSE(fed.Asks(Row{500, a, Motion::kMoved, kMoving}));
+}
+
+TEST(TriggerStates, TheLocatorIsLeftOutOnlyWhileAHeldPlacementIsUnchanged) {
+  const std::vector<bizcard_card> a = {kA};
+  const KeptComparison still{false, nullptr, 0};
+  const KeptComparison movedOverA{true, &kOverA, 1};
+  Fed fed(300);
+  auto needs = [&fed](const Row& row, bool asked, const KeptComparison& kept) {
+    return bizcard::NeedsCards(fed.memory, fed.Seen(row), asked, kept);
+  };
+  const Row first{0, a, Motion::kFirst, kSettling};
+  EXPECT_TRUE(needs(first, false, still));
+  fed.Step(first);
+  EXPECT_TRUE(needs(Row{100, a, Motion::kSteady, kSettling}, false, still));  // armed
+  fed.Step(Row{300, a, Motion::kSteady, kReady});
+  ASSERT_FALSE(fed.memory.armed);
+  EXPECT_FALSE(needs(Row{400, a, Motion::kSteady, kHolding}, false, still));
+  EXPECT_FALSE(needs(Row{400, a, Motion::kSteady, kHolding}, true, still));
+  EXPECT_FALSE(needs(Row{400, a, Motion::kJump, kHolding}, true, still));
+  EXPECT_TRUE(needs(Row{400, a, Motion::kMoved, kMoving}, false, still));
+  EXPECT_TRUE(needs(Row{400, a, Motion::kSteady, kHolding}, true, movedOverA));
 }
 
 TEST(TriggerStates, TheCardReportedIsTheOneAddedAndThenTheOneHeld) {
