@@ -817,11 +817,14 @@ bizcard_motion(const bizcard_frame* current, const bizcard_frame* previous,
  * its centre outside every held card (a card laid beside them); else this frame is kept
  * instead, and holding goes on (a hand resting beside, a shadow over a card still in
  * place). Left arms the trigger again, and the run goes on from the frame before, where
- * what moved came to rest. `card` is the best card located that was not in the placement
- * left (every corner within 1 % of its long side, and 2 pixels at least, of a held card's),
- * that is the one added, else the best; while holding, the card that fired. A card
- * exchanged for one of its size, or turned half round, in exactly its place is taken for
- * the same card.
+ * what moved came to rest. Where the cards located once the run has lasted settle_ms are
+ * exactly those of the placement left, each within 2 pixels of where it lay and none
+ * besides, ready does not fire: a hand rested over them until their placement ended and has
+ * gone, and they are held again. `card` is the best card located that was not in the
+ * placement left (every corner within 1 % of its long side, and 2 pixels at least, of a
+ * held card's), that is the one added, else the best; while holding, the card that fired. A
+ * card exchanged for one of its size, or turned half round, in exactly its place is taken
+ * for the same card.
  *
  * The checks, in order: the result record; the trigger record and its buffer
  * (BIZCARD_BAD_RECORD for a NULL or unaccepted record or buffer, a buffer that was never

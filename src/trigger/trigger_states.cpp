@@ -97,6 +97,24 @@ bool HeldInPlace(const TriggerMemory& m, const Observation& seen) {
   return true;
 }
 
+// Whether the cards located are the placement held last, each within kInPlacePixels of where
+// it lay and none besides: nothing was laid or taken, something only lay over them a while.
+bool SamePlacement(const TriggerMemory& m, const Observation& seen) {
+  if (m.heldCount == 0 || seen.cardCount != m.heldCount || !HeldInPlace(m, seen)) {
+    return false;
+  }
+  for (size_t i = 0; i < seen.cardCount; ++i) {
+    bool held = false;
+    for (size_t j = 0; j < m.heldCount && !held; ++j) {
+      held = SamePlace(seen.cards[i], m.held[j], kInPlacePixels);
+    }
+    if (!held) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether what moved since the kept frame ends the placement held: it touched a held card
 // that the locator no longer finds where it lay (nudged, turned, taken away; light or a
 // shadow over a card that still lies there is not enough), or a card now lies where it
@@ -261,6 +279,14 @@ Outcome Step(TriggerMemory* memory, const Observation& seen, const KeptCompariso
   const uint32_t chosen = ChooseCard(m, seen);
   if (m.runFrames < 2 || out.steadyMs < settleMs) {
     Report(BIZCARD_TRIGGER_SETTLING, &seen.cards[chosen], &out);
+    return out;
+  }
+  if (SamePlacement(m, seen)) {
+    // A hand that rested over the cards long enough to end their placement has gone, and
+    // they lie as they lay: held again from this frame, not fired again.
+    m.armed = false;
+    out.keep = Keep::kThisFrame;
+    Report(BIZCARD_TRIGGER_HOLDING, &m.held[m.chosen], &out);
     return out;
   }
   // Ready: this placement is held, and this frame kept to tell later what has moved since.
