@@ -8,7 +8,8 @@
 // in its order: the trigger record and its buffer, the options, a null frame, the layout, the
 // locator's sizes, the motion measure's area, the buffer against the frame, the time. A
 // refusal must leave the record zeroed under its status, the buffer's bytes as they were and
-// no heap block taken. A judged frame must keep the header's promises (a card exactly in
+// no heap block taken; a refused heap request, the same bytes as the shadow's below, refused
+// alike. A judged frame must keep the header's promises (a card exactly in
 // settling, ready and holding; a first frame empty or settling; ready never twice running;
 // fired counting the readies). A second trigger fed the same frames packed, with the other
 // kernels and the same request refused, must give the same records and the same buffer bytes:
@@ -434,7 +435,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t length) {
       bizcard_trigger_result_init(&zero);
       zero.status = status;
       FUZZ_CHECK(SameBytes(r, zero));
-      FUZZ_CHECK(std::equal(before.begin(), before.end(), main.work.bytes.get()));
+      if (refusal != BIZCARD_JUDGED) {
+        FUZZ_CHECK(std::equal(before.begin(), before.end(), main.work.bytes.get()));
+        continue;
+      }
+      // Refused for memory: the frame may have been read into the slot no frame kept uses,
+      // never anywhere the trigger looks. The shadow, refused alike, holds the same bytes, and
+      // both go on as before.
+      const bizcard_frame packed = bizcard_packed_frame(f.packed.data(), width, height);
+      bizcard_trigger_result p;
+      bizcard_trigger_result_init(&p);
+      const bizcard_status shadowStatus = bizcard_fuzz::Steered(!portable, refuse, [&] {
+        return bizcard_trigger_feed(&shadow.record, &packed, time, optionsPointer, &p);
+      });
+      FUZZ_CHECK(shadowStatus == BIZCARD_NO_MEMORY && SameBytes(p, r));
+      FUZZ_CHECK(std::equal(shadow.work.bytes.get(), shadow.work.bytes.get() + workBytes,
+                            main.work.bytes.get()));
       continue;
     }
     FUZZ_CHECK(status == BIZCARD_JUDGED && r.status == BIZCARD_JUDGED);

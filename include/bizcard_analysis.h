@@ -793,10 +793,10 @@ bizcard_motion(const bizcard_frame* current, const bizcard_frame* previous,
  *
  * The first frame gives empty or settling, as the locator sees it. A frame whose time is
  * not later than the previous frame's gets BIZCARD_TIME_NOT_FORWARD and changes nothing. A
- * frame of another size than the previous starts the trigger over (result->restarted is
- * 1) and is then taken as a first frame (fired keeps counting). Working memory beyond the
- * work buffer is obtained and released inside each call. A trigger is not safe to feed from
- * two threads at once; different triggers are.
+ * frame of another size than the previous, or fed with another motion area, starts the
+ * trigger over (result->restarted is 1) and is then taken as a first frame (fired keeps
+ * counting). Working memory beyond the work buffer is obtained and released inside each
+ * call. A trigger is not safe to feed from two threads at once; different triggers are.
  *
  * The rules. The picture is at rest over a run of frames each steady against the one before
  * (the motion measure's `steady`); a frame that moved, or whose brightness jumped past the
@@ -866,21 +866,24 @@ static inline void bizcard_trigger_options_init(bizcard_trigger_options* options
 }
 
 /* The trigger: your record and your work buffer, which holds the trigger's state and the
- * frames it remembers. Set it up with bizcard_trigger_start; then leave both alone. */
+ * frames it remembers, each as the motion measure reads it (a 4 x 4 pixel place at two bytes
+ * a figure, three figures a place: about 0.4 bytes a pixel a frame; no pixel is copied). Set
+ * it up with bizcard_trigger_start; then leave both alone. */
 typedef struct bizcard_trigger {
   size_t struct_size; /* sizeof(bizcard_trigger) */
-  void* work;         /* the work buffer, aligned for a double */
+  void* work;         /* the work buffer, aligned for a double (2 bytes at least) */
   size_t work_size;   /* its bytes */
 } bizcard_trigger;
 
 /* The work buffer's bytes for frames of this size (a buffer large enough for one size
- * serves every smaller one); 0 for a size the locator refuses. */
+ * serves every smaller one): three frames' places and a header of a few kilobytes; 0 for a
+ * size the locator refuses. */
 BIZCARD_ANALYSIS_API size_t BIZCARD_ANALYSIS_CALL bizcard_trigger_work_size(int width, int height);
 
 /* Sets up `trigger` on `work` (work_size bytes) with no frame seen: the next frame is a
  * first frame. Returns BIZCARD_JUDGED, or BIZCARD_BAD_RECORD for a NULL or unaccepted
- * trigger record, a NULL buffer or one too small for any frame. Call it again to start
- * over. */
+ * trigger record, a NULL buffer, one at an odd address or one too small for any frame.
+ * Call it again to start over. */
 BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
 bizcard_trigger_start(bizcard_trigger* trigger, void* work, size_t work_size);
 
@@ -889,7 +892,8 @@ typedef struct bizcard_trigger_result {
 
   int status;              /* out: a bizcard_status, as returned */
   int state;               /* a bizcard_trigger_state; BIZCARD_TRIGGER_NONE unless judged */
-  int restarted;           /* 1 when this frame's size differed and the trigger started over */
+  int restarted;           /* 1 when this frame's size (or the motion measure's area)
+                              differed and the trigger started over */
   int has_card;            /* 1 when `card` holds a card: settling, ready and holding */
   bizcard_card card;       /* the card that settles, fires or is held */
   size_t card_count;       /* cards the locator found in this frame; while holding with

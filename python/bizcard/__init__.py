@@ -1204,9 +1204,9 @@ class Trigger:
     beside it never fire it again); LEFT, the card that fired moved or was taken away, or a
     second card was added: armed again. The first frame gives EMPTY or SETTLING.
 
-    It runs ``locate`` and ``motion`` on each frame, and remembers what it needs (the
-    previous frame among it) in a work buffer of its own: the caller's arrays may be reused
-    once ``feed`` returns. The buffer grows to the largest frame fed; a frame of another
+    It runs ``locate`` and ``motion`` on each frame (``locate`` not while holding with
+    nothing moved), and remembers what it needs (the previous frame's places among it) in a
+    work buffer of its own: the caller's arrays may be reused once ``feed`` returns. The buffer grows to the largest frame fed; a frame of another
     size than the previous starts the trigger over (``restarted``) and counts as a first
     frame. ``fired`` counts on over such restarts; ``reset`` starts afresh.
 

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../motion/motion.h"
 #include "../trigger/trigger_states.h"
 #include "../trigger/trigger_work.h"
 #include "bizcard_analysis.h"
 #include "frame_checks.h"
+#include "motion_options.h"
 
 namespace bizcard {
 namespace {
@@ -63,21 +65,6 @@ QuietOptions QuietOf(const bizcard_trigger_options* o) {
   return q;
 }
 
-// The motion measure's rule for its area, checked before any analysis runs (the measure
-// itself runs from the second frame on): the whole frame for all four 0, else inside the
-// frame and at least BIZCARD_LOCATE_MIN_SIDE pixels each way.
-bool AreaFits(const bizcard_motion_options* o, int width, int height) {
-  if (o == nullptr) {
-    return true;
-  }
-  const bizcard_rect a = o->area;
-  if (a.left == 0 && a.top == 0 && a.right == 0 && a.bottom == 0) {
-    return true;
-  }
-  return a.left >= 0 && a.top >= 0 && a.right <= width && a.bottom <= height &&
-         a.right - a.left >= BIZCARD_LOCATE_MIN_SIDE && a.bottom - a.top >= BIZCARD_LOCATE_MIN_SIDE;
-}
-
 bizcard_status Refuse(bizcard_trigger_result* result, bizcard_status status) {
   std::memset(result, 0, sizeof *result);
   result->struct_size = sizeof *result;
@@ -86,13 +73,22 @@ bizcard_status Refuse(bizcard_trigger_result* result, bizcard_status status) {
   return status;
 }
 
-bool LoadTrigger(const bizcard_trigger* trigger, WorkHeader* header) {
-  return trigger != nullptr && trigger->struct_size == sizeof(bizcard_trigger) &&
-         LoadHeader(trigger->work, trigger->work_size, header);
+// The slots' planes are read where they lie in the caller's buffer.
+bool IsAligned(const void* work) {
+  return reinterpret_cast<uintptr_t>(work) % alignof(uint16_t) == 0;
 }
 
-bizcard_frame SlotFrame(const bizcard_trigger* trigger, const WorkHeader& h, uint32_t slot) {
-  return bizcard_packed_frame(SlotPixels(trigger->work, h, slot), h.width, h.height);
+bool LoadTrigger(const bizcard_trigger* trigger, WorkHeader* header) {
+  return trigger != nullptr && trigger->struct_size == sizeof(bizcard_trigger) &&
+         IsAligned(trigger->work) && LoadHeader(trigger->work, trigger->work_size, header);
+}
+
+FrameView ViewOf(const bizcard_frame& frame) {
+  return FrameView{frame.pixels, frame.width, frame.height, frame.stride, frame.step};
+}
+
+bool SameArea(const MotionArea& a, const MotionArea& b) {
+  return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
 }
 
 bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_t time,
@@ -110,7 +106,8 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
     return Refuse(result, status);
   }
   const QuietOptions q = QuietOf(options);
-  if (!AreaFits(q.motionOrNull, frame->width, frame->height)) {
+  MotionArea area{};
+  if (!AreaOf(q.motionOrNull, frame->width, frame->height, &area)) {
     return Refuse(result, BIZCARD_BAD_AREA);
   }
   if (trigger->work_size < WorkBytes(frame->width, frame->height)) {
@@ -120,9 +117,28 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
   if (seen && time <= h.lastTime) {
     return Refuse(result, BIZCARD_TIME_NOT_FORWARD);
   }
-  const bool restarted = seen && (h.width != frame->width || h.height != frame->height);
+  // Places read from another size or another area cannot be compared with this frame's.
+  const bool restarted =
+      seen && (h.width != frame->width || h.height != frame->height || !SameArea(AreaOf(h), area));
   const bool compared = seen && !restarted;
   TriggerMemory memory = compared ? MemoryOf(h) : FreshMemory(h.fired);
+  const MotionSettings settings = SettingsOf(q.motionOrNull);
+  const DumpTarget noDumps{DumpMode::kNone, nullptr, nullptr};
+
+  // The frame's places go to a slot that neither frame remembered uses; on a first frame
+  // they are read last, into the first slot, once nothing else can refuse the frame.
+  WorkHeader next = h;
+  next.width = frame->width;
+  next.height = frame->height;
+  next.areaLeft = area.left;
+  next.areaTop = area.top;
+  next.areaWidth = area.width;
+  next.areaHeight = area.height;
+  if (!compared) {
+    next.previousSlot = next.keptSlot = 0;
+  }
+  const uint32_t slot = compared ? FreeSlot(h) : 0;
+  const PlacePlanes places = SlotPlanes(trigger->work, next, slot);
 
   Observation seenNow{};
   seenNow.time = time;
@@ -130,16 +146,18 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
   seenNow.compared = compared;
   seenNow.keptIsPrevious = h.keptSlot == h.previousSlot;
   seenNow.steady = true;
-  bizcard_motion_result motion;
-  bizcard_motion_result_init(&motion);
+  MotionFigures motion{};
   if (compared) {
-    const bizcard_frame previous = SlotFrame(trigger, h, h.previousSlot);
-    status = bizcard_motion(frame, &previous, q.motionOrNull, &motion);
-    if (status != BIZCARD_JUDGED) {
-      return Refuse(result, status);
+    if (!ReduceForMotion(ViewOf(*frame), area, places)) {
+      return Refuse(result, BIZCARD_NO_MEMORY);
     }
-    seenNow.moved = motion.moved != 0;
-    seenNow.steady = motion.steady != 0;
+    MeasureReducedMotion(places, SlotPlanes(trigger->work, h, h.previousSlot), area, settings,
+                         noDumps, &motion);
+    if (motion.memoryRefused) {
+      return Refuse(result, BIZCARD_NO_MEMORY);
+    }
+    seenNow.moved = motion.moved;
+    seenNow.steady = motion.steady;
   }
 
   // While armed the cards decide whether the kept frame is asked; while held, the kept frame
@@ -167,17 +185,18 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
   KeptComparison kept{false, keptRegions, 0};
   const bool keptAsked = WantsKept(memory, seenNow, q.settleMs);
   if (keptAsked) {
-    const bizcard_frame keptFrame = SlotFrame(trigger, h, h.keptSlot);
-    bizcard_motion_result fromKept;
-    bizcard_motion_result_init(&fromKept);
-    fromKept.regions = keptRegions;
-    fromKept.region_capacity = BIZCARD_MAX_MOTION_REGIONS;
-    status = bizcard_motion(frame, &keptFrame, q.motionOrNull, &fromKept);
-    if (status != BIZCARD_JUDGED) {
-      return Refuse(result, status);
+    MotionFigures fromKept{};
+    MeasureReducedMotion(places, SlotPlanes(trigger->work, h, h.keptSlot), area, settings, noDumps,
+                         &fromKept);
+    if (fromKept.memoryRefused) {
+      return Refuse(result, BIZCARD_NO_MEMORY);
     }
-    kept.moved = fromKept.moved != 0;
-    kept.regionCount = fromKept.regions_written;
+    kept.moved = fromKept.moved;
+    kept.regionCount = static_cast<size_t>(fromKept.regionCount);
+    for (size_t i = 0; i < kept.regionCount; ++i) {
+      const MotionRegion& r = fromKept.regions[i];
+      keptRegions[i] = bizcard_rect{r.left, r.top, r.right, r.bottom};
+    }
   }
   if (!locatedNow && NeedsCards(memory, seenNow, keptAsked, kept)) {
     status = locate();
@@ -185,28 +204,20 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
       return Refuse(result, status);
     }
   }
+  if (!compared && !ReduceForMotion(ViewOf(*frame), area, places)) {
+    return Refuse(result, BIZCARD_NO_MEMORY);
+  }
 
   // Every analysis has answered: from here on the trigger changes.
   const Outcome out = Step(&memory, seenNow, kept, q.settleMs);
-  WorkHeader next = h;
-  next.width = frame->width;
-  next.height = frame->height;
   next.lastTime = time;
   PutMemory(memory, &next);
-  // The frame goes where nothing still needed lies: anywhere when it is kept itself, else
-  // beside a kept frame that is the previous one (or is to be), else over the old previous
-  // frame.
-  uint32_t slot = 0;
   if (out.keep == Keep::kThisFrame) {
-    next.keptSlot = next.previousSlot = slot;
-  } else {
-    if (out.keep == Keep::kPreviousFrame) {
-      next.keptSlot = h.previousSlot;
-    }
-    slot = next.keptSlot == h.previousSlot ? h.previousSlot ^ 1u : h.previousSlot;
-    next.previousSlot = slot;
+    next.keptSlot = slot;
+  } else if (out.keep == Keep::kPreviousFrame) {
+    next.keptSlot = h.previousSlot;
   }
-  StoreFrame(trigger->work, next, slot, *frame);
+  next.previousSlot = slot;
   SaveHeader(trigger->work, next);
 
   std::memset(result, 0, sizeof *result);
@@ -218,8 +229,8 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
   result->card = out.card;
   result->card_count = locatedNow ? located.card_count : memory.heldCount;
   result->steady_ms = out.steadyMs;
-  result->moved_share = motion.moved_share;
-  result->brightness_shift = motion.brightness_shift;
+  result->moved_share = motion.movedShare;
+  result->brightness_shift = motion.brightnessShift;
   result->fired = static_cast<int>(memory.fired);
   return BIZCARD_JUDGED;
 }
@@ -237,7 +248,7 @@ BIZCARD_ANALYSIS_API bizcard_status BIZCARD_ANALYSIS_CALL
 bizcard_trigger_start(bizcard_trigger* trigger, void* work, size_t work_size) {
   using namespace bizcard;
   if (trigger == nullptr || trigger->struct_size != sizeof(bizcard_trigger) || work == nullptr ||
-      work_size < WorkBytes(BIZCARD_LOCATE_MIN_SIDE, BIZCARD_LOCATE_MIN_SIDE)) {
+      !IsAligned(work) || work_size < WorkBytes(BIZCARD_LOCATE_MIN_SIDE, BIZCARD_LOCATE_MIN_SIDE)) {
     return BIZCARD_BAD_RECORD;
   }
   SaveHeader(work, FreshHeader(0));

@@ -21,6 +21,7 @@
 #include "../diag/dump_target.h"
 #include "../frame_view.h"
 #include "bizcard_analysis.h"
+#include "reduce_places.h"
 
 namespace bizcard {
 
@@ -60,6 +61,21 @@ struct MotionFigures {
   int32_t scale;
   bool memoryRefused;  // nothing was measured
 };
+
+// A frame's places, as the measure reads them, for a caller that keeps them between calls
+// (the capture trigger): the bytes of a grid's three planes, and the planes laid out from
+// `bytes` (aligned for a uint16_t) in that many bytes.
+size_t PlanesBytes(const PlaceGrid& grid);
+PlacePlanes PlanesAt(void* bytes, const PlaceGrid& grid);
+
+// Reads `area` of `frame` into `out`, planes of PlaceGridOf(area.width, area.height); false,
+// and nothing read, when the working memory was refused.
+bool ReduceForMotion(const FrameView& frame, const MotionArea& area, const PlacePlanes& out);
+
+// What MeasureMotion answers, from the places of both frames as ReduceForMotion read them.
+void MeasureReducedMotion(const PlacePlanes& current, const PlacePlanes& previous,
+                          const MotionArea& area, const MotionSettings& settings,
+                          const DumpTarget& dumps, MotionFigures* figures);
 
 // Measures what moved from `previous` to `current` (frames of one size that the locator's
 // limits take) inside `area`, and fills `figures`.

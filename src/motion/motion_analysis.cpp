@@ -15,51 +15,58 @@
 namespace bizcard {
 namespace {
 
-// The call's working memory but the regions', one block carved into its parts.
-struct MotionMemory {
-  void* block;
-  size_t bytes;
-  PlacePlanes previous;
-  PlacePlanes current;
-  uint8_t* moved;    // a mark a place
-  uint8_t* picture;  // a byte a place for the bitmaps, when they are written
-  void* reduceWork;
-  void* fitWork;
-};
-
 constexpr size_t kAlign = 16;
 
 size_t Rounded(size_t bytes) {
   return (bytes + kAlign - 1) / kAlign * kAlign;
 }
 
-bool ObtainMemory(const PlaceGrid& grid, bool pictures, MotionMemory* m) {
-  const size_t places = PlaceCount(grid);
-  const size_t plane = Rounded(places * sizeof(uint16_t));
-  const size_t marks = Rounded(places);
+// A pair's reduction: both frames' places and the reduction's work, one block.
+struct ReduceMemory {
+  void* block;
+  size_t bytes;
+  PlacePlanes previous;
+  PlacePlanes current;
+  void* reduceWork;
+};
+
+bool ObtainReduceMemory(const PlaceGrid& grid, ReduceMemory* m) {
+  const size_t planes = Rounded(PlanesBytes(grid));
   const size_t reduce = Rounded(ReduceWorkBytes(grid));
-  const size_t fit = Rounded(FitWorkBytes(grid));
-  m->bytes = 6 * plane + marks + (pictures ? marks : 0) + reduce + fit;
+  m->bytes = 2 * planes + reduce;
   m->block = HeapObtain(m->bytes);
   if (m->block == nullptr) {
     return false;
   }
   auto* at = static_cast<uint8_t*>(m->block);
-  auto take = [&at](size_t bytes) {
-    uint8_t* part = at;
-    at += bytes;
-    return part;
-  };
-  // Aligned parts first, each rounded to kAlign, the bytes last.
-  m->reduceWork = take(reduce);
-  m->fitWork = take(fit);
-  for (PlacePlanes* planes : {&m->previous, &m->current}) {
-    planes->level = reinterpret_cast<uint16_t*>(take(plane));
-    planes->low = reinterpret_cast<uint16_t*>(take(plane));
-    planes->high = reinterpret_cast<uint16_t*>(take(plane));
+  m->reduceWork = at;
+  m->previous = PlanesAt(at + reduce, grid);
+  m->current = PlanesAt(at + reduce + planes, grid);
+  return true;
+}
+
+// The measure's working memory past the reduction but the regions', one block.
+struct MeasureMemory {
+  void* block;
+  size_t bytes;
+  uint8_t* moved;    // a mark a place
+  uint8_t* picture;  // a byte a place for the bitmaps, when they are written
+  void* fitWork;
+};
+
+bool ObtainMeasureMemory(const PlaceGrid& grid, bool pictures, MeasureMemory* m) {
+  const size_t marks = Rounded(PlaceCount(grid));
+  const size_t fit = Rounded(FitWorkBytes(grid));
+  m->bytes = fit + marks + (pictures ? marks : 0);
+  m->block = HeapObtain(m->bytes);
+  if (m->block == nullptr) {
+    return false;
   }
-  m->moved = take(marks);
-  m->picture = pictures ? take(marks) : nullptr;
+  auto* at = static_cast<uint8_t*>(m->block);
+  // Aligned parts first, each rounded to kAlign, the bytes last.
+  m->fitWork = at;
+  m->moved = at + fit;
+  m->picture = pictures ? at + fit + marks : nullptr;
   return true;
 }
 
@@ -84,24 +91,42 @@ MotionRegion InPixels(const MotionRegion& places, const MotionArea& area, int32_
 
 }  // namespace
 
-void MeasureMotion(const FrameView& current, const FrameView& previous, const MotionArea& area,
-                   const MotionSettings& settings, const DumpTarget& dumps,
-                   MotionFigures* figures) {
+size_t PlanesBytes(const PlaceGrid& grid) {
+  return 3 * PlaceCount(grid) * sizeof(uint16_t);
+}
+
+PlacePlanes PlanesAt(void* bytes, const PlaceGrid& grid) {
+  auto* level = static_cast<uint16_t*>(bytes);
+  const size_t places = PlaceCount(grid);
+  return PlacePlanes{level, level + places, level + 2 * places};
+}
+
+bool ReduceForMotion(const FrameView& frame, const MotionArea& area, const PlacePlanes& out) {
+  const PlaceGrid grid = PlaceGridOf(area.width, area.height);
+  const size_t bytes = ReduceWorkBytes(grid);
+  void* work = HeapObtain(bytes);
+  if (work == nullptr) {
+    return false;
+  }
+  ReducePlaces(frame, area.left, area.top, grid, ChosenKernels().reduce, work, out);
+  HeapRelease(work, bytes);
+  return true;
+}
+
+void MeasureReducedMotion(const PlacePlanes& current, const PlacePlanes& previous,
+                          const MotionArea& area, const MotionSettings& settings,
+                          const DumpTarget& dumps, MotionFigures* figures) {
   MotionFigures& f = *figures;
   f = MotionFigures{};
   const PlaceGrid grid = PlaceGridOf(area.width, area.height);
   f.scale = grid.scale;
   const bool pictures = dumps.mode != DumpMode::kNone;
-  MotionMemory m{};
-  if (!ObtainMemory(grid, pictures, &m)) {
+  MeasureMemory m{};
+  if (!ObtainMeasureMemory(grid, pictures, &m)) {
     f.memoryRefused = true;
     return;
   }
-  const MotionKernels kernels = ChosenKernels();
-  ReducePlaces(previous, area.left, area.top, grid, kernels.reduce, m.reduceWork, m.previous);
-  ReducePlaces(current, area.left, area.top, grid, kernels.reduce, m.reduceWork, m.current);
-
-  const BrightnessFit fit = FitBrightness(m.previous, m.current, grid, m.fitWork);
+  const BrightnessFit fit = FitBrightness(previous, current, grid, m.fitWork);
   constexpr double kPerLevel = kUnitsPerLevel;
   f.brightnessShift = ShiftOf(fit) / kPerLevel;
   f.gain = GainOf(fit);
@@ -111,12 +136,12 @@ void MeasureMotion(const FrameView& current, const FrameView& previous, const Mo
 
   const ShakeTest test = ShakeTestOf(fit, settings.noiseFactor);
   const size_t runs =
-      MarkMovedPlaces(m.previous, m.current, grid, test, kernels.markMovedRow, m.moved);
+      MarkMovedPlaces(previous, current, grid, test, ChosenKernels().markMovedRow, m.moved);
 
   DumpFolder folder{};
   const DumpTarget target = ForOneCall(dumps, &folder);
   if (pictures) {
-    DrawDifference(m.previous, m.current, PlaceCount(grid), test, m.picture);
+    DrawDifference(previous, current, PlaceCount(grid), test, m.picture);
     WriteDump(target, "motion_difference.bmp", m.picture, grid.columns, grid.rows);
   }
 
@@ -141,6 +166,24 @@ void MeasureMotion(const FrameView& current, const FrameView& previous, const Mo
     }
   }
   CloseDumpFolder(&folder);
+  HeapRelease(m.block, m.bytes);
+}
+
+void MeasureMotion(const FrameView& current, const FrameView& previous, const MotionArea& area,
+                   const MotionSettings& settings, const DumpTarget& dumps,
+                   MotionFigures* figures) {
+  const PlaceGrid grid = PlaceGridOf(area.width, area.height);
+  ReduceMemory m{};
+  if (!ObtainReduceMemory(grid, &m)) {
+    *figures = MotionFigures{};
+    figures->scale = grid.scale;
+    figures->memoryRefused = true;
+    return;
+  }
+  const ReduceKernels kernels = ChosenKernels().reduce;
+  ReducePlaces(previous, area.left, area.top, grid, kernels, m.reduceWork, m.previous);
+  ReducePlaces(current, area.left, area.top, grid, kernels, m.reduceWork, m.current);
+  MeasureReducedMotion(m.current, m.previous, area, settings, dumps, figures);
   HeapRelease(m.block, m.bytes);
 }
 

@@ -25,6 +25,11 @@ PlaceGrid PlaceGridOf(int32_t width, int32_t height) {
   return PlaceGrid{width / scale, height / scale, scale, bits};
 }
 
+size_t MostPlacesWithin(int32_t width, int32_t height) {
+  const int64_t places = int64_t{width / kBaseScale} * (height / kBaseScale);
+  return static_cast<size_t>(std::min(places, kMaxPlaces));
+}
+
 namespace {
 
 constexpr uint32_t kEvenBytes = 0x00FF00FFu;

@@ -28,6 +28,10 @@ struct PlaceGrid {
 
 PlaceGrid PlaceGridOf(int32_t width, int32_t height);
 
+// The most places any area of a width x height frame is read into: never more than the
+// base scale gives the whole frame, nor more than the grid's cap.
+size_t MostPlacesWithin(int32_t width, int32_t height);
+
 inline size_t PlaceCount(const PlaceGrid& grid) {
   return static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows);
 }

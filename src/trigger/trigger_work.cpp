@@ -7,17 +7,19 @@
 #include <limits>
 
 #include "../locate/locate.h"
+#include "../motion/motion_tuning.h"
+#include "../motion/reduce_places.h"
 
 namespace bizcard {
 namespace {
 
 static_assert(sizeof(bizcard_card) == 96, "a held card is 12 eight-byte fields, no padding");
-static_assert(offsetof(WorkHeader, held) == 64 &&
-                  offsetof(WorkHeader, checksum) == 64 + kMaxHeldCards * sizeof(bizcard_card) &&
+static_assert(offsetof(WorkHeader, held) == 80 &&
+                  offsetof(WorkHeader, checksum) == 80 + kMaxHeldCards * sizeof(bizcard_card) &&
                   sizeof(WorkHeader) == offsetof(WorkHeader, checksum) + sizeof(uint64_t),
               "the header has no padding byte");
-// Both slots of the largest frame and the header fit a size_t, on 32-bit systems too.
-static_assert(static_cast<uint64_t>(kLocateMaxPixels) <=
+// The slots of the most places and the header fit a size_t, on 32-bit systems too.
+static_assert(static_cast<uint64_t>(kMaxPlaces) * 3 * sizeof(uint16_t) <=
               (std::numeric_limits<size_t>::max() - kWorkHeaderBytes) / kFrameSlots);
 
 // FNV-1a over the header's bytes before its checksum.
@@ -31,8 +33,16 @@ uint64_t ChecksumOf(const WorkHeader& header) {
   return hash;
 }
 
-size_t SlotBytes(const WorkHeader& header) {
-  return static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
+// A slot's bytes: room for the three planes of the most places its frame's size can give.
+size_t SlotBytes(int32_t width, int32_t height) {
+  return 3 * MostPlacesWithin(width, height) * sizeof(uint16_t);
+}
+
+// Whether the header's area lies inside its frame and is one the motion measure takes.
+bool AreaFitsFrame(const WorkHeader& h) {
+  return h.areaLeft >= 0 && h.areaTop >= 0 && h.areaWidth >= BIZCARD_LOCATE_MIN_SIDE &&
+         h.areaHeight >= BIZCARD_LOCATE_MIN_SIDE && h.areaWidth <= h.width - h.areaLeft &&
+         h.areaHeight <= h.height - h.areaTop;
 }
 
 bool IsFlag(uint32_t value) {
@@ -45,8 +55,7 @@ size_t WorkBytes(int32_t width, int32_t height) {
   if (!IsLocatableSize(width, height)) {
     return 0;
   }
-  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  return kWorkHeaderBytes + kFrameSlots * pixels;
+  return kWorkHeaderBytes + kFrameSlots * SlotBytes(width, height);
 }
 
 WorkHeader FreshHeader(uint32_t fired) {
@@ -70,13 +79,15 @@ bool LoadHeader(const void* work, size_t size, WorkHeader* header) {
   // The checksum holds against damage; these hold against a header that is whole but could
   // not have been written here.
   const bool noFrame = h.width == 0 && h.height == 0;
-  if (!noFrame && (WorkBytes(h.width, h.height) == 0 || size < WorkBytes(h.width, h.height))) {
+  if (!noFrame && (WorkBytes(h.width, h.height) == 0 || size < WorkBytes(h.width, h.height) ||
+                   !AreaFitsFrame(h))) {
     return false;
   }
   if (h.runFrames < 1 || h.runFrames > kMostRunFrames || !IsFlag(h.armed) || h.reserved != 0 ||
       h.heldCount > kMaxHeldCards || h.chosen >= std::max<uint32_t>(h.heldCount, 1) ||
       h.fired > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
-      h.previousSlot >= kFrameSlots || h.keptSlot >= kFrameSlots) {
+      h.previousSlot >= kFrameSlots || h.keptSlot >= kFrameSlots ||
+      (noFrame && (h.areaLeft | h.areaTop | h.areaWidth | h.areaHeight) != 0)) {
     return false;
   }
   *header = h;
@@ -109,25 +120,22 @@ void PutMemory(const TriggerMemory& memory, WorkHeader* header) {
   std::copy(memory.held, memory.held + kMaxHeldCards, header->held);
 }
 
-const uint8_t* SlotPixels(const void* work, const WorkHeader& header, uint32_t slot) {
-  return static_cast<const uint8_t*>(work) + kWorkHeaderBytes + slot * SlotBytes(header);
+MotionArea AreaOf(const WorkHeader& header) {
+  return MotionArea{header.areaLeft, header.areaTop, header.areaWidth, header.areaHeight};
 }
 
-void StoreFrame(void* work, const WorkHeader& header, uint32_t slot, const bizcard_frame& frame) {
-  const auto W = static_cast<size_t>(header.width);
-  const auto H = static_cast<size_t>(header.height);
-  uint8_t* out = static_cast<uint8_t*>(work) + kWorkHeaderBytes + slot * SlotBytes(header);
-  const auto step = static_cast<ptrdiff_t>(frame.step);
-  for (size_t r = 0; r < H; ++r) {
-    const uint8_t* row = frame.pixels + static_cast<ptrdiff_t>(r) * frame.stride;
-    if (step == 1) {
-      std::memcpy(out + r * W, row, W);
-      continue;
-    }
-    for (size_t c = 0; c < W; ++c) {
-      out[r * W + c] = row[static_cast<ptrdiff_t>(c) * step];
-    }
+PlacePlanes SlotPlanes(void* work, const WorkHeader& header, uint32_t slot) {
+  auto* slots = static_cast<uint8_t*>(work) + kWorkHeaderBytes;
+  return PlanesAt(slots + slot * SlotBytes(header.width, header.height),
+                  PlaceGridOf(header.areaWidth, header.areaHeight));
+}
+
+uint32_t FreeSlot(const WorkHeader& header) {
+  uint32_t slot = 0;
+  while (slot == header.previousSlot || slot == header.keptSlot) {
+    ++slot;
   }
+  return slot;
 }
 
 }  // namespace bizcard

@@ -155,14 +155,19 @@ TEST_F(ApiTrigger, TheWorkSizeIsTheLocatorsSizesAndServesEverySmallerFrame) {
   for (const auto& s : refused) {
     EXPECT_EQ(bizcard_trigger_work_size(s.width, s.height), 0u) << s.width << " x " << s.height;
   }
-  // The largest frames: the sizes are exact, with no product overflowing on any system.
+  // The largest frames: no product overflows on any system, and the buffer holds three
+  // frames' places, 4 x 4 pixels each at two bytes a plane, three planes, up to the grid's
+  // cap of 2^20 places.
   const struct {
     int width, height;
   } caps[] = {{BIZCARD_LOCATE_MAX_WIDTH, 1023}, {64, BIZCARD_LOCATE_MAX_HEIGHT}, {16384, 16384}};
   for (const auto& s : caps) {
+    const uint64_t places =
+        std::min<uint64_t>(static_cast<uint64_t>(s.width / 4) * static_cast<uint64_t>(s.height / 4),
+                           uint64_t{1} << 20);
     const size_t bytes = bizcard_trigger_work_size(s.width, s.height);
-    EXPECT_GE(bytes, 2 * static_cast<uint64_t>(s.width) * static_cast<uint64_t>(s.height))
-        << s.width << " x " << s.height;
+    EXPECT_GE(bytes, 3 * 3 * 2 * places) << s.width << " x " << s.height;
+    EXPECT_LT(bytes, 3 * 3 * 2 * places + 4096) << s.width << " x " << s.height;
   }
   // Growing with each side: a buffer for one size serves every smaller one.
   const int sides[] = {64, 65, 100, 240, 320, 1000};
@@ -201,6 +206,10 @@ TEST_F(ApiTrigger, StartRefusesWhatCannotHoldATrigger) {
   bizcard_trigger t{sizeof(bizcard_trigger), nullptr, 0};
   EXPECT_EQ(bizcard_trigger_start(&t, nullptr, smallest), BIZCARD_BAD_RECORD);
   EXPECT_EQ(bizcard_trigger_start(&t, storage.data(), smallest - 1), BIZCARD_BAD_RECORD);
+  // The frames' places are read where they lie: an odd address is refused.
+  EXPECT_EQ(
+      bizcard_trigger_start(&t, reinterpret_cast<unsigned char*>(storage.data()) + 1, smallest),
+      BIZCARD_BAD_RECORD);
   EXPECT_EQ(t.work, nullptr);
   EXPECT_TRUE(untouched());
   EXPECT_EQ(bizcard_trigger_start(&t, storage.data(), smallest), BIZCARD_JUDGED);
@@ -237,11 +246,12 @@ TEST_F(ApiTrigger, EachFaultIsRefusedInTheHeadersOrderBeforeAPixelIsRead) {
   const bizcard_frame tooSmall = Described(byte, 63, kHeight, 63, 1);
   const bizcard_frame tooLarge =
       Described(byte, BIZCARD_LOCATE_MAX_WIDTH + 1, 64, BIZCARD_LOCATE_MAX_WIDTH + 1, 1);
-  const bizcard_frame larger = Described(byte, kWidth + 1, kHeight, kWidth + 1, 1);
+  // A place (4 pixels) wider than the buffer holds; a pixel wider reads into the same places.
+  const bizcard_frame larger = Described(byte, kWidth + 4, kHeight, kWidth + 4, 1);
   const bizcard_frame nullPixels = Described(nullptr, kWidth, kHeight, kWidth, 1);
   bizcard_motion_options outside;
   bizcard_motion_options_init(&outside);
-  outside.area = bizcard_rect{kWidth - 63, 0, kWidth + 2, 64};  // past the larger frame too
+  outside.area = bizcard_rect{kWidth - 63, 0, kWidth + 5, 64};  // past the larger frame too
   bizcard_trigger_options outsideArea;
   bizcard_trigger_options_init(&outsideArea);
   outsideArea.motion = &outside;
@@ -295,7 +305,7 @@ TEST_F(ApiTrigger, EachFaultIsRefusedInTheHeadersOrderBeforeAPixelIsRead) {
   bizcard_trigger wrongSize = started;
   wrongSize.struct_size += 1;
   bizcard_trigger shrunk = started;
-  shrunk.work_size = bizcard_trigger_work_size(kWidth - 1, kHeight);
+  shrunk.work_size = bizcard_trigger_work_size(kWidth - 4, kHeight);
   bizcard_trigger tiny = started;
   tiny.work_size = 16;
 
@@ -404,9 +414,9 @@ TEST_F(ApiTrigger, AFrameOfAnotherSizeStartsOverAndABufferServesEverySmallerOne)
   ASSERT_EQ(bizcard_trigger_feed(&t->record(), &frame, 1200, nullptr, &r), BIZCARD_JUDGED);
   EXPECT_EQ(r.restarted, 0);
   EXPECT_EQ(r.steady_ms, 100);
-  // A frame one pixel larger either way than the buffer was made for is refused, and changes
-  // nothing; the size it was made for is taken again, starting over once more.
-  for (const auto& [w, h] : {std::pair{kWidth + 1, kHeight}, std::pair{kWidth, kHeight + 1}}) {
+  // A frame one place (4 pixels) larger either way than the buffer was made for is refused,
+  // and changes nothing; the size it was made for is taken again, starting over once more.
+  for (const auto& [w, h] : {std::pair{kWidth + 4, kHeight}, std::pair{kWidth, kHeight + 4}}) {
     const Grey larger = bizcard_trigger_test::Paint(w, h, card, 4);
     const bizcard_frame big = bizcard_api_test::Packed(larger);
     ExpectRefused(&t->record(), &big, 5000, nullptr, BIZCARD_BUFFER_TOO_SMALL,
@@ -432,7 +442,7 @@ TEST_F(ApiTrigger, TheWorkBufferIsTheWholeTrigger) {
     const std::vector<bizcard_frame> head(frames.begin(),
                                           frames.begin() + static_cast<ptrdiff_t>(cut));
     std::vector<Fed> fed = bizcard_trigger_test::FeedSequence(&first, s, head);
-    std::vector<unsigned char> copy(bytes + 1);
+    std::vector<uint16_t> copy(bytes / 2 + 2);
     std::memcpy(copy.data() + 1, first.work(), bytes);
     bizcard_trigger second{sizeof(bizcard_trigger), copy.data() + 1, bytes};
     bizcard_trigger_options o;
@@ -594,7 +604,6 @@ TEST_F(ApiTriggerCourse, EachHeapRequestRefusedInTurnChangesNothing) {
       const std::vector<bizcard_frame> head(frames.begin(),
                                             frames.begin() + static_cast<ptrdiff_t>(at));
       bizcard_trigger_test::FeedSequence(&t, s, head);
-      const std::vector<uint8_t> before = t.Bytes();
       Fed f{};
       bizcard_trigger_result_init(&f.result);
       bizcard::HeapResetStats();
@@ -614,7 +623,13 @@ TEST_F(ApiTriggerCourse, EachHeapRequestRefusedInTurnChangesNothing) {
       EXPECT_EQ(f.result.status, BIZCARD_NO_MEMORY);
       EXPECT_EQ(f.result.state, BIZCARD_TRIGGER_NONE);
       EXPECT_EQ(f.result.fired, 0);
-      EXPECT_TRUE(t.Bytes() == before);
+      // Nothing of the refused frame was kept: fed again at its time, it gets the plain run's
+      // answer.
+      Fed again{};
+      bizcard_trigger_result_init(&again.result);
+      again.status = bizcard_trigger_feed(&t.record(), &frames[at],
+                                          static_cast<int64_t>(at) * s.frameMs, &o, &again.result);
+      bizcard_trigger_test::ExpectSameRuns({again}, {plain[at]}, "fed again after the refusal");
     }
     EXPECT_GE(refusals, 1) << "frame " << at << " took no working memory";
   }
