@@ -74,6 +74,15 @@ inline constexpr double kRoundingReach = 0.12;
 inline constexpr double kCardRounding = 0.025;
 inline constexpr double kMaxRounding = 0.05;
 
+// A side's step is checked again between levels from kDepthNear to kDepthFar of the shorter
+// side in from it and out from it, at kDepthSteps depths (the best of them).
+inline constexpr double kDepthNear = 0.035;
+inline constexpr double kDepthFar = 0.085;
+inline constexpr int32_t kDepthSteps = 3;
+// The score stands when every seen side keeps this share of its step there, and falls to
+// nothing as the least of them does.
+inline constexpr double kFullDepthContrast = 0.4;
+
 // Contrast: a side's median step against the frame's noise.
 inline constexpr double kMinStepLevels = 3.0;
 inline constexpr double kStepOverNoise = 1.5;
