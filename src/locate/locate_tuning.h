@@ -59,7 +59,7 @@ inline constexpr double kSearchSlackPixels = 2.0;
 // A place found an edge when its step is at least this share of the side's median step.
 inline constexpr double kWeakStepShare = 0.4;
 // A place whose edge lies farther than this from the fitted line is left out of the fit.
-inline constexpr double kOutlierPixels = 1.5;
+inline constexpr double kOutlierPixels = 2.0;
 // A side of which less than this share found its edge is partly covered.
 inline constexpr double kCoveredSupport = 0.7;
 
