@@ -89,7 +89,7 @@ inline constexpr double kStepOverNoise = 1.5;
 // The proportion assumed for a side hidden beyond the frame's edge or under a cover, unless
 // edge cells run along this share of a side placed elsewhere in the proportion range.
 inline constexpr double kCommonProportion = 1.6;
-inline constexpr double kHiddenSideSupport = 0.7;
+inline constexpr double kHiddenSideSupport = 0.5;
 
 // Scores are taken down by these factors for an outline whose sides disagree on which of
 // inside and outside is brighter, and for one cut by the frame's edge.
