@@ -167,8 +167,9 @@ struct SideFit {
   int32_t inside;  // places whose profile lay inside the frame
   int32_t found;   // places that found the edge and lie on the line
   double steps[kSidePlaces];
-  double squares;  // sum of the found places' squared distances from the line
-  double median;   // the median step of the places inside the frame
+  Point at[kSidePlaces];  // where the found places lie
+  double squares;         // sum of the found places' squared distances from the line
+  double median;          // the median step of the places inside the frame
 };
 
 void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t polarity,
@@ -209,6 +210,7 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
     if (kept[i]) {
       const double d = SignedDistance(fit->line, places[i].at);
       fit->squares += d * d;
+      fit->at[fit->found] = places[i].at;
       fit->steps[fit->found++] = places[i].step;
     }
   }
@@ -302,6 +304,52 @@ double CornerRounding(const FrameView& f, const Point* corners, const int8_t* po
   return median / shorter;
 }
 
+// How much of each seen side's step still holds between the levels a little way in from it
+// and a little way out (kDepthNear to kDepthFar of the shorter side), over the side's step:
+// near 1 for a card's edge, which parts two surfaces, near 0 for a line (a grid's, a row of
+// print's) whose two edges come back to the same ground. At each place that found the edge
+// (a cover over part of the side does not count) the best of the depths, since a card's
+// print may begin close to its edge; the median of the places, so that a print or a shadow
+// at a few of them does not decide.
+void DepthContrast(const FrameView& f, const SideFit* fits, const Point* corners,
+                   const int8_t* polarity, MeasuredOutline* measured) {
+  const double first = 0.5 * (Distance(corners[0], corners[1]) + Distance(corners[2], corners[3]));
+  const double second = 0.5 * (Distance(corners[1], corners[2]) + Distance(corners[3], corners[0]));
+  const double shorter = std::min(first, second);
+  measured->depthContrast = 1;
+  for (int32_t k = 0; k < 4; ++k) {
+    const SideFit& fit = fits[k];
+    if (polarity[k] == 0 || !(shorter > 0)) {
+      continue;
+    }
+    const Point inward = NormalOf(fit.line.along);
+    double differences[kSidePlaces];
+    int32_t count = 0;
+    for (int32_t m = 0; m < fit.found; ++m) {
+      double most = 0;
+      bool seen = true;
+      for (int32_t d = 0; d < kDepthSteps && seen; ++d) {
+        const double depth =
+            shorter * (kDepthNear + (kDepthFar - kDepthNear) * d / (kDepthSteps - 1));
+        double in = 0;
+        double out = 0;
+        seen = Sample(f, fit.at[m] + depth * inward, &in) &&
+               Sample(f, fit.at[m] - depth * inward, &out);
+        most = d == 0 ? polarity[k] * (in - out) : std::max(most, polarity[k] * (in - out));
+      }
+      if (seen) {
+        differences[count++] = most;
+      }
+    }
+    if (count < 3) {
+      continue;
+    }
+    const double median = Median(differences, count);
+    const double step = std::max(fit.median, kMinStepLevels);
+    measured->depthContrast = std::min(measured->depthContrast, std::max(0.0, median / step));
+  }
+}
+
 bool IsInsideFrame(const FrameView& f, Point p) {
   constexpr double kTolerance = 0.5;
   return p.x >= -kTolerance && p.y >= -kTolerance && p.x <= f.width + kTolerance &&
@@ -353,6 +401,7 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   measured->continuation =
       ContinuationShare(frame, search, fits, measured->corners, outline.polarity, outlier);
   measured->rounding = CornerRounding(frame, measured->corners, outline.polarity);
+  DepthContrast(frame, fits, measured->corners, outline.polarity, measured);
   measured->support = inside == 0 ? 0.0 : static_cast<double>(found) / inside;
   measured->step = Median(steps, stepCount);
   measured->residual = found == 0 ? 0.0 : std::sqrt(squares / found);

@@ -26,6 +26,8 @@ struct MeasuredOutline {
   bool covered;           // a side inside the frame is partly hidden
   double rounding;        // how far in from its corners the outline's edge turns, over its
                           // shorter side: the median of the corners measured; 0 with none
+  double depthContrast;   // the least, over the seen sides, of the share of a side's step that
+                          // still holds a little way in and out from it (1 with no side seen)
 };
 
 // Measures `outline` (in cells of `scale` frame pixels) on `frame`.

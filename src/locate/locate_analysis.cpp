@@ -141,7 +141,9 @@ void ScoreOutline(const Outline& outline, double noise, int32_t scale, Scored* s
   // A phone's corners are rounded by a tenth of its width and more, a card's by 3 mm at most.
   const double rounded =
       std::clamp((kMaxRounding - m.rounding) / (kMaxRounding - kCardRounding), 0.0, 1.0);
-  const double score = rounded * m.support * s->contrast * (0.6 + 0.4 * straightness) *
+  // A side whose step does not hold a little way in and out is a line, not a card's edge.
+  const double depth = std::clamp(m.depthContrast / kFullDepthContrast, 0.0, 1.0);
+  const double score = depth * rounded * m.support * s->contrast * (0.6 + 0.4 * straightness) *
                        (1 - worstCosine * worstCosine) * agreement * (1 - m.continuation) *
                        s->visible * cut;
   s->score = std::clamp(score, 0.0, 1.0);

@@ -59,7 +59,7 @@ inline constexpr double kSearchSlackPixels = 2.0;
 // A place found an edge when its step is at least this share of the side's median step.
 inline constexpr double kWeakStepShare = 0.4;
 // A place whose edge lies farther than this from the fitted line is left out of the fit.
-inline constexpr double kOutlierPixels = 1.5;
+inline constexpr double kOutlierPixels = 2.0;
 // A side of which less than this share found its edge is partly covered.
 inline constexpr double kCoveredSupport = 0.7;
 
@@ -74,13 +74,22 @@ inline constexpr double kRoundingReach = 0.12;
 inline constexpr double kCardRounding = 0.025;
 inline constexpr double kMaxRounding = 0.05;
 
+// A side's step is checked again between levels from kDepthNear to kDepthFar of the shorter
+// side in from it and out from it, at kDepthSteps depths (the best of them).
+inline constexpr double kDepthNear = 0.035;
+inline constexpr double kDepthFar = 0.085;
+inline constexpr int32_t kDepthSteps = 3;
+// The score stands when every seen side keeps this share of its step there, and falls to
+// nothing as the least of them does.
+inline constexpr double kFullDepthContrast = 0.4;
+
 // Contrast: a side's median step against the frame's noise.
 inline constexpr double kMinStepLevels = 3.0;
 inline constexpr double kStepOverNoise = 1.5;
 // The proportion assumed for a side hidden beyond the frame's edge or under a cover, unless
 // edge cells run along this share of a side placed elsewhere in the proportion range.
 inline constexpr double kCommonProportion = 1.6;
-inline constexpr double kHiddenSideSupport = 0.7;
+inline constexpr double kHiddenSideSupport = 0.5;
 
 // Scores are taken down by these factors for an outline whose sides disagree on which of
 // inside and outside is brighter, and for one cut by the frame's edge.

@@ -90,6 +90,28 @@ TEST(LocateTest, ShapesOfOtherProportionsAndEmptyDesksAreNoCards) {
   }
 }
 
+TEST(LocateTest, AFrameOfLinesOfACardsShapeIsNoCardButTheCardItOutlinesIs) {
+  // A grid's or a drawn frame's lines part no two surfaces: the ground inside is the ground
+  // outside. Filled in, the same outline parts a card from the desk.
+  const Quad outer = CardQuad(320, 240, 300, 0.94, 0.34);
+  const Quad inner = CardQuad(320, 240, 300 - 8, 0.94, 0.34, (300.0 - 8) / (300 / (85.6 / 54) - 8));
+  const struct {
+    const char* name;
+    std::vector<PaintedShape> shapes;
+    int expectedAnswer;
+  } cases[] = {
+      {"frame of lines", {{outer, 170}, {inner, 60}}, 0},
+      {"card", {{outer, 170}}, 1},
+  };
+  for (const auto& c : cases) {
+    const CardScene scene = PaintScene(640, 480, 60, c.shapes, 3);
+    bizcard_locate_result r;
+    std::vector<bizcard_card> cards;
+    ASSERT_EQ(LocateIn(scene, &r, &cards), BIZCARD_JUDGED) << c.name;
+    EXPECT_EQ(r.answer, c.expectedAnswer) << c.name;
+  }
+}
+
 TEST(LocateTest, CornersRoundedLikeACardsAreFoundAndLikeAPhonesAreNot) {
   // 85.6 x 54 mm cards are rounded by up to 3 mm (6 % of the short side); phones of a card's
   // proportion by a tenth of their width and more.
