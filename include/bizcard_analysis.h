@@ -680,9 +680,11 @@ bizcard_locate(const bizcard_frame* frame, const bizcard_locate_options* options
  * drift of a few levels is steady and a lamp switched on is not. A person calls both motion
  * and a lamp switched on a change: read both.
  *
- * Moved places are gathered into regions (connected moved places); a region smaller than
- * options->min_region_share of the examined area is taken for noise and dropped. Regions
- * go into an array of yours (regions, region_capacity), largest first, as pixel rectangles
+ * Moved places are gathered into regions (moved places at most one place apart: an edge
+ * moved a little beyond what a shake explains marks its places only here and there); a
+ * region smaller than options->min_region_share of the examined area is taken for noise and
+ * dropped. Regions go into an array of yours (regions, region_capacity), largest first, as
+ * pixel rectangles
  * (bizcard_rect; bizcard_box is in grid cells), with region_count the total, at most
  * BIZCARD_MAX_MOTION_REGIONS (when more are found, the largest are kept and the rest are
  * merged into the last).

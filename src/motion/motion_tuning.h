@@ -58,6 +58,11 @@ inline constexpr int32_t kLevelBits = 4;
 inline constexpr int32_t kGainBits = 16 - kLevelBits;
 inline constexpr int32_t kMostAllowance = 32767;
 
+// Moved places at most this many unmoved places apart (along a row, a column or a diagonal)
+// belong to one region: an edge that moved a little more than a shake explains marks its
+// places only here and there, while noise marks places far apart.
+inline constexpr int32_t kRegionJoinGap = 1;
+
 }  // namespace bizcard
 
 #endif  // BIZCARD_MOTION_TUNING_H

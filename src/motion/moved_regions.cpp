@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "motion_tuning.h"
+
 namespace bizcard {
 namespace {
 
@@ -56,17 +58,25 @@ int32_t NextMark(const uint8_t* marks, int32_t from, int32_t end) {
   return j;
 }
 
-// Reads the runs row by row, joining each to the runs of the row above that touch it along a
-// side or at a corner. Returns the runs read.
+// Reads the runs row by row, joining each to the runs of the kRegionJoinGap + 1 rows above and
+// the runs before it in its own row that lie within kRegionJoinGap places of it, a corner's
+// reach included. Returns the runs read.
 int32_t ReadRuns(const uint8_t* moved, const PlaceGrid& grid, Run* runs) {
+  constexpr int32_t kGap = kRegionJoinGap;
+  constexpr int32_t kRowsJoined = kGap + 1;
   const auto columns = static_cast<size_t>(grid.columns);
   int32_t count = 0;
-  int32_t aboveBegin = 0;
-  int32_t aboveEnd = 0;
+  // The first run of each of the rows above within reach, the nearest row first; a row's runs
+  // end where the next nearer row's begin (the current row's at `count`'s start).
+  int32_t rowBegin[kRowsJoined + 1] = {};
   for (int32_t row = 0; row < grid.rows; ++row) {
     const uint8_t* marks = moved + static_cast<size_t>(row) * columns;
     const int32_t begin = count;
-    int32_t above = aboveBegin;
+    // Per row above, the first run that may still reach a later run of this row.
+    int32_t from[kRowsJoined];
+    for (int32_t d = 0; d < kRowsJoined; ++d) {
+      from[d] = row - 1 - d >= 0 ? rowBegin[d] : begin;
+    }
     for (int32_t j = 0; j < grid.columns;) {
       if (marks[j] == 0) {
         j = NextMark(marks, j + 1, grid.columns);
@@ -77,17 +87,25 @@ int32_t ReadRuns(const uint8_t* moved, const PlaceGrid& grid, Run* runs) {
         ++j;
       }
       runs[count] = Run{row, start, j, count};
-      // Runs above that end before this one's corner neighbour are behind every later run too.
-      while (above < aboveEnd && runs[above].end < start) {
-        ++above;
+      for (int32_t d = 0; d < kRowsJoined && row - 1 - d >= 0; ++d) {
+        const int32_t end = d == 0 ? begin : rowBegin[d - 1];
+        // Runs that end before this one's reach are behind every later run too.
+        while (from[d] < end && runs[from[d]].end + kGap < start) {
+          ++from[d];
+        }
+        for (int32_t k = from[d]; k < end && runs[k].start <= j + kGap; ++k) {
+          Join(runs, k, count);
+        }
       }
-      for (int32_t k = above; k < aboveEnd && runs[k].start <= j; ++k) {
-        Join(runs, k, count);
+      if (count > begin && runs[count - 1].end + kGap >= start) {
+        Join(runs, count - 1, count);
       }
       ++count;
     }
-    aboveBegin = begin;
-    aboveEnd = count;
+    for (int32_t d = kRowsJoined; d > 0; --d) {
+      rowBegin[d] = rowBegin[d - 1];
+    }
+    rowBegin[0] = begin;
   }
   return count;
 }

@@ -1,8 +1,9 @@
 // moved_regions.h -- moved places joined into regions, the small ones dropped, largest first
 //
-// Places touching along a side or at a corner belong to one region. The marks are read as
-// runs along each row, runs that touch the previous row's are joined (union-find, the earlier
-// run the root), and each region's places and bounding box are added up at its root.
+// Places at most kRegionJoinGap unmoved places apart, along a row, a column or a diagonal,
+// belong to one region. The marks are read as runs along each row; runs within that reach of
+// a run in the rows above or before it in its row are joined (union-find, the earlier run the
+// root), and each region's places and bounding box are added up at its root.
 #ifndef BIZCARD_MOVED_REGIONS_H
 #define BIZCARD_MOVED_REGIONS_H
 

@@ -47,21 +47,26 @@ void ExpectBox(const MotionRegion& box, int32_t left, int32_t top, int32_t right
   EXPECT_EQ(box.bottom, bottom) << what;
 }
 
-TEST(MovedRegions, PlacesTouchingAtACornerAreOneRegion) {
-  // A staircase touching only at corners, a U whose arms join below, and a place apart.
+TEST(MovedRegions, PlacesAtMostOnePlaceApartAreOneRegion) {
+  // A staircase touching only at corners; a U whose arms join below, and a place one row
+  // below it; an edge marked here and there, one place apart along and across; and a place
+  // two places from everything else.
   const Marks m = Drawn({
-      "#.......#.#",
-      ".#......#.#",
-      "..#.....###",
-      "...#.......",
-      "..........#",
+      "#.......#.#......",
+      ".#......#.#..#.#.",
+      "..#.....###......",
+      "...#.........#.#.",
+      "..........#......",
+      "................#",
+      "......#..........",
   });
   const RegionList r = Gather(m, 0.0);
-  ASSERT_EQ(r.count, 3);
-  EXPECT_EQ(r.keptPlaces, 4u + 7u + 1u);
-  ExpectBox(r.boxes[0], 8, 0, 11, 3, "the U");
-  ExpectBox(r.boxes[1], 0, 0, 4, 4, "the staircase");
-  ExpectBox(r.boxes[2], 10, 4, 11, 5, "the place apart");
+  ASSERT_EQ(r.count, 4);
+  EXPECT_EQ(r.keptPlaces, 4u + 8u + 5u + 1u);
+  ExpectBox(r.boxes[0], 8, 0, 11, 5, "the U and the place below it");
+  ExpectBox(r.boxes[1], 13, 1, 17, 6, "the broken edge");
+  ExpectBox(r.boxes[2], 0, 0, 4, 4, "the staircase");
+  ExpectBox(r.boxes[3], 6, 6, 7, 7, "the place apart");
 }
 
 TEST(MovedRegions, EqualRegionsGoTopFirstThenLeft) {
@@ -85,6 +90,7 @@ TEST(MovedRegions, SmallOnesAreDroppedAndThoseBeyondTheRoomMerged) {
   for (int size = 1; size <= 45; ++size) {
     rows.push_back(std::string(static_cast<size_t>(size), '#') + std::string(50 - size, '.'));
     rows.push_back(std::string(50, '.'));
+    rows.push_back(std::string(50, '.'));
   }
   const Marks m = Drawn(rows);
   const RegionList r = Gather(m, 5.0);
@@ -96,10 +102,10 @@ TEST(MovedRegions, SmallOnesAreDroppedAndThoseBeyondTheRoomMerged) {
   EXPECT_EQ(r.keptPlaces, kept);
   for (int32_t k = 0; k + 1 < kMaxMotionRegions; ++k) {
     const int32_t size = 45 - k;
-    ExpectBox(r.boxes[k], 0, 2 * (size - 1), size, 2 * (size - 1) + 1, std::to_string(size));
+    ExpectBox(r.boxes[k], 0, 3 * (size - 1), size, 3 * (size - 1) + 1, std::to_string(size));
   }
-  // Sizes 5 to 14 merged: rows 8 to 26.
-  ExpectBox(r.boxes[kMaxMotionRegions - 1], 0, 8, 14, 27, "the last");
+  // Sizes 5 to 14 merged: rows 12 to 39.
+  ExpectBox(r.boxes[kMaxMotionRegions - 1], 0, 12, 14, 40, "the last");
 }
 
 TEST(MovedRegions, ACheckerboardIsOneRegionOfAsManyRunsAsMarks) {
@@ -122,18 +128,18 @@ TEST(MovedRegions, ACheckerboardIsOneRegionOfAsManyRunsAsMarks) {
 
 TEST(MovedRegions, ThePictureShowsKeptPlacesInWhiteAndDroppedInGrey) {
   const Marks m = Drawn({
-      "###.#",
-      "###..",
+      "###..#",
+      "###...",
   });
   std::vector<uint8_t> picture;
   const RegionList r = Gather(m, 2.0, &picture);
   ASSERT_EQ(r.count, 1);
-  const std::vector<uint8_t> expected = {255, 255, 255, 0, 96, 255, 255, 255, 0, 0};
+  const std::vector<uint8_t> expected = {255, 255, 255, 0, 0, 96, 255, 255, 255, 0, 0, 0};
   EXPECT_EQ(picture, expected);
   // No marks: no regions, a black picture.
-  const Marks none = Drawn({".....", "....."});
+  const Marks none = Drawn({"......", "......"});
   EXPECT_EQ(Gather(none, 0.0, &picture).count, 0);
-  EXPECT_EQ(picture, std::vector<uint8_t>(10, 0));
+  EXPECT_EQ(picture, std::vector<uint8_t>(12, 0));
 }
 
 }  // namespace
