@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "../cpu_features.h"
 #include "../heap.h"
 #include "edge_segments.h"
 #include "fit_sides.h"
@@ -75,6 +76,15 @@ bool ObtainMemory(const FrameView& frame, LocateMemory* m) {
   at += parts[5];
   m->outlines = reinterpret_cast<Outline*>(at);
   return true;
+}
+
+SumColumns ChosenSumColumns() {
+#if BIZCARD_AVX2_KERNELS
+  if (CpuHasAvx2()) {
+    return SumColumnsAvx2;
+  }
+#endif
+  return SumColumnsPortable;
 }
 
 // The frame's noise, in grey levels: from the median difference of neighbouring pixels on a
@@ -272,7 +282,7 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
     f.memoryRefused = true;
     return;
   }
-  ReduceFrame(frame, &m.picture, m.rowSums);
+  ReduceFrame(frame, ChosenSumColumns(), &m.picture, m.rowSums);
   const int32_t threshold = MeasureGradients(m.picture, m.segmentWork);
   const int32_t segmentCount =
       FindSegments(m.picture, m.segmentWork, threshold, m.segments, kMaxSegments);

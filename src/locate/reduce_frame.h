@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "../frame_view.h"
+#include "../wider_vectors.h"
 
 namespace bizcard {
 
@@ -25,9 +26,25 @@ int32_t ReductionScale(int32_t width, int32_t height);
 // Bytes of the row of sums ReduceFrame needs for `frame` at `scale`.
 size_t ReductionRowBytes(int32_t width);
 
+// Column sums of a band of packed rows: sums[x] = the sum of top[x + r * stride] over the
+// `rows` rows r (at most kNarrowSumRows, so that 16 bits hold them), for x < count.
+using SumColumns = void (*)(const uint8_t* top, ptrdiff_t stride, size_t rows, size_t count,
+                            uint16_t* sums);
+
+// Row sums fit 16 bits up to this many rows of 255 (257), which halves the pass's traffic.
+inline constexpr size_t kNarrowSumRows = 65535 / 255;
+
+void SumColumnsPortable(const uint8_t* top, ptrdiff_t stride, size_t rows, size_t count,
+                        uint16_t* sums);
+#if BIZCARD_AVX2_KERNELS
+void SumColumnsAvx2(const uint8_t* top, ptrdiff_t stride, size_t rows, size_t count,
+                    uint16_t* sums);
+#endif
+
 // Fills `picture` (cells, width, height and scale set by the caller) from `frame`, using
-// `rowSums` (ReductionRowBytes bytes) for the sums.
-void ReduceFrame(const FrameView& frame, ReducedPicture* picture, uint32_t* rowSums);
+// `rowSums` (ReductionRowBytes bytes) for the sums; packed frames use `sumColumns`.
+void ReduceFrame(const FrameView& frame, SumColumns sumColumns, ReducedPicture* picture,
+                 uint32_t* rowSums);
 
 }  // namespace bizcard
 
