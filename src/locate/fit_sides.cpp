@@ -13,14 +13,18 @@ namespace {
 // Profiles hold at most this many samples; wider searches sample more sparsely.
 constexpr int32_t kMaxProfile = 97;
 
-// The frame's brightness at (x, y), interpolated between the four nearest pixel centres;
-// false when they are not all inside the frame.
-bool Sample(const FrameView& f, Point p, double* value) {
+// True when the four pixel centres around (x, y) lie inside the frame.
+bool IsSampleInside(const FrameView& f, Point p) {
   const double fx = p.x - 0.5;
   const double fy = p.y - 0.5;
-  if (!(fx >= 0 && fy >= 0 && fx <= f.width - 1 && fy <= f.height - 1)) {
-    return false;
-  }
+  return fx >= 0 && fy >= 0 && fx <= f.width - 1 && fy <= f.height - 1;
+}
+
+// The frame's brightness at (x, y), a point IsSampleInside takes, interpolated between the
+// four nearest pixel centres.
+inline double SampleAt(const FrameView& f, Point p) {
+  const double fx = p.x - 0.5;
+  const double fy = p.y - 0.5;
   auto column = static_cast<int32_t>(fx);
   auto row = static_cast<int32_t>(fy);
   column = std::min(column, f.width - 2);
@@ -28,11 +32,10 @@ bool Sample(const FrameView& f, Point p, double* value) {
   const double ax = fx - column;
   const double ay = fy - row;
   const uint8_t* top = RowAt(f, static_cast<size_t>(row)) + column * f.step;
-  const uint8_t* bottom = RowAt(f, static_cast<size_t>(row) + 1) + column * f.step;
+  const uint8_t* bottom = top + f.stride;
   const double upper = top[0] + ax * (top[f.step] - top[0]);
   const double lower = bottom[0] + ax * (bottom[f.step] - bottom[0]);
-  *value = upper + ay * (lower - upper);
-  return true;
+  return upper + ay * (lower - upper);
 }
 
 struct Place {
@@ -72,24 +75,37 @@ double MeanOf(const double* profile, int32_t from, int32_t to, int32_t count) {
 // The edge across the side at `base`; false when the profile leaves the frame.
 bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, Point inward,
               int32_t polarity, Place* place) {
-  double profile[kMaxProfile] = {};
+  // Every search spans at least three samples (its radius reaches beyond the slack's two
+  // pixels); the guard tells the compiler so.
+  if (s.samples < 3) {
+    return false;
+  }
   const int32_t half = s.samples / 2;
   const double first = -s.spacing * half;
-  for (int32_t i = 0; i < s.samples; ++i) {
-    const Point p = base + (first + i * s.spacing) * inward;
-    double a = 0;
-    double b = 0;
-    if (!Sample(f, p - s.across * along, &a) || !Sample(f, p + s.across * along, &b)) {
+  const Point shift = s.across * along;
+  const auto centre = [&](int32_t i) { return base + (first + i * s.spacing) * inward; };
+  // Each coordinate of the samples moves one way with i (every operation rounds monotonically),
+  // so the profile lies inside the frame when the samples at its two ends do.
+  const Point ends[2] = {centre(0), centre(s.samples - 1)};
+  for (const Point end : ends) {
+    if (!IsSampleInside(f, end - shift) || !IsSampleInside(f, end + shift)) {
       return false;
     }
-    profile[i] = a + b;
   }
-  int32_t best = -1;
-  double bestRise = 0;
-  for (int32_t i = 1; i + 1 < s.samples; ++i) {
+  double profile[kMaxProfile];
+  for (int32_t i = 0; i < s.samples; ++i) {
+    const Point p = centre(i);
+    profile[i] = SampleAt(f, p - shift) + SampleAt(f, p + shift);
+  }
+  const auto signedRiseAt = [&](int32_t i) {
     const double rise = profile[i + 1] - profile[i - 1];
-    const double signedRise = polarity == 0 ? std::fabs(rise) : polarity * rise;
-    if (best < 0 || signedRise > bestRise) {
+    return polarity == 0 ? std::fabs(rise) : polarity * rise;
+  };
+  int32_t best = 1;
+  double bestRise = signedRiseAt(1);
+  for (int32_t i = 2; i + 1 < s.samples; ++i) {
+    const double signedRise = signedRiseAt(i);
+    if (signedRise > bestRise) {
       best = i;
       bestRise = signedRise;
     }
