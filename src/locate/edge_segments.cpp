@@ -11,12 +11,20 @@
 
 namespace bizcard {
 
+namespace {
+
+// The Sobel gradient of the inner cell at `c`, in a picture `w` cells wide.
+inline void GradientAt(const uint8_t* c, ptrdiff_t w, int32_t* gx, int32_t* gy) {
+  *gx = (c[-w + 1] + 2 * c[1] + c[w + 1]) - (c[-w - 1] + 2 * c[-1] + c[w - 1]);
+  *gy = (c[w - 1] + 2 * c[w] + c[w + 1]) - (c[-w - 1] + 2 * c[-w] + c[-w + 1]);
+}
+
+}  // namespace
+
 void CellGradient(const ReducedPicture& picture, int32_t row, int32_t column, int32_t* gx,
                   int32_t* gy) {
   const auto w = static_cast<ptrdiff_t>(picture.width);
-  const uint8_t* c = picture.cells + static_cast<ptrdiff_t>(row) * w + column;
-  *gx = (c[-w + 1] + 2 * c[1] + c[w + 1]) - (c[-w - 1] + 2 * c[-1] + c[w - 1]);
-  *gy = (c[w - 1] + 2 * c[w] + c[w + 1]) - (c[-w - 1] + 2 * c[-w] + c[-w + 1]);
+  GradientAt(picture.cells + static_cast<ptrdiff_t>(row) * w + column, w, gx, gy);
 }
 
 int32_t MeasureGradients(const ReducedPicture& picture, const SegmentWork& work) {
@@ -82,16 +90,28 @@ bool IsAligned(const Growth& g, int32_t gx, int32_t gy) {
   return dot * dot >= kAlignedCosineSquared * norms;
 }
 
-void Take(Growth* g, int32_t index, int32_t gx, int32_t gy) {
-  const int32_t width = g->picture->width;
+// A region's cell as the work's region holds it: its row and column, 16 bits each (the
+// reduced picture is at most kReducedLongSide cells a side), so that no cell's place is
+// found again by a division.
+inline int32_t PackedCell(int32_t row, int32_t column) {
+  return row << 16 | column;
+}
+inline int32_t RowOf(int32_t packed) {
+  return packed >> 16;
+}
+inline int32_t ColumnOf(int32_t packed) {
+  return packed & 0xFFFF;
+}
+
+void Take(Growth* g, int32_t row, int32_t column, int32_t gx, int32_t gy) {
+  const int32_t index = row * g->picture->width + column;
   g->work->gradient[index] |= kTakenMark;
-  g->work->region[g->count++] = index;
+  g->work->region[g->count++] = PackedCell(row, column);
   const double norm = std::sqrt(static_cast<double>(gx) * gx + static_cast<double>(gy) * gy);
   g->dx += gx / norm;
   g->dy += gy / norm;
   const double weight = g->work->gradient[index] & kGradientBits;
-  const double x = index % width + 0.5;
-  const int32_t row = index / width;
+  const double x = column + 0.5;
   const double y = row + 0.5;
   g->m.weight += weight;
   g->m.x += weight * x;
@@ -101,32 +121,32 @@ void Take(Growth* g, int32_t index, int32_t gx, int32_t gy) {
   g->m.yy += weight * y * y;
 }
 
-// Grows the region of `seed` over its 8 neighbours, breadth first.
-void Grow(Growth* g, int32_t seed) {
+// Grows the region of the inner cell (row, column) over its 8 neighbours, breadth first. The
+// plane's outermost cells have no gradient, so a region never reaches them and every cell
+// it takes has its 8 neighbours inside the picture.
+void Grow(Growth* g, int32_t row, int32_t column) {
   const ReducedPicture& p = *g->picture;
+  const auto w = static_cast<ptrdiff_t>(p.width);
   int32_t gx = 0;
   int32_t gy = 0;
-  CellGradient(p, seed / p.width, seed % p.width, &gx, &gy);
-  Take(g, seed, gx, gy);
+  GradientAt(p.cells + row * w + column, w, &gx, &gy);
+  Take(g, row, column, gx, gy);
   for (int32_t head = 0; head < g->count; ++head) {
     const int32_t at = g->work->region[head];
-    const int32_t row = at / p.width;
-    const int32_t column = at % p.width;
+    const int32_t atRow = RowOf(at);
+    const int32_t atColumn = ColumnOf(at);
     for (int32_t dr = -1; dr <= 1; ++dr) {
       for (int32_t dc = -1; dc <= 1; ++dc) {
-        const int32_t r = row + dr;
-        const int32_t c = column + dc;
-        if (r < 1 || c < 1 || r >= p.height - 1 || c >= p.width - 1) {
-          continue;
-        }
-        const int32_t index = r * p.width + c;
+        const int32_t r = atRow + dr;
+        const int32_t c = atColumn + dc;
+        const ptrdiff_t index = r * w + c;
         const uint8_t cell = g->work->gradient[index];
         if ((cell & kTakenMark) != 0 || cell < g->threshold || g->count >= kMaxRegionCells) {
           continue;
         }
-        CellGradient(p, r, c, &gx, &gy);
+        GradientAt(p.cells + index, w, &gx, &gy);
         if (IsAligned(*g, gx, gy)) {
-          Take(g, index, gx, gy);
+          Take(g, r, c, gx, gy);
         }
       }
     }
@@ -166,11 +186,9 @@ bool FitSegment(const Growth& g, Segment* s) {
   }
   double low = 0;
   double high = 0;
-  const int32_t width = g.picture->width;
   for (int32_t k = 0; k < g.count; ++k) {
-    const int32_t index = g.work->region[k];
-    const int32_t row = index / width;
-    const Point p{index % width + 0.5 - cx, row + 0.5 - cy};
+    const int32_t cell = g.work->region[k];
+    const Point p{ColumnOf(cell) + 0.5 - cx, RowOf(cell) + 0.5 - cy};
     const double t = Dot(p, along);
     low = std::min(low, t);
     high = std::max(high, t);
@@ -189,6 +207,19 @@ bool FitSegment(const Growth& g, Segment* s) {
   s->length = length;
   s->strength = m.weight / g.count;
   return true;
+}
+
+// Seeds are sought a block of cells at a time: most blocks hold none, and a test of a whole
+// block is a few vector instructions.
+constexpr size_t kScanBlock = 64;
+
+// True when one of the `count` cells from `cells` lies in low .. high.
+bool HasCellInBand(const uint8_t* cells, size_t count, uint8_t low, uint8_t high) {
+  uint8_t any = 0;
+  for (size_t i = 0; i < count; ++i) {
+    any |= static_cast<uint8_t>(cells[i] >= low && cells[i] <= high);
+  }
+  return any != 0;
 }
 
 // Keeps the `capacity` longest segments, in no order: when the list is full a longer segment
@@ -288,17 +319,27 @@ int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int
   // flank; taken cells read kTakenMark and more, above every band.
   const int32_t strong = std::min(kMaxGradient, kStrongSeedFactor * threshold);
   const int32_t bands[2][2] = {{strong, kMaxGradient + 1}, {threshold, strong}};
+  const auto width = static_cast<size_t>(picture.width);
   for (const auto& band : bands) {
-    for (size_t index = 0; index < cells; ++index) {
-      const int32_t gradient = work.gradient[index];
-      if (gradient < band[0] || gradient >= band[1]) {
+    const auto low = static_cast<uint8_t>(band[0]);
+    const auto high = static_cast<uint8_t>(band[1] - 1);
+    for (size_t block = 0; block < cells; block += kScanBlock) {
+      const size_t end = std::min(cells, block + kScanBlock);
+      // Growing only takes cells out of a band, so a block with no seed now gets none.
+      if (!HasCellInBand(work.gradient + block, end - block, low, high)) {
         continue;
       }
-      Growth g{&picture, &work, threshold, 0, 0, 0, Moments{}};
-      Grow(&g, static_cast<int32_t>(index));
-      Segment s{};
-      if (FitSegment(g, &s)) {
-        Keep(s, segments, &count, capacity, &shortest);
+      for (size_t index = block; index < end; ++index) {
+        const int32_t gradient = work.gradient[index];
+        if (gradient < band[0] || gradient >= band[1]) {
+          continue;
+        }
+        Growth g{&picture, &work, threshold, 0, 0, 0, Moments{}};
+        Grow(&g, static_cast<int32_t>(index / width), static_cast<int32_t>(index % width));
+        Segment s{};
+        if (FitSegment(g, &s)) {
+          Keep(s, segments, &count, capacity, &shortest);
+        }
       }
     }
   }

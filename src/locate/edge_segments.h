@@ -25,7 +25,7 @@ struct Segment {
 
 // The gradient plane (width * height bytes: the gradient in the low 7 bits, a mark for the
 // cells a region took in the high one while the regions grow) and room for one region's
-// cells (kMaxRegionCells entries).
+// cells (kMaxRegionCells entries, each its row and column).
 struct SegmentWork {
   uint8_t* gradient;
   int32_t* region;
