@@ -308,6 +308,32 @@ int32_t JoinPieces(Segment* segments, int32_t count) {
   return count;
 }
 
+// Marks each inner cell that is an edge cell or has one above, below, left or right of it,
+// once for the whole picture: the outlines' sides are weighed by thousands of such looks.
+// Each row's marks are made in the region's room first, so that the loop reads only clean
+// gradients and writes elsewhere, which the compiler turns into vector code.
+void MarkNearEdges(const ReducedPicture& picture, const SegmentWork& work, int32_t threshold) {
+  static_assert(sizeof(int32_t) * kMaxRegionCells >= kReducedLongSide);
+  const auto w = static_cast<size_t>(picture.width);
+  const auto h = static_cast<size_t>(picture.height);
+  const auto least = static_cast<uint8_t>(threshold);
+  auto* marks = reinterpret_cast<uint8_t*>(work.region);
+  for (size_t i = 1; i + 1 < h; ++i) {
+    const uint8_t* up = work.gradient + (i - 1) * w;
+    uint8_t* mid = work.gradient + i * w;
+    const uint8_t* down = mid + w;
+    for (size_t j = 1; j + 1 < w; ++j) {
+      const auto clean = [](uint8_t cell) { return static_cast<uint8_t>(cell & kGradientBits); };
+      const uint8_t most = std::max(
+          {clean(mid[j]), clean(mid[j - 1]), clean(mid[j + 1]), clean(up[j]), clean(down[j])});
+      marks[j] = most >= least ? kNearEdgeMark : 0;
+    }
+    for (size_t j = 1; j + 1 < w; ++j) {
+      mid[j] |= marks[j];
+    }
+  }
+}
+
 }  // namespace
 
 int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int32_t threshold,
@@ -346,6 +372,7 @@ int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int
   for (size_t index = 0; index < cells; ++index) {
     work.gradient[index] &= kGradientBits;
   }
+  MarkNearEdges(picture, work, threshold);
   return JoinPieces(segments, count);
 }
 

@@ -222,7 +222,7 @@ void WriteDumps(const DumpTarget& dumps, LocateMemory* m, int32_t threshold,
   uint8_t* plane = m->segmentWork.gradient;
   const size_t cells = static_cast<size_t>(p.width) * p.height;
   for (size_t i = 0; i < cells; ++i) {
-    plane[i] = plane[i] >= threshold ? 255 : 0;
+    plane[i] = (plane[i] & kGradientBits) >= threshold ? 255 : 0;
   }
   for (int32_t i = 0; i < f.cardCount; ++i) {
     for (int32_t k = 0; k < 4; ++k) {
@@ -294,8 +294,8 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
                              1.1 * settings.maxProportion};
   RejectedShape rejected{0, LocateMiss::kNone};
   const int32_t outlineCount =
-      FindOutlines(m.segments, segmentCount, m.picture, m.segmentWork.gradient, threshold, limits,
-                   m.corners, m.outlines, kMaxCandidates, &rejected);
+      FindOutlines(m.segments, segmentCount, m.picture, m.segmentWork.gradient, limits, m.corners,
+                   m.outlines, kMaxCandidates, &rejected);
   f.candidates = static_cast<size_t>(outlineCount);
   // Best supported first; a total order (then by the corners), so any sort gives one list.
   std::sort(m.outlines, m.outlines + outlineCount, [](const Outline& a, const Outline& b) {
@@ -318,7 +318,7 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   const int32_t scoredCount = std::min(outlineCount, kMeasuredCandidates);
   for (int32_t i = 0; i < scoredCount; ++i) {
     Scored& s = scored[i];
-    SeekHiddenSide(&m.outlines[i], m.picture, m.segmentWork.gradient, threshold, limits);
+    SeekHiddenSide(&m.outlines[i], m.picture, m.segmentWork.gradient, limits);
     MeasureOutline(frame, m.outlines[i], f.scale, &s.measured);
     MeasureShape(frame, settings, &s);
     ScoreOutline(m.outlines[i], noise, f.scale, &s);

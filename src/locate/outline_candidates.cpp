@@ -97,33 +97,39 @@ int32_t FindCorners(const Segment* segments, int32_t count, Corner* corners) {
 }
 
 // Counts the places, `spacing` cells apart, along the side from a to b (its middle 80 %) that
-// lie inside the picture, and those of them with an edge cell at or beside them.
+// lie in inner cells of the picture, and those of them marked near an edge.
 void CountEdgeCells(Point a, Point b, const ReducedPicture& picture, const uint8_t* gradient,
-                    int32_t threshold, double spacing, int32_t* hits, int32_t* places) {
+                    double spacing, int32_t* hits, int32_t* places) {
   const auto n = static_cast<int32_t>(std::max(4.0, Distance(a, b) / spacing));
+  const Point ab = b - a;
+  // A place's cell is inner when its coordinates lie in [1, side - 1); there they are positive,
+  // so the cell is their truncation.
+  const double right = picture.width - 1;
+  const double bottom = picture.height - 1;
+  int32_t inside = 0;
+  int32_t near = 0;
   for (int32_t m = 0; m < n; ++m) {
     const double t = 0.1 + 0.8 * (m + 0.5) / n;
-    const Point p = a + t * (b - a);
-    const auto column = static_cast<int32_t>(std::floor(p.x));
-    const auto row = static_cast<int32_t>(std::floor(p.y));
-    if (row < 1 || column < 1 || row >= picture.height - 1 || column >= picture.width - 1) {
+    const Point p = a + t * ab;
+    if (!(p.x >= 1 && p.y >= 1 && p.x < right && p.y < bottom)) {
       continue;
     }
-    ++*places;
-    const uint8_t* c = gradient + static_cast<ptrdiff_t>(row) * picture.width + column;
-    const int32_t best = std::max({c[0], c[-1], c[1], c[-picture.width], c[picture.width]});
-    *hits += best >= threshold ? 1 : 0;
+    ++inside;
+    const ptrdiff_t cell = static_cast<ptrdiff_t>(static_cast<int32_t>(p.y)) * picture.width +
+                           static_cast<int32_t>(p.x);
+    near += (gradient[cell] & kNearEdgeMark) != 0 ? 1 : 0;
   }
+  *places += inside;
+  *hits += near;
 }
 
 // The share of the outline's sides along which the picture has edge cells.
-double CoarseSupport(const Point corners[4], const ReducedPicture& picture, const uint8_t* gradient,
-                     int32_t threshold) {
+double CoarseSupport(const Point corners[4], const ReducedPicture& picture,
+                     const uint8_t* gradient) {
   int32_t hits = 0;
   int32_t places = 0;
   for (int32_t k = 0; k < 4; ++k) {
-    CountEdgeCells(corners[k], corners[(k + 1) % 4], picture, gradient, threshold, 1.0, &hits,
-                   &places);
+    CountEdgeCells(corners[k], corners[(k + 1) % 4], picture, gradient, 1.0, &hits, &places);
   }
   return places == 0 ? 0.0 : static_cast<double>(hits) / places;
 }
@@ -153,7 +159,6 @@ struct Search {
   const Segment* segments;
   const ReducedPicture* picture;
   const uint8_t* gradient;
-  int32_t threshold;
   const OutlineLimits* limits;
   Outline* outlines;
   int32_t capacity;
@@ -179,14 +184,14 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
     // Only the first few turned away are weighed: they only tell why nothing was found.
     if (s->rejectedWeighed < kWeighedRejections) {
       ++s->rejectedWeighed;
-      const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
+      const double support = CoarseSupport(corners, *s->picture, s->gradient);
       if (s->rejected->miss == LocateMiss::kNone || support > s->rejected->coarseSupport) {
         *s->rejected = RejectedShape{support, miss};
       }
     }
     return;
   }
-  const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
+  const double support = CoarseSupport(corners, *s->picture, s->gradient);
   // When the room is full the weakest outline kept gives way to a better one.
   int32_t at = s->count;
   if (s->count < s->capacity) {
@@ -260,17 +265,17 @@ bool ClosesRing(const Corner* corners, const int32_t* starts, int32_t x, int32_t
 
 // The same for one side, its places `spacing` cells apart.
 double SideSupport(Point a, Point b, const ReducedPicture& picture, const uint8_t* gradient,
-                   int32_t threshold, double spacing) {
+                   double spacing) {
   int32_t hits = 0;
   int32_t places = 0;
-  CountEdgeCells(a, b, picture, gradient, threshold, spacing, &hits, &places);
+  CountEdgeCells(a, b, picture, gradient, spacing, &hits, &places);
   return places == 0 ? 0.0 : static_cast<double>(hits) / places;
 }
 
 }  // namespace
 
 void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8_t* gradient,
-                    int32_t threshold, const OutlineLimits& limits) {
+                    const OutlineLimits& limits) {
   // Rows of three are offered with their hidden side last, from corner 3 back to corner 0.
   if (outline->polarity[3] != 0) {
     return;
@@ -291,7 +296,7 @@ void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8
   // Depths for the middle side as the long side and as the short one: two cells apart,
   // sampled every other cell, then the best of them and its neighbours sampled fully.
   const auto supportAt = [&](double depth, double spacing) {
-    return SideSupport(c + depth * z, b + depth * x, picture, gradient, threshold, spacing);
+    return SideSupport(c + depth * z, b + depth * x, picture, gradient, spacing);
   };
   double coarseDepth = placed;
   double coarseSupport = supportAt(placed, 2.0);
@@ -327,9 +332,8 @@ void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8
 }
 
 int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const ReducedPicture& picture,
-                     const uint8_t* gradient, int32_t threshold, const OutlineLimits& limits,
-                     Corner* corners, Outline* outlines, int32_t capacity,
-                     RejectedShape* rejected) {
+                     const uint8_t* gradient, const OutlineLimits& limits, Corner* corners,
+                     Outline* outlines, int32_t capacity, RejectedShape* rejected) {
   const int32_t cornerCount = FindCorners(segments, segmentCount, corners);
   // starts[side] .. starts[side + 1]: the corners whose first side is `side`.
   int32_t starts[2 * kMaxSegments + 1] = {};
@@ -339,8 +343,7 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
   for (int32_t side = 0; side < 2 * segmentCount; ++side) {
     starts[side + 1] += starts[side];
   }
-  Search s{segments, &picture, gradient, threshold, &limits, outlines,
-           capacity, 0,        rejected, 0,         0,       -1};
+  Search s{segments, &picture, gradient, &limits, outlines, capacity, 0, rejected, 0, 0, -1};
   // Rings of four first: they are the surer outlines when room runs out.
   for (int32_t pass = 0; pass < 2; ++pass) {
     for (int32_t c1 = 0; c1 < cornerCount; ++c1) {
