@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../byte_lanes.h"
 #include "locate_tuning.h"
 #include "plane_geometry.h"
 
@@ -30,8 +31,10 @@ void CellGradient(const ReducedPicture& picture, int32_t row, int32_t column, in
 int32_t MeasureGradients(const ReducedPicture& picture, const SegmentWork& work) {
   const auto w = static_cast<size_t>(picture.width);
   const auto h = static_cast<size_t>(picture.height);
-  std::memset(work.gradient, 0, w * h);
-  uint32_t histogram[kMaxGradient + 1] = {};
+  // Only the outermost cells have no gradient to compute; they are zero.
+  std::memset(work.gradient, 0, w);
+  std::memset(work.gradient + (h - 1) * w, 0, w);
+  ByteCounts counts{};
   for (size_t i = 1; i + 1 < h; ++i) {
     const uint8_t* up = picture.cells + (i - 1) * w;
     const uint8_t* mid = up + w;
@@ -45,14 +48,15 @@ int32_t MeasureGradients(const ReducedPicture& picture, const SegmentWork& work)
       const int magnitude = (std::abs(gx) + std::abs(gy) + 2) >> 2;
       out[j] = static_cast<uint8_t>(std::min(magnitude, kMaxGradient));
     }
-    for (size_t j = 1; j + 1 < w; ++j) {
-      ++histogram[out[j]];
-    }
+    out[0] = 0;
+    out[w - 1] = 0;
+    CountBytes(out + 1, w - 2, &counts);
   }
   const uint64_t total = static_cast<uint64_t>(w - 2) * (h - 2);
   uint64_t seen = 0;
   int32_t median = 0;
-  while (median < kMaxGradient && (seen += histogram[median]) * 2 < total) {
+  while (median < kMaxGradient &&
+         (seen += CountOf(counts, static_cast<size_t>(median))) * 2 < total) {
     ++median;
   }
   return std::min(kMaxGradient, std::max(kMinEdgeGradient, kEdgeGradientOverMedian * median));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "../byte_lanes.h"
 #include "../cpu_features.h"
 #include "../heap.h"
 #include "edge_segments.h"
@@ -91,20 +92,36 @@ SumColumns ChosenSumColumns() {
 // few dozen rows (a difference of two noisy pixels has a median of 0.954 sigma).
 double FrameNoise(const FrameView& frame) {
   constexpr int32_t kNoiseRows = 48;
-  uint32_t histogram[256] = {};
+  // A stretch of a row's differences at a time, then counted: the differences in a loop of
+  // their own become vector code.
+  constexpr size_t kStretch = 256;
+  ByteCounts counts{};
   uint64_t total = 0;
+  const auto width = static_cast<size_t>(frame.width);
   const int32_t every = std::max(1, frame.height / kNoiseRows);
   for (int32_t r = every / 2; r < frame.height; r += every) {
     const uint8_t* row = RowAt(frame, static_cast<size_t>(r));
-    for (int32_t c = 1; c < frame.width; ++c) {
-      const int d = row[c * frame.step] - row[(c - 1) * frame.step];
-      ++histogram[d < 0 ? -d : d];
+    for (size_t from = 1; from < width; from += kStretch) {
+      const size_t count = std::min(kStretch, width - from);
+      uint8_t differences[kStretch];
+      if (HasPackedRows(frame)) {
+        for (size_t k = 0; k < count; ++k) {
+          differences[k] = AbsoluteDifference(row[from + k], row[from + k - 1]);
+        }
+      } else {
+        const ptrdiff_t step = frame.step;
+        for (size_t k = 0; k < count; ++k) {
+          const auto c = static_cast<ptrdiff_t>(from + k);
+          differences[k] = AbsoluteDifference(row[c * step], row[(c - 1) * step]);
+        }
+      }
+      CountBytes(differences, count, &counts);
     }
-    total += static_cast<uint64_t>(frame.width - 1);
+    total += width - 1;
   }
   uint64_t seen = 0;
   int32_t median = 0;
-  while (median < 255 && (seen += histogram[median]) * 2 < total) {
+  while (median < 255 && (seen += CountOf(counts, static_cast<size_t>(median))) * 2 < total) {
     ++median;
   }
   return (median + 0.5) / 0.954;
