@@ -31,11 +31,17 @@ void CellGradient(const ReducedPicture& picture, int32_t row, int32_t column, in
 int32_t MeasureGradients(const ReducedPicture& picture, const SegmentWork& work) {
   const auto w = static_cast<size_t>(picture.width);
   const auto h = static_cast<size_t>(picture.height);
-  // Only the outermost cells have no gradient to compute; they are zero.
-  std::memset(work.gradient, 0, w);
-  std::memset(work.gradient + (h - 1) * w, 0, w);
+  // Only the outermost cells have no gradient to compute; they are zero. A picture of the
+  // narrowest or lowest frames may have no inner cell at all.
+  const bool hasInner = w >= 3 && h >= 3;
+  if (hasInner) {
+    std::memset(work.gradient, 0, w);
+    std::memset(work.gradient + (h - 1) * w, 0, w);
+  } else {
+    std::memset(work.gradient, 0, w * h);
+  }
   ByteCounts counts{};
-  for (size_t i = 1; i + 1 < h; ++i) {
+  for (size_t i = 1; hasInner && i + 1 < h; ++i) {
     const uint8_t* up = picture.cells + (i - 1) * w;
     const uint8_t* mid = up + w;
     const uint8_t* down = mid + w;
