@@ -6,37 +6,13 @@
 
 #include "locate_tuning.h"
 #include "plane_geometry.h"
+#include "profile_samples.h"
 
 namespace bizcard {
 namespace {
 
 // Profiles hold at most this many samples; wider searches sample more sparsely.
 constexpr int32_t kMaxProfile = 97;
-
-// True when the four pixel centres around (x, y) lie inside the frame.
-bool IsSampleInside(const FrameView& f, Point p) {
-  const double fx = p.x - 0.5;
-  const double fy = p.y - 0.5;
-  return fx >= 0 && fy >= 0 && fx <= f.width - 1 && fy <= f.height - 1;
-}
-
-// The frame's brightness at (x, y), a point IsSampleInside takes, interpolated between the
-// four nearest pixel centres.
-inline double SampleAt(const FrameView& f, Point p) {
-  const double fx = p.x - 0.5;
-  const double fy = p.y - 0.5;
-  auto column = static_cast<int32_t>(fx);
-  auto row = static_cast<int32_t>(fy);
-  column = std::min(column, f.width - 2);
-  row = std::min(row, f.height - 2);
-  const double ax = fx - column;
-  const double ay = fy - row;
-  const uint8_t* top = RowAt(f, static_cast<size_t>(row)) + column * f.step;
-  const uint8_t* bottom = top + f.stride;
-  const double upper = top[0] + ax * (top[f.step] - top[0]);
-  const double lower = bottom[0] + ax * (bottom[f.step] - bottom[0]);
-  return upper + ay * (lower - upper);
-}
 
 struct Place {
   Point at;     // where the edge was found
@@ -73,30 +49,25 @@ double MeanOf(const double* profile, int32_t from, int32_t to, int32_t count) {
 }
 
 // The edge across the side at `base`; false when the profile leaves the frame.
-bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, Point inward,
-              int32_t polarity, Place* place) {
+bool FindStep(const FrameView& f, FillProfile fill, const SideSearch& s, Point base, Point along,
+              Point inward, int32_t polarity, Place* place) {
   // Every search spans at least three samples (its radius reaches beyond the slack's two
   // pixels); the guard tells the compiler so.
   if (s.samples < 3) {
     return false;
   }
   const int32_t half = s.samples / 2;
-  const double first = -s.spacing * half;
-  const Point shift = s.across * along;
-  const auto centre = [&](int32_t i) { return base + (first + i * s.spacing) * inward; };
+  const ProfileLine line{base, inward, s.across * along, -s.spacing * half, s.spacing, s.samples};
   // Each coordinate of the samples moves one way with i (every operation rounds monotonically),
   // so the profile lies inside the frame when the samples at its two ends do.
-  const Point ends[2] = {centre(0), centre(s.samples - 1)};
+  const Point ends[2] = {ProfileCentre(line, 0), ProfileCentre(line, s.samples - 1)};
   for (const Point end : ends) {
-    if (!IsSampleInside(f, end - shift) || !IsSampleInside(f, end + shift)) {
+    if (!IsSampleInside(f, end - line.shift) || !IsSampleInside(f, end + line.shift)) {
       return false;
     }
   }
   double profile[kMaxProfile];
-  for (int32_t i = 0; i < s.samples; ++i) {
-    const Point p = centre(i);
-    profile[i] = SampleAt(f, p - shift) + SampleAt(f, p + shift);
-  }
+  fill(f, line, profile);
   const auto signedRiseAt = [&](int32_t i) {
     const double rise = profile[i + 1] - profile[i - 1];
     return polarity == 0 ? std::fabs(rise) : polarity * rise;
@@ -124,7 +95,7 @@ bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, 
   // The step between the levels on either side, each a stretch clear of the edge itself, so
   // that a thin line (two close edges of opposite sense) steps by nothing.
   const int32_t reach = std::max(1, static_cast<int32_t>(std::lround(s.reach / s.spacing)));
-  place->at = base + (first + (best + offset) * s.spacing) * inward;
+  place->at = base + (line.first + (best + offset) * s.spacing) * inward;
   place->step = 0.5 * sign *
                 (MeanOf(profile, best + reach, best + 2 * reach, s.samples) -
                  MeanOf(profile, best - 2 * reach, best - reach, s.samples));
@@ -187,8 +158,8 @@ struct SideFit {
   double median;   // the median step of the places inside the frame
 };
 
-void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t polarity,
-             double outlier, SideFit* fit) {
+void FitSide(const FrameView& f, FillProfile fill, const SideSearch& s, Point a, Point b,
+             int32_t polarity, double outlier, SideFit* fit) {
   const Point along = (1.0 / std::max(1e-9, Distance(a, b))) * (b - a);
   const Point inward = NormalOf(along);
   fit->line = Line{a, along};
@@ -197,7 +168,7 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
   Place places[kSidePlaces];
   for (int32_t m = 0; m < kSidePlaces; ++m) {
     const double t = 0.08 + 0.84 * (m + 0.5) / kSidePlaces;
-    if (FindStep(f, s, a + t * (b - a), along, inward, polarity, &places[fit->inside])) {
+    if (FindStep(f, fill, s, a + t * (b - a), along, inward, polarity, &places[fit->inside])) {
       ++fit->inside;
     }
   }
@@ -233,8 +204,9 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
 // The share of the places just beyond the outline's corners, along its sides' lines, where
 // the side's edge goes on as strongly as along the side: a card's sides end at its corners,
 // the lines of a grid or of a sheet's text run through them.
-double ContinuationShare(const FrameView& f, const SideSearch& s, const SideFit* fits,
-                         const Point* corners, const int8_t* polarity, double outlier) {
+double ContinuationShare(const FrameView& f, FillProfile fill, const SideSearch& s,
+                         const SideFit* fits, const Point* corners, const int8_t* polarity,
+                         double outlier) {
   constexpr int32_t kBeyondPlaces = 4;
   int32_t tried = 0;
   int32_t going = 0;
@@ -254,7 +226,7 @@ double ContinuationShare(const FrameView& f, const SideSearch& s, const SideFit*
       const Point base =
           m < kBeyondPlaces ? start - (t * length) * along : end + (t * length) * along;
       Place place{};
-      if (!FindStep(f, s, base, along, NormalOf(along), polarity[k], &place)) {
+      if (!FindStep(f, fill, s, base, along, NormalOf(along), polarity[k], &place)) {
         continue;
       }
       ++tried;
@@ -270,7 +242,8 @@ double ContinuationShare(const FrameView& f, const SideSearch& s, const SideFit*
 // good part of the radius for a phone's (the inset is 0.41 of the radius). The median of
 // the corners whose two sides agree on the sense of the step and whose profile lies inside
 // the frame, so that one corner under a finger does not decide.
-double CornerRounding(const FrameView& f, const Point* corners, const int8_t* polarity) {
+double CornerRounding(const FrameView& f, FillProfile fill, const Point* corners,
+                      const int8_t* polarity) {
   const double first = 0.5 * (Distance(corners[0], corners[1]) + Distance(corners[2], corners[3]));
   const double second = 0.5 * (Distance(corners[1], corners[2]) + Distance(corners[3], corners[0]));
   const double shorter = std::min(first, second);
@@ -300,7 +273,8 @@ double CornerRounding(const FrameView& f, const Point* corners, const int8_t* po
     }
     const Point bisector = (1.0 / norm) * sum;
     Place place{};
-    if (FindStep(f, s, corners[k], NormalOf(bisector), bisector, sense, &place) && place.step > 0) {
+    if (FindStep(f, fill, s, corners[k], NormalOf(bisector), bisector, sense, &place) &&
+        place.step > 0) {
       insets[count++] = Dot(place.at - corners[k], bisector);
     }
   }
@@ -326,7 +300,7 @@ bool IsInsideFrame(const FrameView& f, Point p) {
 
 }  // namespace
 
-void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scale,
+void MeasureOutline(const FrameView& frame, FillProfile fill, const Outline& outline, int32_t scale,
                     MeasuredOutline* measured) {
   const SideSearch search = SearchFor(scale);
   const double outlier = std::max(kOutlierPixels, 0.3 * scale);
@@ -334,7 +308,7 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   for (int32_t k = 0; k < 4; ++k) {
     const Point a = static_cast<double>(scale) * outline.corners[k];
     const Point b = static_cast<double>(scale) * outline.corners[(k + 1) % 4];
-    FitSide(frame, search, a, b, outline.polarity[k], outlier, &fits[k]);
+    FitSide(frame, fill, search, a, b, outline.polarity[k], outlier, &fits[k]);
   }
   double steps[4 * kSidePlaces];
   int32_t stepCount = 0;
@@ -367,8 +341,8 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
     measured->cut = measured->cut || !IsInsideFrame(frame, measured->corners[k]);
   }
   measured->continuation =
-      ContinuationShare(frame, search, fits, measured->corners, outline.polarity, outlier);
-  measured->rounding = CornerRounding(frame, measured->corners, outline.polarity);
+      ContinuationShare(frame, fill, search, fits, measured->corners, outline.polarity, outlier);
+  measured->rounding = CornerRounding(frame, fill, measured->corners, outline.polarity);
   measured->support = inside == 0 ? 0.0 : static_cast<double>(found) / inside;
   measured->step = Median(steps, stepCount);
   measured->residual = found == 0 ? 0.0 : std::sqrt(squares / found);

@@ -79,13 +79,20 @@ bool ObtainMemory(const FrameView& frame, LocateMemory* m) {
   return true;
 }
 
-SumColumns ChosenSumColumns() {
+// The builds of the two loops that read the frame: the reduction and the profiles across the
+// measured sides.
+struct LocateKernels {
+  SumColumns sumColumns;
+  FillProfile fillProfile;
+};
+
+LocateKernels ChosenKernels() {
 #if BIZCARD_AVX2_KERNELS
   if (CpuHasAvx2()) {
-    return SumColumnsAvx2;
+    return LocateKernels{SumColumnsAvx2, FillProfileAvx2};
   }
 #endif
-  return SumColumnsPortable;
+  return LocateKernels{SumColumnsPortable, FillProfilePortable};
 }
 
 // The frame's noise, in grey levels: from the median difference of neighbouring pixels on a
@@ -299,7 +306,8 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
     f.memoryRefused = true;
     return;
   }
-  ReduceFrame(frame, ChosenSumColumns(), &m.picture, m.rowSums);
+  const LocateKernels kernels = ChosenKernels();
+  ReduceFrame(frame, kernels.sumColumns, &m.picture, m.rowSums);
   const int32_t threshold = MeasureGradients(m.picture, m.segmentWork);
   const int32_t segmentCount =
       FindSegments(m.picture, m.segmentWork, threshold, m.segments, kMaxSegments);
@@ -336,7 +344,7 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   for (int32_t i = 0; i < scoredCount; ++i) {
     Scored& s = scored[i];
     SeekHiddenSide(&m.outlines[i], m.picture, m.segmentWork.gradient, limits);
-    MeasureOutline(frame, m.outlines[i], f.scale, &s.measured);
+    MeasureOutline(frame, kernels.fillProfile, m.outlines[i], f.scale, &s.measured);
     MeasureShape(frame, settings, &s);
     ScoreOutline(m.outlines[i], noise, f.scale, &s);
     if (s.miss == LocateMiss::kNone) {

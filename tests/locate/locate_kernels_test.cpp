@@ -1,0 +1,116 @@
+// locate_kernels_test.cpp -- the two builds of the locator's kernels give the same numbers
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpu_features.h"
+#include "locate/profile_samples.h"
+#include "locate/reduce_frame.h"
+
+namespace bizcard {
+namespace {
+
+std::vector<uint8_t> RandomPixels(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> pixels(count);
+  for (uint8_t& p : pixels) {
+    p = static_cast<uint8_t>(random());
+  }
+  return pixels;
+}
+
+TEST(LocateKernels, ColumnSumsAreTheSameIntegers) {
+#if BIZCARD_AVX2_KERNELS
+  if (!CpuHasAvx2()) {
+    GTEST_SKIP() << "no AVX2 here";
+  }
+  // Every row length around the vector's width and a long one, bands from one row to the
+  // most 16 bits hold, random pixels and the brightest, top-down and bottom-up.
+  std::vector<size_t> counts;
+  for (size_t n = 1; n <= 70; ++n) {
+    counts.push_back(n);
+  }
+  counts.push_back(481);
+  uint32_t seed = 1;
+  for (size_t count : counts) {
+    for (size_t rows : {size_t{1}, size_t{2}, size_t{5}, kNarrowSumRows}) {
+      for (bool bright : {false, true}) {
+        const size_t stride = count + 3;
+        std::vector<uint8_t> pixels = RandomPixels(stride * rows, seed++);
+        if (bright) {
+          std::fill(pixels.begin(), pixels.end(), uint8_t{255});
+        }
+        for (bool bottomUp : {false, true}) {
+          const uint8_t* top = bottomUp ? pixels.data() + (rows - 1) * stride : pixels.data();
+          const ptrdiff_t step =
+              bottomUp ? -static_cast<ptrdiff_t>(stride) : static_cast<ptrdiff_t>(stride);
+          std::vector<uint16_t> a(count), b(count);
+          SumColumnsPortable(top, step, rows, count, a.data());
+          SumColumnsAvx2(top, step, rows, count, b.data());
+          ASSERT_EQ(a, b) << count << " columns, " << rows << " rows";
+        }
+      }
+    }
+  }
+#else
+  GTEST_SKIP() << "this build has the portable kernels only";
+#endif
+}
+
+TEST(LocateKernels, ProfilesAreTheSameDoubles) {
+#if BIZCARD_AVX2_KERNELS
+  if (!CpuHasAvx2()) {
+    GTEST_SKIP() << "no AVX2 here";
+  }
+  // Lines in every direction and spacing the step search uses, each lying inside the frame
+  // as the search takes it; those that end on the last column or row weigh it fully.
+  const int32_t width = 97;
+  const int32_t height = 71;
+  const std::vector<uint8_t> pixels = RandomPixels(static_cast<size_t>(width) * height, 7);
+  const FrameView frame = PackedFrame(pixels.data(), width, height);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  int32_t compared = 0;
+  for (int32_t trial = 0; trial < 4000; ++trial) {
+    const double angle = 6.283185307179586 * unit(random);
+    Point inward{std::cos(angle), std::sin(angle)};
+    const double spacing = trial % 3 == 0 ? 0.5 : trial % 3 == 1 ? 1.0 : 1.0 + unit(random);
+    const int32_t samples = 3 + static_cast<int32_t>(random() % 95);
+    const double across = trial % 2 == 0 ? 0.5 : 2.5;
+    const int32_t half = samples / 2;
+    Point base{width * unit(random), height * unit(random)};
+    if (trial % 5 == 0) {
+      // Across the frame to the right, the last sample on the last column's centres.
+      inward = Point{1, 0};
+      base = Point{width - 0.5 - half * spacing, 3 + (height - 6) * unit(random)};
+    }
+    const Point along{-inward.y, inward.x};
+    const ProfileLine line{base, inward, across * along, -spacing * half, spacing, samples};
+    const Point ends[2] = {ProfileCentre(line, 0), ProfileCentre(line, samples - 1)};
+    bool inside = true;
+    for (const Point end : ends) {
+      inside = inside && IsSampleInside(frame, end - line.shift) &&
+               IsSampleInside(frame, end + line.shift);
+    }
+    if (!inside) {
+      continue;
+    }
+    std::vector<double> a(static_cast<size_t>(samples)), b(static_cast<size_t>(samples));
+    FillProfilePortable(frame, line, a.data());
+    FillProfileAvx2(frame, line, b.data());
+    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0)
+        << "trial " << trial << ", " << samples << " samples";
+    ++compared;
+  }
+  EXPECT_GT(compared, 200);
+#else
+  GTEST_SKIP() << "this build has the portable kernels only";
+#endif
+}
+
+}  // namespace
+}  // namespace bizcard
