@@ -82,17 +82,17 @@ bool ObtainMemory(const FrameView& frame, LocateMemory* m) {
 // The builds of the two loops that read the frame: the reduction and the profiles across the
 // measured sides.
 struct LocateKernels {
-  SumColumns sumColumns;
+  ReduceCellRow reduceCellRow;
   FillProfile fillProfile;
 };
 
 LocateKernels ChosenKernels() {
 #if BIZCARD_AVX2_KERNELS
   if (CpuHasAvx2()) {
-    return LocateKernels{SumColumnsAvx2, FillProfileAvx2};
+    return LocateKernels{ReduceCellRowAvx2, FillProfileAvx2};
   }
 #endif
-  return LocateKernels{SumColumnsPortable, FillProfilePortable};
+  return LocateKernels{ReduceCellRowPortable, FillProfilePortable};
 }
 
 // The frame's noise, in grey levels: from the median difference of neighbouring pixels on a
@@ -307,7 +307,7 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
     return;
   }
   const LocateKernels kernels = ChosenKernels();
-  ReduceFrame(frame, kernels.sumColumns, &m.picture, m.rowSums);
+  ReduceFrame(frame, kernels.reduceCellRow, &m.picture, m.rowSums);
   const int32_t threshold = MeasureGradients(m.picture, m.segmentWork);
   const int32_t segmentCount =
       FindSegments(m.picture, m.segmentWork, threshold, m.segments, kMaxSegments);

@@ -14,6 +14,10 @@ int32_t ReductionScale(int32_t width, int32_t height) {
   return std::max(kMinScale, (longSide + kReducedLongSide - 1) / kReducedLongSide);
 }
 
+uint64_t MeanReciprocal(size_t scale) {
+  return ((uint64_t{1} << 32) + scale * scale / 2) / (scale * scale);
+}
+
 size_t ReductionRowBytes(int32_t width) {
   return static_cast<size_t>(width) * sizeof(uint32_t);
 }
@@ -50,8 +54,6 @@ void SumColumnsStepped(const FrameView& frame, size_t firstRow, size_t rows, siz
   }
 }
 
-// The mean from a block's sum by a multiplication in 32.32 fixed point: a division per cell
-// would cost more than the whole pass over the frame.
 inline uint8_t BlockMean(uint32_t sum, uint64_t reciprocal) {
   return static_cast<uint8_t>(
       std::min<uint64_t>(255, (sum * reciprocal + (uint64_t{1} << 31)) >> 32));
@@ -102,34 +104,43 @@ void MeanRow(const Sum* sums, size_t scale, size_t width, uint64_t reciprocal, u
 }
 
 template <class Sum>
-void ReduceRows(const FrameView& frame, SumColumns sumColumns, ReducedPicture* picture,
+void ReduceRows(const FrameView& frame, ReduceCellRow reduceCellRow, ReducedPicture* picture,
                 Sum* rowSums) {
   const auto scale = static_cast<size_t>(picture->scale);
   const auto width = static_cast<size_t>(picture->width);
   const size_t used = width * scale;
-  const uint64_t reciprocal = ((uint64_t{1} << 32) + scale * scale / 2) / (scale * scale);
+  const uint64_t reciprocal = MeanReciprocal(scale);
   for (size_t i = 0; i < static_cast<size_t>(picture->height); ++i) {
+    uint8_t* out = picture->cells + i * width;
     if constexpr (std::is_same_v<Sum, uint16_t>) {
       if (HasPackedRows(frame)) {
-        sumColumns(RowAt(frame, i * scale), frame.stride, scale, used, rowSums);
-      } else {
-        SumColumnsStepped(frame, i * scale, scale, used, rowSums);
+        reduceCellRow(RowAt(frame, i * scale), frame.stride, scale, width, rowSums, out);
+        continue;
       }
-    } else {
-      SumColumnsStepped(frame, i * scale, scale, used, rowSums);
     }
-    MeanRow(rowSums, scale, width, reciprocal, picture->cells + i * width);
+    SumColumnsStepped(frame, i * scale, scale, used, rowSums);
+    MeanRow(rowSums, scale, width, reciprocal, out);
   }
 }
 
 }  // namespace
 
-void ReduceFrame(const FrameView& frame, SumColumns sumColumns, ReducedPicture* picture,
+void MeanRowPortable(const uint16_t* sums, size_t scale, size_t cells, uint8_t* out) {
+  MeanRow(sums, scale, cells, MeanReciprocal(scale), out);
+}
+
+void ReduceCellRowPortable(const uint8_t* top, ptrdiff_t stride, size_t scale, size_t cells,
+                           uint16_t* work, uint8_t* out) {
+  SumColumnsPortable(top, stride, scale, cells * scale, work);
+  MeanRowPortable(work, scale, cells, out);
+}
+
+void ReduceFrame(const FrameView& frame, ReduceCellRow reduceCellRow, ReducedPicture* picture,
                  uint32_t* rowSums) {
   if (static_cast<size_t>(picture->scale) <= kNarrowSumRows) {
-    ReduceRows(frame, sumColumns, picture, reinterpret_cast<uint16_t*>(rowSums));
+    ReduceRows(frame, reduceCellRow, picture, reinterpret_cast<uint16_t*>(rowSums));
   } else {
-    ReduceRows(frame, sumColumns, picture, rowSums);
+    ReduceRows(frame, reduceCellRow, picture, rowSums);
   }
 }
 

@@ -23,35 +23,41 @@ std::vector<uint8_t> RandomPixels(size_t count, uint32_t seed) {
   return pixels;
 }
 
-TEST(LocateKernels, ColumnSumsAreTheSameIntegers) {
+TEST(LocateKernels, RowsOfCellsAreTheSameBytes) {
 #if BIZCARD_AVX2_KERNELS
   if (!CpuHasAvx2()) {
     GTEST_SKIP() << "no AVX2 here";
   }
-  // Every row length around the vector's width and a long one, bands from one row to the
-  // most 16 bits hold, random pixels and the brightest, top-down and bottom-up.
-  std::vector<size_t> counts;
-  for (size_t n = 1; n <= 70; ++n) {
-    counts.push_back(n);
+  // Rows of cells around the vectors' widths and a long one, at the scales the kernel sums in
+  // windows and beyond them up to the most 16 bits hold, on random pixels and the brightest,
+  // top-down and bottom-up.
+  std::vector<size_t> cellCounts;
+  for (size_t n = 1; n <= 40; ++n) {
+    cellCounts.push_back(n);
   }
-  counts.push_back(481);
+  cellCounts.push_back(397);
   uint32_t seed = 1;
-  for (size_t count : counts) {
-    for (size_t rows : {size_t{1}, size_t{2}, size_t{5}, kNarrowSumRows}) {
+  for (size_t scale : {size_t{2}, size_t{3}, size_t{5}, size_t{7}, size_t{10}, size_t{16},
+                       size_t{17}, kNarrowSumRows}) {
+    for (size_t cells : cellCounts) {
+      if (cells * scale > 20000) {
+        continue;
+      }
       for (bool bright : {false, true}) {
-        const size_t stride = count + 3;
-        std::vector<uint8_t> pixels = RandomPixels(stride * rows, seed++);
+        const size_t stride = cells * scale + 3;
+        std::vector<uint8_t> pixels = RandomPixels(stride * scale, seed++);
         if (bright) {
           std::fill(pixels.begin(), pixels.end(), uint8_t{255});
         }
         for (bool bottomUp : {false, true}) {
-          const uint8_t* top = bottomUp ? pixels.data() + (rows - 1) * stride : pixels.data();
+          const uint8_t* top = bottomUp ? pixels.data() + (scale - 1) * stride : pixels.data();
           const ptrdiff_t step =
               bottomUp ? -static_cast<ptrdiff_t>(stride) : static_cast<ptrdiff_t>(stride);
-          std::vector<uint16_t> a(count), b(count);
-          SumColumnsPortable(top, step, rows, count, a.data());
-          SumColumnsAvx2(top, step, rows, count, b.data());
-          ASSERT_EQ(a, b) << count << " columns, " << rows << " rows";
+          std::vector<uint16_t> work(2 * cells * scale);
+          std::vector<uint8_t> a(cells), b(cells);
+          ReduceCellRowPortable(top, step, scale, cells, work.data(), a.data());
+          ReduceCellRowAvx2(top, step, scale, cells, work.data(), b.data());
+          ASSERT_EQ(a, b) << cells << " cells of " << scale << " x " << scale;
         }
       }
     }
