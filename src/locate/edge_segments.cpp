@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../byte_lanes.h"
+#include "../wider_vectors.h"
 #include "locate_tuning.h"
 #include "plane_geometry.h"
 
@@ -28,6 +29,24 @@ void CellGradient(const ReducedPicture& picture, int32_t row, int32_t column, in
   GradientAt(picture.cells + static_cast<ptrdiff_t>(row) * w + column, w, gx, gy);
 }
 
+namespace {
+
+// The gradients of a row's inner cells, from the rows above, at and below it; built for AVX2
+// as well, where it is twice as wide.
+BIZCARD_WIDER_VECTORS
+void GradientRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, size_t w,
+                 uint8_t* out) {
+  for (size_t j = 1; j + 1 < w; ++j) {
+    const int gx =
+        (up[j + 1] + 2 * mid[j + 1] + down[j + 1]) - (up[j - 1] + 2 * mid[j - 1] + down[j - 1]);
+    const int gy = (down[j - 1] + 2 * down[j] + down[j + 1]) - (up[j - 1] + 2 * up[j] + up[j + 1]);
+    const int magnitude = (std::abs(gx) + std::abs(gy) + 2) >> 2;
+    out[j] = static_cast<uint8_t>(std::min(magnitude, kMaxGradient));
+  }
+}
+
+}  // namespace
+
 int32_t MeasureGradients(const ReducedPicture& picture, const SegmentWork& work) {
   const auto w = static_cast<size_t>(picture.width);
   const auto h = static_cast<size_t>(picture.height);
@@ -43,17 +62,8 @@ int32_t MeasureGradients(const ReducedPicture& picture, const SegmentWork& work)
   ByteCounts counts{};
   for (size_t i = 1; hasInner && i + 1 < h; ++i) {
     const uint8_t* up = picture.cells + (i - 1) * w;
-    const uint8_t* mid = up + w;
-    const uint8_t* down = mid + w;
     uint8_t* out = work.gradient + i * w;
-    for (size_t j = 1; j + 1 < w; ++j) {
-      const int gx =
-          (up[j + 1] + 2 * mid[j + 1] + down[j + 1]) - (up[j - 1] + 2 * mid[j - 1] + down[j - 1]);
-      const int gy =
-          (down[j - 1] + 2 * down[j] + down[j + 1]) - (up[j - 1] + 2 * up[j] + up[j + 1]);
-      const int magnitude = (std::abs(gx) + std::abs(gy) + 2) >> 2;
-      out[j] = static_cast<uint8_t>(std::min(magnitude, kMaxGradient));
-    }
+    GradientRow(up, up + w, up + 2 * w, w, out);
     out[0] = 0;
     out[w - 1] = 0;
     CountBytes(out + 1, w - 2, &counts);
@@ -223,11 +233,13 @@ bool FitSegment(const Growth& g, Segment* s) {
 // block is a few vector instructions.
 constexpr size_t kScanBlock = 64;
 
-// True when one of the `count` cells from `cells` lies in low .. high.
+// True when one of the `count` cells from `cells` lies in low .. high (low <= high): one
+// subtraction and one comparison a cell.
 bool HasCellInBand(const uint8_t* cells, size_t count, uint8_t low, uint8_t high) {
+  const auto span = static_cast<uint8_t>(high - low);
   uint8_t any = 0;
   for (size_t i = 0; i < count; ++i) {
-    any |= static_cast<uint8_t>(cells[i] >= low && cells[i] <= high);
+    any |= static_cast<uint8_t>(static_cast<uint8_t>(cells[i] - low) <= span);
   }
   return any != 0;
 }
@@ -318,28 +330,36 @@ int32_t JoinPieces(Segment* segments, int32_t count) {
   return count;
 }
 
-// Marks each inner cell that is an edge cell or has one above, below, left or right of it,
-// once for the whole picture: the outlines' sides are weighed by thousands of such looks.
-// Each row's marks are made in the region's room first, so that the loop reads only clean
-// gradients and writes elsewhere, which the compiler turns into vector code.
+// The near-edge marks of a row's inner cells into `marks`, from the gradients of the rows
+// above, at and below it, read without their high bits; built for AVX2 as well.
+BIZCARD_WIDER_VECTORS
+void NearEdgeRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, size_t w,
+                 uint8_t least, uint8_t* marks) {
+  for (size_t j = 1; j + 1 < w; ++j) {
+    const auto clean = [](uint8_t cell) { return static_cast<uint8_t>(cell & kGradientBits); };
+    const uint8_t most = std::max(
+        {clean(mid[j]), clean(mid[j - 1]), clean(mid[j + 1]), clean(up[j]), clean(down[j])});
+    marks[j] = most >= least ? kNearEdgeMark : 0;
+  }
+}
+
+// Clears the marks of the cells the regions took and marks each inner cell that is an edge
+// cell or has one above, below, left or right of it, once for the whole picture: the
+// outlines' sides are weighed by thousands of such looks. Regions take inner cells only (the
+// border has no gradient), so only those are rewritten. Each row's marks are made in the
+// region's room first, so that the loop reads only gradients and writes elsewhere, which the
+// compiler turns into vector code.
 void MarkNearEdges(const ReducedPicture& picture, const SegmentWork& work, int32_t threshold) {
   static_assert(sizeof(int32_t) * kMaxRegionCells >= kReducedLongSide);
   const auto w = static_cast<size_t>(picture.width);
   const auto h = static_cast<size_t>(picture.height);
-  const auto least = static_cast<uint8_t>(threshold);
   auto* marks = reinterpret_cast<uint8_t*>(work.region);
+  uint8_t* const gradient = work.gradient;
   for (size_t i = 1; i + 1 < h; ++i) {
-    const uint8_t* up = work.gradient + (i - 1) * w;
-    uint8_t* mid = work.gradient + i * w;
-    const uint8_t* down = mid + w;
+    uint8_t* mid = gradient + i * w;
+    NearEdgeRow(mid - w, mid, mid + w, w, static_cast<uint8_t>(threshold), marks);
     for (size_t j = 1; j + 1 < w; ++j) {
-      const auto clean = [](uint8_t cell) { return static_cast<uint8_t>(cell & kGradientBits); };
-      const uint8_t most = std::max(
-          {clean(mid[j]), clean(mid[j - 1]), clean(mid[j + 1]), clean(up[j]), clean(down[j])});
-      marks[j] = most >= least ? kNearEdgeMark : 0;
-    }
-    for (size_t j = 1; j + 1 < w; ++j) {
-      mid[j] |= marks[j];
+      mid[j] = static_cast<uint8_t>((mid[j] & kGradientBits) | marks[j]);
     }
   }
 }
@@ -357,6 +377,9 @@ int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int
   const int32_t bands[2][2] = {{strong, kMaxGradient + 1}, {threshold, strong}};
   const auto width = static_cast<size_t>(picture.width);
   for (const auto& band : bands) {
+    if (band[0] >= band[1]) {
+      continue;  // the strong band takes every edge cell
+    }
     const auto low = static_cast<uint8_t>(band[0]);
     const auto high = static_cast<uint8_t>(band[1] - 1);
     for (size_t block = 0; block < cells; block += kScanBlock) {
@@ -378,9 +401,6 @@ int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int
         }
       }
     }
-  }
-  for (size_t index = 0; index < cells; ++index) {
-    work.gradient[index] &= kGradientBits;
   }
   MarkNearEdges(picture, work, threshold);
   return JoinPieces(segments, count);
