@@ -25,7 +25,7 @@ struct Segment {
 
 // The gradient plane (width * height bytes: the gradient in the low 7 bits, a mark for the
 // cells a region took in the high one while the regions grow) and room for one region's
-// cells (kMaxRegionCells entries).
+// cells (kMaxRegionCells entries, each its row and column).
 struct SegmentWork {
   uint8_t* gradient;
   int32_t* region;
@@ -35,12 +35,16 @@ inline constexpr int32_t kMaxRegionCells = 8192;
 inline constexpr int32_t kMaxGradient = 127;
 inline constexpr uint8_t kGradientBits = 0x7F;
 inline constexpr uint8_t kTakenMark = 0x80;
+// Once the segments are found, the same bit marks the inner cells that are edge cells or have
+// one above, below, left or right of them.
+inline constexpr uint8_t kNearEdgeMark = 0x80;
 
 // Fills work.gradient from the picture and returns the edge threshold (the least gradient an
 // edge cell has).
 int32_t MeasureGradients(const ReducedPicture& picture, const SegmentWork& work);
 
-// The segments of the picture, longest first, at most `capacity`; returns how many.
+// The segments of the picture, longest first, at most `capacity`; returns how many. Leaves
+// the near-edge marks in work.gradient.
 int32_t FindSegments(const ReducedPicture& picture, const SegmentWork& work, int32_t threshold,
                      Segment* segments, int32_t capacity);
 

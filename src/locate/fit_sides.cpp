@@ -6,34 +6,13 @@
 
 #include "locate_tuning.h"
 #include "plane_geometry.h"
+#include "profile_samples.h"
 
 namespace bizcard {
 namespace {
 
 // Profiles hold at most this many samples; wider searches sample more sparsely.
 constexpr int32_t kMaxProfile = 97;
-
-// The frame's brightness at (x, y), interpolated between the four nearest pixel centres;
-// false when they are not all inside the frame.
-bool Sample(const FrameView& f, Point p, double* value) {
-  const double fx = p.x - 0.5;
-  const double fy = p.y - 0.5;
-  if (!(fx >= 0 && fy >= 0 && fx <= f.width - 1 && fy <= f.height - 1)) {
-    return false;
-  }
-  auto column = static_cast<int32_t>(fx);
-  auto row = static_cast<int32_t>(fy);
-  column = std::min(column, f.width - 2);
-  row = std::min(row, f.height - 2);
-  const double ax = fx - column;
-  const double ay = fy - row;
-  const uint8_t* top = RowAt(f, static_cast<size_t>(row)) + column * f.step;
-  const uint8_t* bottom = RowAt(f, static_cast<size_t>(row) + 1) + column * f.step;
-  const double upper = top[0] + ax * (top[f.step] - top[0]);
-  const double lower = bottom[0] + ax * (bottom[f.step] - bottom[0]);
-  *value = upper + ay * (lower - upper);
-  return true;
-}
 
 struct Place {
   Point at;     // where the edge was found
@@ -70,26 +49,34 @@ double MeanOf(const double* profile, int32_t from, int32_t to, int32_t count) {
 }
 
 // The edge across the side at `base`; false when the profile leaves the frame.
-bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, Point inward,
-              int32_t polarity, Place* place) {
-  double profile[kMaxProfile] = {};
+bool FindStep(const FrameView& f, FillProfile fill, const SideSearch& s, Point base, Point along,
+              Point inward, int32_t polarity, Place* place) {
+  // Every search spans at least three samples (its radius reaches beyond the slack's two
+  // pixels); the guard tells the compiler so.
+  if (s.samples < 3) {
+    return false;
+  }
   const int32_t half = s.samples / 2;
-  const double first = -s.spacing * half;
-  for (int32_t i = 0; i < s.samples; ++i) {
-    const Point p = base + (first + i * s.spacing) * inward;
-    double a = 0;
-    double b = 0;
-    if (!Sample(f, p - s.across * along, &a) || !Sample(f, p + s.across * along, &b)) {
+  const ProfileLine line{base, inward, s.across * along, -s.spacing * half, s.spacing, s.samples};
+  // Each coordinate of the samples moves one way with i (every operation rounds monotonically),
+  // so the profile lies inside the frame when the samples at its two ends do.
+  const Point ends[2] = {ProfileCentre(line, 0), ProfileCentre(line, s.samples - 1)};
+  for (const Point end : ends) {
+    if (!IsSampleInside(f, end - line.shift) || !IsSampleInside(f, end + line.shift)) {
       return false;
     }
-    profile[i] = a + b;
   }
-  int32_t best = -1;
-  double bestRise = 0;
-  for (int32_t i = 1; i + 1 < s.samples; ++i) {
+  double profile[kMaxProfile];
+  fill(f, line, profile);
+  const auto signedRiseAt = [&](int32_t i) {
     const double rise = profile[i + 1] - profile[i - 1];
-    const double signedRise = polarity == 0 ? std::fabs(rise) : polarity * rise;
-    if (best < 0 || signedRise > bestRise) {
+    return polarity == 0 ? std::fabs(rise) : polarity * rise;
+  };
+  int32_t best = 1;
+  double bestRise = signedRiseAt(1);
+  for (int32_t i = 2; i + 1 < s.samples; ++i) {
+    const double signedRise = signedRiseAt(i);
+    if (signedRise > bestRise) {
       best = i;
       bestRise = signedRise;
     }
@@ -108,7 +95,7 @@ bool FindStep(const FrameView& f, const SideSearch& s, Point base, Point along, 
   // The step between the levels on either side, each a stretch clear of the edge itself, so
   // that a thin line (two close edges of opposite sense) steps by nothing.
   const int32_t reach = std::max(1, static_cast<int32_t>(std::lround(s.reach / s.spacing)));
-  place->at = base + (first + (best + offset) * s.spacing) * inward;
+  place->at = base + (line.first + (best + offset) * s.spacing) * inward;
   place->step = 0.5 * sign *
                 (MeanOf(profile, best + reach, best + 2 * reach, s.samples) -
                  MeanOf(profile, best - 2 * reach, best - reach, s.samples));
@@ -172,8 +159,8 @@ struct SideFit {
   double median;          // the median step of the places inside the frame
 };
 
-void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t polarity,
-             double outlier, SideFit* fit) {
+void FitSide(const FrameView& f, FillProfile fill, const SideSearch& s, Point a, Point b,
+             int32_t polarity, double outlier, SideFit* fit) {
   const Point along = (1.0 / std::max(1e-9, Distance(a, b))) * (b - a);
   const Point inward = NormalOf(along);
   fit->line = Line{a, along};
@@ -182,7 +169,7 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
   Place places[kSidePlaces];
   for (int32_t m = 0; m < kSidePlaces; ++m) {
     const double t = 0.08 + 0.84 * (m + 0.5) / kSidePlaces;
-    if (FindStep(f, s, a + t * (b - a), along, inward, polarity, &places[fit->inside])) {
+    if (FindStep(f, fill, s, a + t * (b - a), along, inward, polarity, &places[fit->inside])) {
       ++fit->inside;
     }
   }
@@ -219,8 +206,9 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
 // The share of the places just beyond the outline's corners, along its sides' lines, where
 // the side's edge goes on as strongly as along the side: a card's sides end at its corners,
 // the lines of a grid or of a sheet's text run through them.
-double ContinuationShare(const FrameView& f, const SideSearch& s, const SideFit* fits,
-                         const Point* corners, const int8_t* polarity, double outlier) {
+double ContinuationShare(const FrameView& f, FillProfile fill, const SideSearch& s,
+                         const SideFit* fits, const Point* corners, const int8_t* polarity,
+                         double outlier) {
   constexpr int32_t kBeyondPlaces = 4;
   int32_t tried = 0;
   int32_t going = 0;
@@ -240,7 +228,7 @@ double ContinuationShare(const FrameView& f, const SideSearch& s, const SideFit*
       const Point base =
           m < kBeyondPlaces ? start - (t * length) * along : end + (t * length) * along;
       Place place{};
-      if (!FindStep(f, s, base, along, NormalOf(along), polarity[k], &place)) {
+      if (!FindStep(f, fill, s, base, along, NormalOf(along), polarity[k], &place)) {
         continue;
       }
       ++tried;
@@ -256,7 +244,8 @@ double ContinuationShare(const FrameView& f, const SideSearch& s, const SideFit*
 // good part of the radius for a phone's (the inset is 0.41 of the radius). The median of
 // the corners whose two sides agree on the sense of the step and whose profile lies inside
 // the frame, so that one corner under a finger does not decide.
-double CornerRounding(const FrameView& f, const Point* corners, const int8_t* polarity) {
+double CornerRounding(const FrameView& f, FillProfile fill, const Point* corners,
+                      const int8_t* polarity) {
   const double first = 0.5 * (Distance(corners[0], corners[1]) + Distance(corners[2], corners[3]));
   const double second = 0.5 * (Distance(corners[1], corners[2]) + Distance(corners[3], corners[0]));
   const double shorter = std::min(first, second);
@@ -286,7 +275,8 @@ double CornerRounding(const FrameView& f, const Point* corners, const int8_t* po
     }
     const Point bisector = (1.0 / norm) * sum;
     Place place{};
-    if (FindStep(f, s, corners[k], NormalOf(bisector), bisector, sense, &place) && place.step > 0) {
+    if (FindStep(f, fill, s, corners[k], NormalOf(bisector), bisector, sense, &place) &&
+        place.step > 0) {
       insets[count++] = Dot(place.at - corners[k], bisector);
     }
   }
@@ -302,6 +292,16 @@ double CornerRounding(const FrameView& f, const Point* corners, const int8_t* po
   const double median =
       count % 2 == 1 ? insets[count / 2] : 0.5 * (insets[count / 2 - 1] + insets[count / 2]);
   return median / shorter;
+}
+
+// The frame's brightness at `p`, false where its four nearest pixel centres are not all in
+// the frame.
+bool SampleInside(const FrameView& f, Point p, double* value) {
+  if (!IsSampleInside(f, p)) {
+    return false;
+  }
+  *value = SampleAt(f, p);
+  return true;
 }
 
 // How much of each seen side's step still holds between the levels a little way in from it
@@ -333,8 +333,8 @@ void DepthContrast(const FrameView& f, const SideFit* fits, const Point* corners
             shorter * (kDepthNear + (kDepthFar - kDepthNear) * d / (kDepthSteps - 1));
         double in = 0;
         double out = 0;
-        seen = Sample(f, fit.at[m] + depth * inward, &in) &&
-               Sample(f, fit.at[m] - depth * inward, &out);
+        seen = SampleInside(f, fit.at[m] + depth * inward, &in) &&
+               SampleInside(f, fit.at[m] - depth * inward, &out);
         most = d == 0 ? polarity[k] * (in - out) : std::max(most, polarity[k] * (in - out));
       }
       if (seen) {
@@ -358,7 +358,7 @@ bool IsInsideFrame(const FrameView& f, Point p) {
 
 }  // namespace
 
-void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scale,
+void MeasureOutline(const FrameView& frame, FillProfile fill, const Outline& outline, int32_t scale,
                     MeasuredOutline* measured) {
   const SideSearch search = SearchFor(scale);
   const double outlier = std::max(kOutlierPixels, 0.3 * scale);
@@ -366,7 +366,7 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   for (int32_t k = 0; k < 4; ++k) {
     const Point a = static_cast<double>(scale) * outline.corners[k];
     const Point b = static_cast<double>(scale) * outline.corners[(k + 1) % 4];
-    FitSide(frame, search, a, b, outline.polarity[k], outlier, &fits[k]);
+    FitSide(frame, fill, search, a, b, outline.polarity[k], outlier, &fits[k]);
   }
   double steps[4 * kSidePlaces];
   int32_t stepCount = 0;
@@ -399,8 +399,8 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
     measured->cut = measured->cut || !IsInsideFrame(frame, measured->corners[k]);
   }
   measured->continuation =
-      ContinuationShare(frame, search, fits, measured->corners, outline.polarity, outlier);
-  measured->rounding = CornerRounding(frame, measured->corners, outline.polarity);
+      ContinuationShare(frame, fill, search, fits, measured->corners, outline.polarity, outlier);
+  measured->rounding = CornerRounding(frame, fill, measured->corners, outline.polarity);
   DepthContrast(frame, fits, measured->corners, outline.polarity, measured);
   measured->support = inside == 0 ? 0.0 : static_cast<double>(found) / inside;
   measured->step = Median(steps, stepCount);

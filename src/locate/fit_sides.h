@@ -12,6 +12,7 @@
 #include "../frame_view.h"
 #include "locate.h"
 #include "outline_candidates.h"
+#include "profile_samples.h"
 
 namespace bizcard {
 
@@ -30,8 +31,9 @@ struct MeasuredOutline {
                           // still holds a little way in and out from it (1 with no side seen)
 };
 
-// Measures `outline` (in cells of `scale` frame pixels) on `frame`.
-void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scale,
+// Measures `outline` (in cells of `scale` frame pixels) on `frame`, its profiles filled by
+// `fill`.
+void MeasureOutline(const FrameView& frame, FillProfile fill, const Outline& outline, int32_t scale,
                     MeasuredOutline* measured);
 
 }  // namespace bizcard

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "../byte_lanes.h"
+#include "../cpu_features.h"
 #include "../heap.h"
 #include "edge_segments.h"
 #include "fit_sides.h"
@@ -77,24 +79,56 @@ bool ObtainMemory(const FrameView& frame, LocateMemory* m) {
   return true;
 }
 
+// The builds of the two loops that read the frame: the reduction and the profiles across the
+// measured sides.
+struct LocateKernels {
+  ReduceCellRow reduceCellRow;
+  FillProfile fillProfile;
+};
+
+LocateKernels ChosenKernels() {
+#if BIZCARD_AVX2_KERNELS
+  if (CpuHasAvx2()) {
+    return LocateKernels{ReduceCellRowAvx2, FillProfileAvx2};
+  }
+#endif
+  return LocateKernels{ReduceCellRowPortable, FillProfilePortable};
+}
+
 // The frame's noise, in grey levels: from the median difference of neighbouring pixels on a
 // few dozen rows (a difference of two noisy pixels has a median of 0.954 sigma).
 double FrameNoise(const FrameView& frame) {
   constexpr int32_t kNoiseRows = 48;
-  uint32_t histogram[256] = {};
+  // A stretch of a row's differences at a time, then counted: the differences in a loop of
+  // their own become vector code.
+  constexpr size_t kStretch = 256;
+  ByteCounts counts{};
   uint64_t total = 0;
+  const auto width = static_cast<size_t>(frame.width);
   const int32_t every = std::max(1, frame.height / kNoiseRows);
   for (int32_t r = every / 2; r < frame.height; r += every) {
     const uint8_t* row = RowAt(frame, static_cast<size_t>(r));
-    for (int32_t c = 1; c < frame.width; ++c) {
-      const int d = row[c * frame.step] - row[(c - 1) * frame.step];
-      ++histogram[d < 0 ? -d : d];
+    for (size_t from = 1; from < width; from += kStretch) {
+      const size_t count = std::min(kStretch, width - from);
+      uint8_t differences[kStretch];
+      if (HasPackedRows(frame)) {
+        for (size_t k = 0; k < count; ++k) {
+          differences[k] = AbsoluteDifference(row[from + k], row[from + k - 1]);
+        }
+      } else {
+        const ptrdiff_t step = frame.step;
+        for (size_t k = 0; k < count; ++k) {
+          const auto c = static_cast<ptrdiff_t>(from + k);
+          differences[k] = AbsoluteDifference(row[c * step], row[(c - 1) * step]);
+        }
+      }
+      CountBytes(differences, count, &counts);
     }
-    total += static_cast<uint64_t>(frame.width - 1);
+    total += width - 1;
   }
   uint64_t seen = 0;
   int32_t median = 0;
-  while (median < 255 && (seen += histogram[median]) * 2 < total) {
+  while (median < 255 && (seen += CountOf(counts, static_cast<size_t>(median))) * 2 < total) {
     ++median;
   }
   return (median + 0.5) / 0.954;
@@ -214,7 +248,7 @@ void WriteDumps(const DumpTarget& dumps, LocateMemory* m, int32_t threshold,
   uint8_t* plane = m->segmentWork.gradient;
   const size_t cells = static_cast<size_t>(p.width) * p.height;
   for (size_t i = 0; i < cells; ++i) {
-    plane[i] = plane[i] >= threshold ? 255 : 0;
+    plane[i] = (plane[i] & kGradientBits) >= threshold ? 255 : 0;
   }
   for (int32_t i = 0; i < f.cardCount; ++i) {
     for (int32_t k = 0; k < 4; ++k) {
@@ -274,7 +308,8 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
     f.memoryRefused = true;
     return;
   }
-  ReduceFrame(frame, &m.picture, m.rowSums);
+  const LocateKernels kernels = ChosenKernels();
+  ReduceFrame(frame, kernels.reduceCellRow, &m.picture, m.rowSums);
   const int32_t threshold = MeasureGradients(m.picture, m.segmentWork);
   const int32_t segmentCount =
       FindSegments(m.picture, m.segmentWork, threshold, m.segments, kMaxSegments);
@@ -286,8 +321,8 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
                              1.1 * settings.maxProportion};
   RejectedShape rejected{0, LocateMiss::kNone};
   const int32_t outlineCount =
-      FindOutlines(m.segments, segmentCount, m.picture, m.segmentWork.gradient, threshold, limits,
-                   m.corners, m.outlines, kMaxCandidates, &rejected);
+      FindOutlines(m.segments, segmentCount, m.picture, m.segmentWork.gradient, limits, m.corners,
+                   m.outlines, kMaxCandidates, &rejected);
   f.candidates = static_cast<size_t>(outlineCount);
   // Best supported first; a total order (then by the corners), so any sort gives one list.
   std::sort(m.outlines, m.outlines + outlineCount, [](const Outline& a, const Outline& b) {
@@ -310,8 +345,8 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   const int32_t scoredCount = std::min(outlineCount, kMeasuredCandidates);
   for (int32_t i = 0; i < scoredCount; ++i) {
     Scored& s = scored[i];
-    SeekHiddenSide(&m.outlines[i], m.picture, m.segmentWork.gradient, threshold, limits);
-    MeasureOutline(frame, m.outlines[i], f.scale, &s.measured);
+    SeekHiddenSide(&m.outlines[i], m.picture, m.segmentWork.gradient, limits);
+    MeasureOutline(frame, kernels.fillProfile, m.outlines[i], f.scale, &s.measured);
     MeasureShape(frame, settings, &s);
     ScoreOutline(m.outlines[i], noise, f.scale, &s);
     if (s.miss == LocateMiss::kNone) {

@@ -96,36 +96,65 @@ int32_t FindCorners(const Segment* segments, int32_t count, Corner* corners) {
   return found;
 }
 
-// Counts the places, `spacing` cells apart, along the side from a to b (its middle 80 %) that
-// lie inside the picture, and those of them with an edge cell at or beside them.
-void CountEdgeCells(Point a, Point b, const ReducedPicture& picture, const uint8_t* gradient,
-                    int32_t threshold, double spacing, int32_t* hits, int32_t* places) {
+// A side's places that lie in inner cells of the picture, and those of them marked near an
+// edge.
+struct EdgeCount {
+  int32_t hits;
+  int32_t places;
+};
+
+double ShareOf(const EdgeCount& count) {
+  return count.places == 0 ? 0.0 : static_cast<double>(count.hits) / count.places;
+}
+
+// How often a count that is to beat another checks whether it still can.
+constexpr int32_t kBeatCheckPlaces = 4;
+
+// Adds to `count` the places, `spacing` cells apart, along the side from a to b (its middle
+// 80 %). With `beat` (some places inside), gives up and returns false once the side's share
+// can no longer be larger than beat's: were every place left inside and near an edge, the
+// share would be (hits + left) / (places + left); when that is at most beat's as fractions,
+// so are the doubles, rounding being monotonic.
+bool CountEdgeCells(Point a, Point b, const ReducedPicture& picture, const uint8_t* gradient,
+                    double spacing, const EdgeCount* beat, EdgeCount* count) {
   const auto n = static_cast<int32_t>(std::max(4.0, Distance(a, b) / spacing));
+  const Point ab = b - a;
+  // A place's cell is inner when its coordinates lie in [1, side - 1); there they are positive,
+  // so the cell is their truncation.
+  const double right = picture.width - 1;
+  const double bottom = picture.height - 1;
+  int32_t inside = 0;
+  int32_t near = 0;
   for (int32_t m = 0; m < n; ++m) {
+    if (beat != nullptr && m % kBeatCheckPlaces == 0) {
+      const int64_t left = n - m;
+      if ((near + left) * beat->places <= beat->hits * (inside + left)) {
+        return false;
+      }
+    }
     const double t = 0.1 + 0.8 * (m + 0.5) / n;
-    const Point p = a + t * (b - a);
-    const auto column = static_cast<int32_t>(std::floor(p.x));
-    const auto row = static_cast<int32_t>(std::floor(p.y));
-    if (row < 1 || column < 1 || row >= picture.height - 1 || column >= picture.width - 1) {
+    const Point p = a + t * ab;
+    if (!(p.x >= 1 && p.y >= 1 && p.x < right && p.y < bottom)) {
       continue;
     }
-    ++*places;
-    const uint8_t* c = gradient + static_cast<ptrdiff_t>(row) * picture.width + column;
-    const int32_t best = std::max({c[0], c[-1], c[1], c[-picture.width], c[picture.width]});
-    *hits += best >= threshold ? 1 : 0;
+    ++inside;
+    const ptrdiff_t cell = static_cast<ptrdiff_t>(static_cast<int32_t>(p.y)) * picture.width +
+                           static_cast<int32_t>(p.x);
+    near += (gradient[cell] & kNearEdgeMark) != 0 ? 1 : 0;
   }
+  count->places += inside;
+  count->hits += near;
+  return true;
 }
 
 // The share of the outline's sides along which the picture has edge cells.
-double CoarseSupport(const Point corners[4], const ReducedPicture& picture, const uint8_t* gradient,
-                     int32_t threshold) {
-  int32_t hits = 0;
-  int32_t places = 0;
+double CoarseSupport(const Point corners[4], const ReducedPicture& picture,
+                     const uint8_t* gradient) {
+  EdgeCount count{0, 0};
   for (int32_t k = 0; k < 4; ++k) {
-    CountEdgeCells(corners[k], corners[(k + 1) % 4], picture, gradient, threshold, 1.0, &hits,
-                   &places);
+    CountEdgeCells(corners[k], corners[(k + 1) % 4], picture, gradient, 1.0, nullptr, &count);
   }
-  return places == 0 ? 0.0 : static_cast<double>(hits) / places;
+  return ShareOf(count);
 }
 
 // Why a shape of these corners is no card's, or kNone.
@@ -153,7 +182,6 @@ struct Search {
   const Segment* segments;
   const ReducedPicture* picture;
   const uint8_t* gradient;
-  int32_t threshold;
   const OutlineLimits* limits;
   Outline* outlines;
   int32_t capacity;
@@ -179,14 +207,14 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
     // Only the first few turned away are weighed: they only tell why nothing was found.
     if (s->rejectedWeighed < kWeighedRejections) {
       ++s->rejectedWeighed;
-      const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
+      const double support = CoarseSupport(corners, *s->picture, s->gradient);
       if (s->rejected->miss == LocateMiss::kNone || support > s->rejected->coarseSupport) {
         *s->rejected = RejectedShape{support, miss};
       }
     }
     return;
   }
-  const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
+  const double support = CoarseSupport(corners, *s->picture, s->gradient);
   // When the room is full the weakest outline kept gives way to a better one.
   int32_t at = s->count;
   if (s->count < s->capacity) {
@@ -258,19 +286,10 @@ bool ClosesRing(const Corner* corners, const int32_t* starts, int32_t x, int32_t
   return false;
 }
 
-// The same for one side, its places `spacing` cells apart.
-double SideSupport(Point a, Point b, const ReducedPicture& picture, const uint8_t* gradient,
-                   int32_t threshold, double spacing) {
-  int32_t hits = 0;
-  int32_t places = 0;
-  CountEdgeCells(a, b, picture, gradient, threshold, spacing, &hits, &places);
-  return places == 0 ? 0.0 : static_cast<double>(hits) / places;
-}
-
 }  // namespace
 
 void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8_t* gradient,
-                    int32_t threshold, const OutlineLimits& limits) {
+                    const OutlineLimits& limits) {
   // Rows of three are offered with their hidden side last, from corner 3 back to corner 0.
   if (outline->polarity[3] != 0) {
     return;
@@ -289,37 +308,47 @@ void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8
   }
   const Point z = (1.0 / zLength) * (outline->corners[3] - c);
   // Depths for the middle side as the long side and as the short one: two cells apart,
-  // sampled every other cell, then the best of them and its neighbours sampled fully.
-  const auto supportAt = [&](double depth, double spacing) {
-    return SideSupport(c + depth * z, b + depth * x, picture, gradient, threshold, spacing);
+  // sampled every other cell, then the best of them and its neighbours sampled fully. Only a
+  // depth with more support than the best so far counts, so a count stops once it cannot.
+  struct Best {
+    double depth;
+    EdgeCount count;
+    double support;
   };
-  double coarseDepth = placed;
-  double coarseSupport = supportAt(placed, 2.0);
+  const auto countAt = [&](double depth, double spacing, const EdgeCount* beat, EdgeCount* count) {
+    return CountEdgeCells(c + depth * z, b + depth * x, picture, gradient, spacing, beat, count);
+  };
+  const auto tryDepth = [&](double depth, double spacing, Best* best) {
+    EdgeCount count{0, 0};
+    const EdgeCount* beat = best->count.places > 0 ? &best->count : nullptr;
+    if (countAt(depth, spacing, beat, &count) && ShareOf(count) > best->support) {
+      *best = Best{depth, count, ShareOf(count)};
+    }
+  };
+  const auto startAt = [&](double spacing) {
+    Best best{placed, EdgeCount{0, 0}, 0};
+    countAt(placed, spacing, nullptr, &best.count);
+    best.support = ShareOf(best.count);
+    return best;
+  };
+  Best coarse = startAt(2.0);
   const double ranges[2][2] = {{middle / limits.maxProportion, middle / limits.minProportion},
                                {middle * limits.minProportion, middle * limits.maxProportion}};
   for (const auto& range : ranges) {
     const double from = std::max(range[0], 0.9 * outline->seenDepth);
     const int32_t steps = range[1] >= from ? static_cast<int32_t>((range[1] - from) / 2.0) : -1;
     for (int32_t k = 0; k <= steps; ++k) {
-      const double depth = from + 2.0 * k;
-      const double support = supportAt(depth, 2.0);
-      if (support > coarseSupport) {
-        coarseSupport = support;
-        coarseDepth = depth;
-      }
+      tryDepth(from + 2.0 * k, 2.0, &coarse);
     }
   }
-  double bestDepth = placed;
-  double bestSupport = supportAt(placed, 1.0);
-  if (coarseDepth != placed) {
-    for (const double depth : {coarseDepth - 1, coarseDepth, coarseDepth + 1}) {
-      const double support = supportAt(depth, 1.0);
-      if (support > bestSupport) {
-        bestSupport = support;
-        bestDepth = depth;
-      }
+  Best fine = startAt(1.0);
+  if (coarse.depth != placed) {
+    for (const double depth : {coarse.depth - 1, coarse.depth, coarse.depth + 1}) {
+      tryDepth(depth, 1.0, &fine);
     }
   }
+  const double bestDepth = fine.depth;
+  const double bestSupport = fine.support;
   if (bestDepth != placed && bestSupport >= kHiddenSideSupport) {
     outline->corners[0] = b + bestDepth * x;
     outline->corners[3] = c + bestDepth * z;
@@ -327,9 +356,8 @@ void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8
 }
 
 int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const ReducedPicture& picture,
-                     const uint8_t* gradient, int32_t threshold, const OutlineLimits& limits,
-                     Corner* corners, Outline* outlines, int32_t capacity,
-                     RejectedShape* rejected) {
+                     const uint8_t* gradient, const OutlineLimits& limits, Corner* corners,
+                     Outline* outlines, int32_t capacity, RejectedShape* rejected) {
   const int32_t cornerCount = FindCorners(segments, segmentCount, corners);
   // starts[side] .. starts[side + 1]: the corners whose first side is `side`.
   int32_t starts[2 * kMaxSegments + 1] = {};
@@ -339,8 +367,7 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
   for (int32_t side = 0; side < 2 * segmentCount; ++side) {
     starts[side + 1] += starts[side];
   }
-  Search s{segments, &picture, gradient, threshold, &limits, outlines,
-           capacity, 0,        rejected, 0,         0,       -1};
+  Search s{segments, &picture, gradient, &limits, outlines, capacity, 0, rejected, 0, 0, -1};
   // Rings of four first: they are the surer outlines when room runs out.
   for (int32_t pass = 0; pass < 2; ++pass) {
     for (int32_t c1 = 0; c1 < cornerCount; ++c1) {

@@ -43,16 +43,18 @@ struct RejectedShape {
 };
 
 // Fills `outlines` with up to `capacity` outlines of a card's size and proportion (the
-// candidates) and returns how many; the best of the others goes into `rejected`.
+// candidates) and returns how many; the best of the others goes into `rejected`. Sides are
+// weighed by the near-edge marks FindSegments left in `gradient`.
 int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const ReducedPicture& picture,
-                     const uint8_t* gradient, int32_t threshold, const OutlineLimits& limits,
-                     Corner* corners, Outline* outlines, int32_t capacity, RejectedShape* rejected);
+                     const uint8_t* gradient, const OutlineLimits& limits, Corner* corners,
+                     Outline* outlines, int32_t capacity, RejectedShape* rejected);
 
 // For an outline with a hidden side (three in a row), looks for the fourth side's edge
-// across the proportions `limits` allow, in the gradient plane, and moves the side there when
-// one runs along most of it: a card whose corner went unseen still shows its fourth side.
+// across the proportions `limits` allow, by the gradient plane's near-edge marks, and moves the
+// side there when one runs along most of it: a card whose corner went unseen still shows its fourth
+// side.
 void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8_t* gradient,
-                    int32_t threshold, const OutlineLimits& limits);
+                    const OutlineLimits& limits);
 
 }  // namespace bizcard
 

@@ -1,7 +1,9 @@
-// reduce_frame.cpp -- block means: one pass over the frame, rows summed into a row of sums
+// reduce_frame.cpp -- block means: one pass over the frame, a band of rows summed into a row of
+// column sums, then each block's columns
 #include "reduce_frame.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "locate_tuning.h"
 
@@ -12,63 +14,133 @@ int32_t ReductionScale(int32_t width, int32_t height) {
   return std::max(kMinScale, (longSide + kReducedLongSide - 1) / kReducedLongSide);
 }
 
+uint64_t MeanReciprocal(size_t scale) {
+  return ((uint64_t{1} << 32) + scale * scale / 2) / (scale * scale);
+}
+
 size_t ReductionRowBytes(int32_t width) {
   return static_cast<size_t>(width) * sizeof(uint32_t);
 }
 
+void SumColumnsPortable(const uint8_t* top, ptrdiff_t stride, size_t rows, size_t count,
+                        uint16_t* sums) {
+  // The first row is copied rather than added to zeroed sums: the fill cost as much as a row.
+  for (size_t x = 0; x < count; ++x) {
+    sums[x] = top[x];
+  }
+  for (size_t r = 1; r < rows; ++r) {
+    const uint8_t* row = top + static_cast<ptrdiff_t>(r) * stride;
+    for (size_t x = 0; x < count; ++x) {
+      sums[x] = static_cast<uint16_t>(sums[x] + row[x]);
+    }
+  }
+}
+
 namespace {
 
-// Row sums fit 16 bits up to this scale (257 rows of 255), which halves the pass's traffic.
-constexpr size_t kNarrowSumScale = 65535 / 255;
-
-// Adds one frame row's first `count` pixels into the sums; packed rows in a loop the
-// compiler widens.
+// The same for any layout and either width of sums, a pixel `step` bytes from the next.
 template <class Sum>
-void AddRow(const uint8_t* row, ptrdiff_t step, size_t count, Sum* sums) {
-  if (step == 1) {
-    for (size_t x = 0; x < count; ++x) {
-      sums[x] = static_cast<Sum>(sums[x] + row[x]);
-    }
-    return;
-  }
+void SumColumnsStepped(const FrameView& frame, size_t firstRow, size_t rows, size_t count,
+                       Sum* sums) {
+  const uint8_t* top = RowAt(frame, firstRow);
   for (size_t x = 0; x < count; ++x) {
-    sums[x] = static_cast<Sum>(sums[x] + row[static_cast<ptrdiff_t>(x) * step]);
+    sums[x] = top[static_cast<ptrdiff_t>(x) * frame.step];
+  }
+  for (size_t r = 1; r < rows; ++r) {
+    const uint8_t* row = RowAt(frame, firstRow + r);
+    for (size_t x = 0; x < count; ++x) {
+      sums[x] = static_cast<Sum>(sums[x] + row[static_cast<ptrdiff_t>(x) * frame.step]);
+    }
+  }
+}
+
+inline uint8_t BlockMean(uint32_t sum, uint64_t reciprocal) {
+  return static_cast<uint8_t>(
+      std::min<uint64_t>(255, (sum * reciprocal + (uint64_t{1} << 31)) >> 32));
+}
+
+// One row of cells from the column sums, the block width known when compiled, so that the
+// block's sum is a few plain additions.
+template <size_t kScale, class Sum>
+void MeanRowOf(const Sum* sums, size_t width, uint64_t reciprocal, uint8_t* out) {
+  for (size_t j = 0; j < width; ++j) {
+    const Sum* block = sums + j * kScale;
+    uint32_t sum = 0;
+    for (size_t k = 0; k < kScale; ++k) {
+      sum += block[k];
+    }
+    out[j] = BlockMean(sum, reciprocal);
   }
 }
 
 template <class Sum>
-void ReduceRows(const FrameView& frame, ReducedPicture* picture, Sum* rowSums) {
+void MeanRow(const Sum* sums, size_t scale, size_t width, uint64_t reciprocal, uint8_t* out) {
+  switch (scale) {
+    case 2:
+      return MeanRowOf<2>(sums, width, reciprocal, out);
+    case 3:
+      return MeanRowOf<3>(sums, width, reciprocal, out);
+    case 4:
+      return MeanRowOf<4>(sums, width, reciprocal, out);
+    case 5:
+      return MeanRowOf<5>(sums, width, reciprocal, out);
+    case 6:
+      return MeanRowOf<6>(sums, width, reciprocal, out);
+    case 8:
+      return MeanRowOf<8>(sums, width, reciprocal, out);
+    case 10:
+      return MeanRowOf<10>(sums, width, reciprocal, out);
+    default:
+      break;
+  }
+  for (size_t j = 0; j < width; ++j) {
+    const Sum* block = sums + j * scale;
+    uint32_t sum = 0;
+    for (size_t k = 0; k < scale; ++k) {
+      sum += block[k];
+    }
+    out[j] = BlockMean(sum, reciprocal);
+  }
+}
+
+template <class Sum>
+void ReduceRows(const FrameView& frame, ReduceCellRow reduceCellRow, ReducedPicture* picture,
+                Sum* rowSums) {
   const auto scale = static_cast<size_t>(picture->scale);
   const auto width = static_cast<size_t>(picture->width);
   const size_t used = width * scale;
-  // The mean by a multiplication in 32.32 fixed point: a division per cell would cost more
-  // than the whole pass over the frame.
-  const uint64_t reciprocal = ((uint64_t{1} << 32) + scale * scale / 2) / (scale * scale);
+  const uint64_t reciprocal = MeanReciprocal(scale);
   for (size_t i = 0; i < static_cast<size_t>(picture->height); ++i) {
-    std::fill(rowSums, rowSums + used, Sum{0});
-    for (size_t r = 0; r < scale; ++r) {
-      AddRow(RowAt(frame, i * scale + r), frame.step, used, rowSums);
-    }
     uint8_t* out = picture->cells + i * width;
-    for (size_t j = 0; j < width; ++j) {
-      uint32_t sum = 0;
-      const Sum* block = rowSums + j * scale;
-      for (size_t k = 0; k < scale; ++k) {
-        sum += block[k];
+    if constexpr (std::is_same_v<Sum, uint16_t>) {
+      if (HasPackedRows(frame)) {
+        reduceCellRow(RowAt(frame, i * scale), frame.stride, scale, width, rowSums, out);
+        continue;
       }
-      out[j] = static_cast<uint8_t>(
-          std::min<uint64_t>(255, (sum * reciprocal + (uint64_t{1} << 31)) >> 32));
     }
+    SumColumnsStepped(frame, i * scale, scale, used, rowSums);
+    MeanRow(rowSums, scale, width, reciprocal, out);
   }
 }
 
 }  // namespace
 
-void ReduceFrame(const FrameView& frame, ReducedPicture* picture, uint32_t* rowSums) {
-  if (static_cast<size_t>(picture->scale) <= kNarrowSumScale) {
-    ReduceRows(frame, picture, reinterpret_cast<uint16_t*>(rowSums));
+void MeanRowPortable(const uint16_t* sums, size_t scale, size_t cells, uint8_t* out) {
+  MeanRow(sums, scale, cells, MeanReciprocal(scale), out);
+}
+
+void ReduceCellRowPortable(const uint8_t* top, ptrdiff_t stride, size_t scale, size_t cells,
+                           uint16_t* work, uint8_t* out) {
+  SumColumnsPortable(top, stride, scale, cells * scale, work);
+  MeanRowPortable(work, scale, cells, out);
+}
+
+void ReduceFrame(const FrameView& frame, ReduceCellRow reduceCellRow, ReducedPicture* picture,
+                 uint32_t* rowSums) {
+  if (static_cast<size_t>(picture->scale) <= kNarrowSumRows) {
+    ReduceRows(frame, reduceCellRow, picture, reinterpret_cast<uint16_t*>(rowSums));
   } else {
-    ReduceRows(frame, picture, rowSums);
+    ReduceRows(frame, reduceCellRow, picture, rowSums);
   }
 }
 
