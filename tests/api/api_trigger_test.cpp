@@ -428,6 +428,43 @@ TEST_F(ApiTrigger, AFrameOfAnotherSizeStartsOverAndABufferServesEverySmallerOne)
   EXPECT_EQ(r.state, BIZCARD_TRIGGER_SETTLING);
 }
 
+TEST_F(ApiTrigger, ItsMotionFiguresAreTheMotionMeasuresOnThePixels) {
+  // The trigger remembers frames as places, never pixels: its figures against the previous
+  // frame are still bizcard_motion's on the two frames, over the whole frame and over an
+  // area of it, a hand in the frame or not.
+  const bizcard_api_test::CardPlacement card = bizcard_trigger_test::MiddleCard(kWidth, kHeight);
+  const Grey before = bizcard_trigger_test::Paint(kWidth, kHeight, Shot{{card}, {}, 0}, 1);
+  const Grey hand =
+      bizcard_trigger_test::Paint(kWidth, kHeight, Shot{{card}, {{60, 200, 40, 70}}, 3}, 2);
+  const Grey lit = bizcard_trigger_test::Paint(kWidth, kHeight, Shot{{card}, {}, 9}, 3);
+  bizcard_motion_options whole;
+  bizcard_motion_options_init(&whole);
+  bizcard_motion_options part = whole;
+  part.area = bizcard_rect{30, 20, 250, 220};
+  for (const bizcard_motion_options* motion : {&whole, &part}) {
+    for (const Grey* after : {&hand, &lit}) {
+      const bizcard_frame a = bizcard_api_test::Packed(before);
+      const bizcard_frame b = bizcard_api_test::Packed(*after);
+      bizcard_motion_result expected;
+      bizcard_motion_result_init(&expected);
+      ASSERT_EQ(bizcard_motion(&b, &a, motion, &expected), BIZCARD_JUDGED);
+      // The hand moved; the light rose by 9 levels against the first frame's 0.
+      ASSERT_TRUE(after == &hand ? expected.moved != 0 : expected.brightness_shift > 5);
+      bizcard_trigger_options o;
+      bizcard_trigger_options_init(&o);
+      o.motion = motion;
+      Trigger t(bizcard_trigger_work_size(kWidth, kHeight));
+      bizcard_trigger_result r;
+      bizcard_trigger_result_init(&r);
+      ASSERT_EQ(bizcard_trigger_feed(&t.record(), &a, 0, &o, &r), BIZCARD_JUDGED);
+      ASSERT_EQ(bizcard_trigger_feed(&t.record(), &b, 100, &o, &r), BIZCARD_JUDGED);
+      EXPECT_EQ(r.moved_share, expected.moved_share);
+      EXPECT_EQ(r.brightness_shift, expected.brightness_shift);
+      EXPECT_EQ(r.state == BIZCARD_TRIGGER_MOVING, expected.moved != 0);
+    }
+  }
+}
+
 TEST_F(ApiTrigger, TheWorkBufferIsTheWholeTrigger) {
   // Its bytes copied (to another alignment, too) make a second trigger that goes on as the
   // first; starting again forgets everything but nothing else.
