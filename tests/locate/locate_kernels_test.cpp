@@ -14,6 +14,7 @@
 namespace bizcard {
 namespace {
 
+#if BIZCARD_AVX2_KERNELS
 std::vector<uint8_t> RandomPixels(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<uint8_t> pixels(count);
@@ -22,6 +23,7 @@ std::vector<uint8_t> RandomPixels(size_t count, uint32_t seed) {
   }
   return pixels;
 }
+#endif
 
 TEST(LocateKernels, RowsOfCellsAreTheSameBytes) {
 #if BIZCARD_AVX2_KERNELS
