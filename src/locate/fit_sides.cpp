@@ -221,7 +221,6 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
 // the lines of a grid or of a sheet's text run through them.
 double ContinuationShare(const FrameView& f, const SideSearch& s, const SideFit* fits,
                          const Point* corners, const int8_t* polarity, double outlier) {
-  constexpr int32_t kBeyondPlaces = 4;
   int32_t tried = 0;
   int32_t going = 0;
   for (int32_t k = 0; k < 4; ++k) {

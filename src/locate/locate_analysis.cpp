@@ -289,10 +289,10 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
       FindOutlines(m.segments, segmentCount, m.picture, m.segmentWork.gradient, threshold, limits,
                    m.corners, m.outlines, kMaxCandidates, &rejected);
   f.candidates = static_cast<size_t>(outlineCount);
-  // Best supported first; a total order (then by the corners), so any sort gives one list.
+  // Best ranked first; a total order (then by the corners), so any sort gives one list.
   std::sort(m.outlines, m.outlines + outlineCount, [](const Outline& a, const Outline& b) {
-    if (a.coarseSupport != b.coarseSupport) {
-      return a.coarseSupport > b.coarseSupport;
+    if (a.rank != b.rank) {
+      return a.rank > b.rank;
     }
     for (int32_t k = 0; k < 4; ++k) {
       if (a.corners[k].x != b.corners[k].x) {

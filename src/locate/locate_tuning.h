@@ -63,9 +63,11 @@ inline constexpr double kOutlierPixels = 2.0;
 // A side of which less than this share found its edge is partly covered.
 inline constexpr double kCoveredSupport = 0.7;
 
-// Beyond a corner, from this share of the side's length to that one, a card's side has ended.
+// Beyond a corner, from this share of the side's length to that one, a card's side has ended:
+// looked at in kBeyondPlaces places there.
 inline constexpr double kBeyondNear = 0.05;
 inline constexpr double kBeyondFar = 0.25;
+inline constexpr int32_t kBeyondPlaces = 4;
 
 // A corner's rounding is sought along its bisector up to this share of the shorter side.
 // Up to kCardRounding (the inset over the shorter side; a radius of about 6 % of it) the

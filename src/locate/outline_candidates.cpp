@@ -128,6 +128,101 @@ double CoarseSupport(const Point corners[4], const ReducedPicture& picture, cons
   return places == 0 ? 0.0 : static_cast<double>(hits) / places;
 }
 
+// True when the cell at (row, column) or one beside it (none on the picture's border) is an
+// edge cell whose gradient points within the segments' aligned turn of `brighter`.
+bool HasEdgeAlong(const ReducedPicture& picture, const uint8_t* gradient, int32_t threshold,
+                  int32_t row, int32_t column, Point brighter) {
+  const int32_t rows[5] = {row, row, row, row - 1, row + 1};
+  const int32_t columns[5] = {column, column - 1, column + 1, column, column};
+  for (int32_t i = 0; i < 5; ++i) {
+    if (gradient[static_cast<ptrdiff_t>(rows[i]) * picture.width + columns[i]] < threshold) {
+      continue;
+    }
+    int32_t gx = 0;
+    int32_t gy = 0;
+    CellGradient(picture, rows[i], columns[i], &gx, &gy);
+    const double dot = gx * brighter.x + gy * brighter.y;
+    const double norm = static_cast<double>(gx) * gx + static_cast<double>(gy) * gy;
+    if (dot > 0 && dot * dot >= kAlignedCosineSquared * norm) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The share of the places just beyond the outline's seen corners, along its sides' lines, with
+// edge cells running the side's way at or beside them: a card's sides end at its corners, a grid's
+// lines run on through them, and on a grid nearly every outline has edge cells all along its sides.
+// A corner next to a hidden side is placed, so the side may go on past it.
+double CoarseContinuation(const Point corners[4], const int8_t polarity[4],
+                          const ReducedPicture& picture, const uint8_t* gradient,
+                          int32_t threshold) {
+  int32_t hits = 0;
+  int32_t places = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    if (polarity[k] == 0) {
+      continue;
+    }
+    const Point start = corners[k];
+    const Point end = corners[(k + 1) % 4];
+    const double length = Distance(start, end);
+    if (!(length > 0)) {
+      continue;
+    }
+    const Point along = (1.0 / length) * (end - start);
+    const Point brighter = static_cast<double>(polarity[k]) * NormalOf(along);
+    for (int32_t m = 0; m < 2 * kBeyondPlaces; ++m) {
+      const bool before = m < kBeyondPlaces;
+      if (polarity[before ? (k + 3) % 4 : (k + 1) % 4] == 0) {
+        continue;
+      }
+      const double t =
+          kBeyondNear + (kBeyondFar - kBeyondNear) * (m % kBeyondPlaces) / (kBeyondPlaces - 1);
+      const Point p = before ? start - (t * length) * along : end + (t * length) * along;
+      const auto column = static_cast<int32_t>(std::floor(p.x));
+      const auto row = static_cast<int32_t>(std::floor(p.y));
+      if (row < 2 || column < 2 || row >= picture.height - 2 || column >= picture.width - 2) {
+        continue;
+      }
+      ++places;
+      hits += HasEdgeAlong(picture, gradient, threshold, row, column, brighter) ? 1 : 0;
+    }
+  }
+  return places == 0 ? 0.0 : static_cast<double>(hits) / places;
+}
+
+// The share of the outline's perimeter inside the picture: each side clipped to it.
+double InsideShare(const Point corners[4], const ReducedPicture& picture) {
+  double inside = 0;
+  double total = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    const Point a = corners[k];
+    const Point d = corners[(k + 1) % 4] - a;
+    const double length = Length(d);
+    total += length;
+    double low = 0;
+    double high = 1;
+    const double starts[2] = {a.x, a.y};
+    const double runs[2] = {d.x, d.y};
+    const double ends[2] = {static_cast<double>(picture.width),
+                            static_cast<double>(picture.height)};
+    for (int32_t axis = 0; axis < 2; ++axis) {
+      if (runs[axis] == 0) {
+        if (starts[axis] < 0 || starts[axis] > ends[axis]) {
+          high = -1;
+        }
+        continue;
+      }
+      const double t0 = (0 - starts[axis]) / runs[axis];
+      const double t1 = (ends[axis] - starts[axis]) / runs[axis];
+      low = std::max(low, std::min(t0, t1));
+      high = std::min(high, std::max(t0, t1));
+    }
+    inside += high > low ? (high - low) * length : 0.0;
+  }
+  return total > 0 ? inside / total : 0.0;
+}
+
 // Why a shape of these corners is no card's, or kNone.
 LocateMiss ShapeMiss(const Point corners[4], const OutlineLimits& limits) {
   if (!IsConvexClockwise(corners)) {
@@ -187,6 +282,9 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
     return;
   }
   const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
+  const double rank =
+      support * InsideShare(corners, *s->picture) *
+      (1 - CoarseContinuation(corners, polarity, *s->picture, s->gradient, s->threshold));
   // When the room is full the weakest outline kept gives way to a better one.
   int32_t at = s->count;
   if (s->count < s->capacity) {
@@ -195,12 +293,12 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
     if (s->weakest < 0) {
       s->weakest = 0;
       for (int32_t i = 1; i < s->count; ++i) {
-        if (s->outlines[i].coarseSupport < s->outlines[s->weakest].coarseSupport) {
+        if (s->outlines[i].rank < s->outlines[s->weakest].rank) {
           s->weakest = i;
         }
       }
     }
-    if (s->outlines[s->weakest].coarseSupport >= support) {
+    if (s->outlines[s->weakest].rank >= rank) {
       return;
     }
     at = s->weakest;
@@ -212,6 +310,7 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
     o.polarity[k] = polarity[k];
   }
   o.coarseSupport = support;
+  o.rank = rank;
   o.seenDepth = seenDepth;
 }
 

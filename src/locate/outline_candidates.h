@@ -19,6 +19,8 @@ struct Outline {
   Point corners[4];      // cells, clockwise as seen; side k runs from corner k to corner k + 1
   int8_t polarity[4];    // per side: +1 inside brighter, -1 darker, 0 hidden (placed)
   double coarseSupport;  // share of the sides' length with edge cells along it
+  double rank;           // the support, less for the perimeter outside the picture and where
+                         // the sides' edges run on past the corners: the order measured in
   double seenDepth;      // a hidden side's: how far from the middle side the others were seen
 };
 
