@@ -344,12 +344,21 @@ void OfferRowOfThree(Search* s, const Corner& first, const Corner& second) {
   Offer(s, corners, polarity, seen);
 }
 
-// True when some side w makes corners z -> w and w -> x.
-bool ClosesRing(const Corner* corners, const int32_t* starts, int32_t x, int32_t z) {
+// True when some side w makes corners z -> w and w -> x where z and x end: no farther past
+// their ends than a corner may lie inside them. A ring closed farther out, by a line beyond
+// the ends (a grid's, a shadow's), leaves the row its own outline.
+bool ClosesRing(const Segment* segments, const Corner* corners, const int32_t* starts, int32_t x,
+                int32_t z) {
+  const Side first = SideOf(segments, x);
+  const Side last = SideOf(segments, z);
   for (int32_t c3 = starts[z]; c3 < starts[z + 1]; ++c3) {
+    if (Along(last, corners[c3].at) > last.length * (1 + kCornerOverlap) + kCornerSlackCells) {
+      continue;
+    }
     const int32_t w = corners[c3].second;
     for (int32_t c4 = starts[w]; c4 < starts[w + 1]; ++c4) {
-      if (corners[c4].second == x) {
+      if (corners[c4].second == x &&
+          Along(first, corners[c4].at) >= -first.length * kCornerOverlap - kCornerSlackCells) {
         return true;
       }
     }
@@ -454,7 +463,7 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
         }
         if (pass == 1) {
           // Three sides whose ring closes are that ring's: its fourth side is seen.
-          if (!ClosesRing(corners, starts, x, z)) {
+          if (!ClosesRing(segments, corners, starts, x, z)) {
             OfferRowOfThree(&s, one, two);
           }
           continue;
