@@ -166,6 +166,7 @@ struct SideFit {
   Line line;
   int32_t inside;  // places whose profile lay inside the frame
   int32_t found;   // places that found the edge and lie on the line
+  int32_t seen;    // those and the places whose step the other way lies on it
   double steps[kSidePlaces];
   Point at[kSidePlaces];  // where the found places lie
   double squares;         // sum of the found places' squared distances from the line
@@ -177,12 +178,14 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
   const Point along = (1.0 / std::max(1e-9, Distance(a, b))) * (b - a);
   const Point inward = NormalOf(along);
   fit->line = Line{a, along};
-  fit->inside = fit->found = 0;
+  fit->inside = fit->found = fit->seen = 0;
   fit->squares = 0;
   Place places[kSidePlaces];
+  Point placeBases[kSidePlaces];
   for (int32_t m = 0; m < kSidePlaces; ++m) {
     const double t = 0.08 + 0.84 * (m + 0.5) / kSidePlaces;
-    if (FindStep(f, s, a + t * (b - a), along, inward, polarity, &places[fit->inside])) {
+    placeBases[fit->inside] = a + t * (b - a);
+    if (FindStep(f, s, placeBases[fit->inside], along, inward, polarity, &places[fit->inside])) {
       ++fit->inside;
     }
   }
@@ -212,6 +215,22 @@ void FitSide(const FrameView& f, const SideSearch& s, Point a, Point b, int32_t 
       fit->squares += d * d;
       fit->at[fit->found] = places[i].at;
       fit->steps[fit->found++] = places[i].step;
+    }
+  }
+  // A card's print can reach its edge and be darker there than the desk in one place and
+  // brighter in the next: a place that missed its step the expected way is looked at again
+  // for a step either way, and counts as seen when that lies on the fitted line and is as
+  // strong as the side's found steps.
+  fit->seen = fit->found;
+  if (polarity == 0 || fit->found < 3) {
+    return;
+  }
+  for (int32_t i = 0; i < fit->inside; ++i) {
+    Place again{};
+    if (!kept[i] && FindStep(f, s, placeBases[i], along, inward, 0, &again) &&
+        std::fabs(again.step) >= std::max(kMinStepLevels, kWeakStepShare * median) &&
+        std::fabs(SignedDistance(fit->line, again.at)) <= outlier) {
+      ++fit->seen;
     }
   }
 }
@@ -371,18 +390,20 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   int32_t stepCount = 0;
   int32_t inside = 0;
   int32_t found = 0;
+  int32_t fitted = 0;
   double squares = 0;
   measured->cut = false;
   measured->covered = false;
   for (int32_t k = 0; k < 4; ++k) {
     const SideFit& fit = fits[k];
     inside += fit.inside;
-    found += fit.found;
+    found += fit.seen;
+    fitted += fit.found;
     squares += fit.squares;
     for (int32_t i = 0; i < fit.found; ++i) {
       steps[stepCount++] = fit.steps[i];
     }
-    measured->sideSupport[k] = fit.inside == 0 ? 0.0 : static_cast<double>(fit.found) / fit.inside;
+    measured->sideSupport[k] = fit.inside == 0 ? 0.0 : static_cast<double>(fit.seen) / fit.inside;
     if (2 * fit.inside < kSidePlaces) {
       measured->cut = true;
     } else if (measured->sideSupport[k] < kCoveredSupport) {
@@ -403,7 +424,7 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   DepthContrast(frame, fits, measured->corners, outline.polarity, measured);
   measured->support = inside == 0 ? 0.0 : static_cast<double>(found) / inside;
   measured->step = Median(steps, stepCount);
-  measured->residual = found == 0 ? 0.0 : std::sqrt(squares / found);
+  measured->residual = fitted == 0 ? 0.0 : std::sqrt(squares / fitted);
 }
 
 }  // namespace bizcard
