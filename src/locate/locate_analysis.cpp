@@ -49,7 +49,7 @@ bool ObtainMemory(const FrameView& frame, LocateMemory* m) {
                           Rounded(cells),
                           Rounded(ReductionRowBytes(frame.width)),
                           Rounded(sizeof(int32_t) * kMaxRegionCells),
-                          Rounded(sizeof(Segment) * kMaxSegments),
+                          Rounded(sizeof(Segment) * (kMaxSegments + kMaxMixedSides)),
                           Rounded(sizeof(Corner) * kMaxCorners),
                           Rounded(sizeof(Outline) * kMaxCandidates)};
   m->bytes = 0;
@@ -276,8 +276,9 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   }
   ReduceFrame(frame, &m.picture, m.rowSums);
   const int32_t threshold = MeasureGradients(m.picture, m.segmentWork);
-  const int32_t segmentCount =
-      FindSegments(m.picture, m.segmentWork, threshold, m.segments, kMaxSegments);
+  const int32_t segmentCount = AddMixedSides(
+      m.segments, FindSegments(m.picture, m.segmentWork, threshold, m.segments, kMaxSegments),
+      kMaxSegments + kMaxMixedSides);
 
   // Outlines are sought a little beyond the limits: the fit on the frame moves the corners.
   const double cellArea = static_cast<double>(m.picture.width) * m.picture.height;

@@ -32,6 +32,11 @@ inline constexpr double kMaxSegmentSpread = 1.2;
 // kJoinOffsetCells and the gap between them is at most their longer length.
 inline constexpr double kJoinSine = 0.07;
 inline constexpr double kJoinOffsetCells = 1.5;
+// Collinear pieces whose brighter sides differ (a print reaching the card's edge, darker than
+// the desk there and lighter elsewhere) make one more side of no set sense when they meet end
+// to end: their lines as close as above, a gap of at most kJoinSine of their joint length plus
+// kCornerSlackCells between them, and they overlap by no more. Room for kMaxMixedSides.
+inline constexpr int32_t kMaxMixedSides = 64;
 // Room kept for segments, the longest first, and for the outlines scored.
 inline constexpr int32_t kMaxSegments = 400;
 inline constexpr int32_t kMaxCorners = 1500;

@@ -129,9 +129,10 @@ double CoarseSupport(const Point corners[4], const ReducedPicture& picture, cons
 }
 
 // True when the cell at (row, column) or one beside it (none on the picture's border) is an
-// edge cell whose gradient points within the segments' aligned turn of `brighter`.
+// edge cell whose gradient points within the segments' aligned turn of `normal` times `sense`
+// (either way for a sense of 0).
 bool HasEdgeAlong(const ReducedPicture& picture, const uint8_t* gradient, int32_t threshold,
-                  int32_t row, int32_t column, Point brighter) {
+                  int32_t row, int32_t column, Point normal, int8_t sense) {
   const int32_t rows[5] = {row, row, row, row - 1, row + 1};
   const int32_t columns[5] = {column, column - 1, column + 1, column, column};
   for (int32_t i = 0; i < 5; ++i) {
@@ -141,9 +142,10 @@ bool HasEdgeAlong(const ReducedPicture& picture, const uint8_t* gradient, int32_
     int32_t gx = 0;
     int32_t gy = 0;
     CellGradient(picture, rows[i], columns[i], &gx, &gy);
-    const double dot = gx * brighter.x + gy * brighter.y;
+    const double dot = gx * normal.x + gy * normal.y;
     const double norm = static_cast<double>(gx) * gx + static_cast<double>(gy) * gy;
-    if (dot > 0 && dot * dot >= kAlignedCosineSquared * norm) {
+    const double signedDot = sense == 0 ? std::fabs(dot) : sense * dot;
+    if (signedDot > 0 && dot * dot >= kAlignedCosineSquared * norm) {
       return true;
     }
   }
@@ -154,13 +156,13 @@ bool HasEdgeAlong(const ReducedPicture& picture, const uint8_t* gradient, int32_
 // edge cells running the side's way at or beside them: a card's sides end at its corners, a grid's
 // lines run on through them, and on a grid nearly every outline has edge cells all along its sides.
 // A corner next to a hidden side is placed, so the side may go on past it.
-double CoarseContinuation(const Point corners[4], const int8_t polarity[4],
+double CoarseContinuation(const Point corners[4], const int8_t polarity[4], bool hiddenLast,
                           const ReducedPicture& picture, const uint8_t* gradient,
                           int32_t threshold) {
   int32_t hits = 0;
   int32_t places = 0;
   for (int32_t k = 0; k < 4; ++k) {
-    if (polarity[k] == 0) {
+    if (hiddenLast && k == 3) {
       continue;
     }
     const Point start = corners[k];
@@ -170,10 +172,9 @@ double CoarseContinuation(const Point corners[4], const int8_t polarity[4],
       continue;
     }
     const Point along = (1.0 / length) * (end - start);
-    const Point brighter = static_cast<double>(polarity[k]) * NormalOf(along);
     for (int32_t m = 0; m < 2 * kBeyondPlaces; ++m) {
       const bool before = m < kBeyondPlaces;
-      if (polarity[before ? (k + 3) % 4 : (k + 1) % 4] == 0) {
+      if (hiddenLast && (before ? k == 0 : k == 2)) {
         continue;
       }
       const double t =
@@ -185,7 +186,9 @@ double CoarseContinuation(const Point corners[4], const int8_t polarity[4],
         continue;
       }
       ++places;
-      hits += HasEdgeAlong(picture, gradient, threshold, row, column, brighter) ? 1 : 0;
+      hits += HasEdgeAlong(picture, gradient, threshold, row, column, NormalOf(along), polarity[k])
+                  ? 1
+                  : 0;
     }
   }
   return places == 0 ? 0.0 : static_cast<double>(hits) / places;
@@ -282,9 +285,9 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
     return;
   }
   const double support = CoarseSupport(corners, *s->picture, s->gradient, s->threshold);
-  const double rank =
-      support * InsideShare(corners, *s->picture) *
-      (1 - CoarseContinuation(corners, polarity, *s->picture, s->gradient, s->threshold));
+  const double rank = support * InsideShare(corners, *s->picture) *
+                      (1 - CoarseContinuation(corners, polarity, seenDepth > 0, *s->picture,
+                                              s->gradient, s->threshold));
   // When the room is full the weakest outline kept gives way to a better one.
   int32_t at = s->count;
   if (s->count < s->capacity) {
@@ -314,7 +317,10 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
   o.seenDepth = seenDepth;
 }
 
-int8_t PolarityOf(int32_t side) {
+int8_t PolarityOf(const Segment* segments, int32_t side) {
+  if (segments[side / 2].mixed) {
+    return 0;
+  }
   return (side & 1) == 0 ? 1 : -1;
 }
 
@@ -339,8 +345,9 @@ void OfferRowOfThree(Search* s, const Corner& first, const Corner& second) {
     return;
   }
   const Point corners[4] = {b - depth * x.along, b, c, c + depth * z.along};
-  const int8_t polarity[4] = {PolarityOf(first.first), PolarityOf(first.second),
-                              PolarityOf(second.second), 0};
+  const int8_t polarity[4] = {PolarityOf(s->segments, first.first),
+                              PolarityOf(s->segments, first.second),
+                              PolarityOf(s->segments, second.second), 0};
   Offer(s, corners, polarity, seen);
 }
 
@@ -377,10 +384,53 @@ double SideSupport(Point a, Point b, const ReducedPicture& picture, const uint8_
 
 }  // namespace
 
+int32_t AddMixedSides(Segment* segments, int32_t count, int32_t capacity) {
+  int32_t total = count;
+  for (int32_t i = 0; i < count; ++i) {
+    for (int32_t k = i + 1; k < count && total < capacity; ++k) {
+      const Segment& a = segments[i];
+      const Segment& b = segments[k];
+      if (a.mixed || b.mixed || Dot(a.along, b.along) >= 0 ||
+          std::fabs(Cross(a.along, b.along)) > kJoinSine) {
+        continue;
+      }
+      const Line line{a.from, a.along};
+      if (std::fabs(SignedDistance(line, b.from)) > kJoinOffsetCells ||
+          std::fabs(SignedDistance(line, b.to)) > kJoinOffsetCells) {
+        continue;
+      }
+      // b runs the other way: along a's line it spans from b.to to b.from.
+      const double bLow = Dot(b.to - a.from, a.along);
+      const double bHigh = Dot(b.from - a.from, a.along);
+      const double low = std::min(0.0, bLow);
+      const double high = std::max(a.length, bHigh);
+      const double gap = std::max(bLow - a.length, -bHigh);
+      const double slack = kJoinSine * (high - low) + kCornerSlackCells;
+      if (std::fabs(gap) > slack) {
+        continue;
+      }
+      const Segment& base = a.length >= b.length ? a : b;
+      const Point along = base.length == a.length ? a.along : -1.0 * b.along;
+      const Line baseLine{base.from, along};
+      const Point start = a.from + low * a.along;
+      const Point end = a.from + high * a.along;
+      Segment& m = segments[total++];
+      m = Segment{};
+      m.along = along;
+      m.from = start - SignedDistance(baseLine, start) * NormalOf(along);
+      m.to = end - SignedDistance(baseLine, end) * NormalOf(along);
+      m.length = Distance(m.from, m.to);
+      m.strength = (a.strength * a.length + b.strength * b.length) / (a.length + b.length);
+      m.mixed = true;
+    }
+  }
+  return total;
+}
+
 void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8_t* gradient,
                     int32_t threshold, const OutlineLimits& limits) {
   // Rows of three are offered with their hidden side last, from corner 3 back to corner 0.
-  if (outline->polarity[3] != 0) {
+  if (!(outline->seenDepth > 0)) {
     return;
   }
   const Point b = outline->corners[1];
@@ -440,7 +490,7 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
                      RejectedShape* rejected) {
   const int32_t cornerCount = FindCorners(segments, segmentCount, corners);
   // starts[side] .. starts[side + 1]: the corners whose first side is `side`.
-  int32_t starts[2 * kMaxSegments + 1] = {};
+  int32_t starts[2 * (kMaxSegments + kMaxMixedSides) + 1] = {};
   for (int32_t k = 0; k < cornerCount; ++k) {
     ++starts[corners[k].first + 1];
   }
@@ -480,7 +530,8 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
               continue;
             }
             const Point ring[4] = {corners[c4].at, one.at, two.at, three.at};
-            const int8_t polarity[4] = {PolarityOf(x), PolarityOf(y), PolarityOf(z), PolarityOf(w)};
+            const int8_t polarity[4] = {PolarityOf(segments, x), PolarityOf(segments, y),
+                                        PolarityOf(segments, z), PolarityOf(segments, w)};
             Offer(&s, ring, polarity);
           }
         }
