@@ -177,8 +177,13 @@ void MeasureShape(const FrameView& frame, const LocateSettings& settings, Scored
   }
 }
 
-// True when `s` is a card already taken, seen again (most of it shared), or a print on one.
-bool IsTaken(const Scored& s, const LocatedCard* cards, int32_t count) {
+// The card taken that `s` is seen again (most of it shared), or a print on, or -1. When the
+// one card it shares with lies inside it and scored not much better, `*encloses` is set: a
+// print reaching a card's edges outlines a smaller card inside it, often of cleaner sides.
+int32_t TakenAs(const Scored& s, const LocatedCard* cards, int32_t count, bool* encloses) {
+  int32_t found = -1;
+  int32_t shares = 0;
+  bool inside = false;
   for (int32_t i = 0; i < count; ++i) {
     Point taken[4];
     for (int32_t k = 0; k < 4; ++k) {
@@ -187,10 +192,14 @@ bool IsTaken(const Scored& s, const LocatedCard* cards, int32_t count) {
     const double takenArea = 0.5 * TwiceArea(taken, 4);
     const double shared = SharedArea(s.measured.corners, taken);
     if (shared > kSameCardShare * std::min(takenArea, s.area)) {
-      return true;
+      found = found < 0 ? i : found;
+      ++shares;
+      inside = shared >= kEnclosedShare * takenArea && takenArea <= kEnclosedArea * s.area &&
+               s.score >= kEnclosingScore * cards[i].score;
     }
   }
-  return false;
+  *encloses = shares == 1 && inside;
+  return found;
 }
 
 LocatedCard CardOf(const Scored& s) {
@@ -327,13 +336,22 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   std::sort(order, order + scoredCount, [&scored](int32_t a, int32_t b) {
     return scored[a].score != scored[b].score ? scored[a].score > scored[b].score : a < b;
   });
-  for (int32_t i = 0; i < scoredCount && f.cardCount < kMaxCards; ++i) {
+  for (int32_t i = 0; i < scoredCount; ++i) {
     const Scored& s = scored[order[i]];
-    if (s.miss == LocateMiss::kNone && s.score >= settings.minScore &&
-        !IsTaken(s, f.cards, f.cardCount)) {
+    if (s.miss != LocateMiss::kNone || s.score < settings.minScore) {
+      continue;
+    }
+    bool encloses = false;
+    const int32_t taken = TakenAs(s, f.cards, f.cardCount, &encloses);
+    if (taken < 0 && f.cardCount < kMaxCards) {
       f.cards[f.cardCount++] = CardOf(s);
+    } else if (taken >= 0 && encloses) {
+      f.cards[taken] = CardOf(s);
     }
   }
+  // Best score first again, among equal scores the earlier taken.
+  std::stable_sort(f.cards, f.cards + f.cardCount,
+                   [](const LocatedCard& a, const LocatedCard& b) { return a.score > b.score; });
   Conclude(scored, scoredCount, rejected, &f);
   if (dumps.mode != DumpMode::kNone) {
     DumpFolder folder{};

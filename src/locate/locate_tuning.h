@@ -105,8 +105,15 @@ inline constexpr double kCutFactor = 0.85;
 // A card cut by the frame's edge shows at least this share of its area.
 inline constexpr double kMinVisibleShare = 0.5;
 
-// Two outlines are one card when they share more than this share of the smaller one.
+// Two outlines are one card when they share more than this share of the smaller one. The
+// larger is the card when the smaller lies inside it (kEnclosedShare of it), covers at most
+// kEnclosedArea of it, and scored at most
+// 1 / kEnclosingScore times as much: a print reaching three of a card's edges outlines a
+// smaller card of cleaner sides inside it.
 inline constexpr double kSameCardShare = 0.5;
+inline constexpr double kEnclosedShare = 0.9;
+inline constexpr double kEnclosedArea = 0.8;
+inline constexpr double kEnclosingScore = 0.8;
 
 }  // namespace bizcard
 

@@ -178,6 +178,26 @@ TEST(LocateTest, TwoCardsApartAreBothFoundBestFirst) {
   EXPECT_LT(b, 2.0);
 }
 
+TEST(LocateTest, APrintReachingThreeEdgesLeavesTheWholeCardFound) {
+  // A dark photo over 55 % of a light card, to its edges: the card's long sides are darker
+  // than the desk along the photo and lighter beyond it, and the photo alone has a card's
+  // size and proportion.
+  const double longSide = 300;
+  const double cosine = 0.94;
+  const double sine = 0.34;
+  const Quad card = CardQuad(320, 240, longSide, cosine, sine);
+  const double shift = 0.225 * longSide;
+  const Quad photo = CardQuad(320 - cosine * shift, 240 - sine * shift, 0.55 * longSide, cosine,
+                              sine, 0.55 * 85.6 / 54);
+  const CardScene scene = PaintScene(640, 480, 120, {{card, 210}, {photo, 40}}, 3);
+  bizcard_locate_result r;
+  std::vector<bizcard_card> cards;
+  ASSERT_EQ(LocateIn(scene, &r, &cards), BIZCARD_JUDGED);
+  ASSERT_EQ(r.card_count, 1U);
+  EXPECT_LT(CornerError(card, cards[0]), 1.5);
+  EXPECT_EQ(cards[0].covered, 0);
+}
+
 TEST(LocateTest, CardCutByTheFramesEdgeIsFlaggedCut) {
   // A third of the card lies beyond the right edge.
   const Quad truth = CardQuad(600, 240, 240, 0.97, 0.24);
