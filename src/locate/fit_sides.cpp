@@ -376,10 +376,10 @@ bool IsInsideFrame(const FrameView& f, Point p) {
 
 }  // namespace
 
-void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scale,
-                    MeasuredOutline* measured) {
-  const SideSearch search = SearchFor(scale);
-  const double outlier = std::max(kOutlierPixels, 0.3 * scale);
+namespace {
+
+void MeasureWith(const FrameView& frame, const Outline& outline, int32_t scale,
+                 const SideSearch& search, double outlier, MeasuredOutline* measured) {
   SideFit fits[4];
   for (int32_t k = 0; k < 4; ++k) {
     const Point a = static_cast<double>(scale) * outline.corners[k];
@@ -425,6 +425,35 @@ void MeasureOutline(const FrameView& frame, const Outline& outline, int32_t scal
   measured->support = inside == 0 ? 0.0 : static_cast<double>(found) / inside;
   measured->step = Median(steps, stepCount);
   measured->residual = fitted == 0 ? 0.0 : std::sqrt(squares / fitted);
+}
+
+}  // namespace
+
+void MeasureOutline(const FrameView& frame, const FrameView& reduced, const Outline& outline,
+                    int32_t scale, MeasuredOutline* measured) {
+  MeasureWith(frame, outline, scale, SearchFor(scale), std::max(kOutlierPixels, 0.3 * scale),
+              measured);
+  if (measured->support >= kCoveredSupport || outline.coarseSupport < kBlurredCoarseSupport ||
+      scale < 2) {
+    return;
+  }
+  // A blurred edge (defocus, motion) steps over more pixels than the search spans, and its
+  // steepest place wanders with the noise; in the reduced picture it is narrower and the noise
+  // averaged away. Where edge cells ran along the sides there, they are measured there again,
+  // and the measure that found more of them is kept.
+  MeasuredOutline coarse{};
+  MeasureWith(reduced, outline, 1, SearchFor(1), kOutlierPixels, &coarse);
+  if (coarse.support > measured->support) {
+    *measured = coarse;
+    for (Point& corner : measured->corners) {
+      corner = static_cast<double>(scale) * corner;
+    }
+    measured->residual *= scale;
+    // The reduced picture leaves out up to scale - 1 rows and columns: a corner there is cut.
+    for (const Point& corner : measured->corners) {
+      measured->cut = measured->cut || !IsInsideFrame(frame, corner);
+    }
+  }
 }
 
 }  // namespace bizcard

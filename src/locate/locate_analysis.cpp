@@ -316,12 +316,13 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   });
 
   const double noise = FrameNoise(frame);
+  const FrameView reduced = PackedFrame(m.picture.cells, m.picture.width, m.picture.height);
   Scored scored[kMeasuredCandidates];
   const int32_t scoredCount = std::min(outlineCount, kMeasuredCandidates);
   for (int32_t i = 0; i < scoredCount; ++i) {
     Scored& s = scored[i];
     SeekHiddenSide(&m.outlines[i], m.picture, m.segmentWork.gradient, threshold, limits);
-    MeasureOutline(frame, m.outlines[i], f.scale, &s.measured);
+    MeasureOutline(frame, reduced, m.outlines[i], f.scale, &s.measured);
     MeasureShape(frame, settings, &s);
     ScoreOutline(m.outlines[i], noise, f.scale, &s);
     if (s.miss == LocateMiss::kNone) {

@@ -67,6 +67,10 @@ inline constexpr double kWeakStepShare = 0.4;
 inline constexpr double kOutlierPixels = 2.0;
 // A side of which less than this share found its edge is partly covered.
 inline constexpr double kCoveredSupport = 0.7;
+// An outline of which less than kCoveredSupport found its edge on the frame, but with edge
+// cells along at least this share of its sides in the reduced picture, is measured again
+// there: a blurred card's edge is sharp in the reduced picture and wide on the frame.
+inline constexpr double kBlurredCoarseSupport = 0.9;
 
 // Beyond a corner, from this share of the side's length to that one, a card's side has ended:
 // looked at in kBeyondPlaces places there.

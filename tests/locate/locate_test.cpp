@@ -198,6 +198,19 @@ TEST(LocateTest, APrintReachingThreeEdgesLeavesTheWholeCardFound) {
   EXPECT_EQ(cards[0].covered, 0);
 }
 
+TEST(LocateTest, ABlurredCardInLowLightIsFoundWhole) {
+  // Defocused and noisy: the edge rises over some 20 pixels, by 40 levels against noise of
+  // +-12; in the reduced picture it is a cell or two wide.
+  const Quad truth = CardQuad(900, 560, 620, 0.87, 0.5);
+  const CardScene scene = Blurred(PaintScene(1920, 1080, 60, {{truth, 100}}, 0), 3, 3, 12);
+  bizcard_locate_result r;
+  std::vector<bizcard_card> cards;
+  ASSERT_EQ(LocateIn(scene, &r, &cards), BIZCARD_JUDGED);
+  ASSERT_EQ(r.card_count, 1U);
+  EXPECT_LT(CornerError(truth, cards[0]), 0.01 * std::hypot(620, 620 / (85.6 / 54)));
+  EXPECT_EQ(cards[0].covered, 0);
+}
+
 TEST(LocateTest, CardCutByTheFramesEdgeIsFlaggedCut) {
   // A third of the card lies beyond the right edge.
   const Quad truth = CardQuad(600, 240, 240, 0.97, 0.24);
