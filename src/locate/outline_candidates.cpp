@@ -351,21 +351,50 @@ void OfferRowOfThree(Search* s, const Corner& first, const Corner& second) {
   Offer(s, corners, polarity, seen);
 }
 
+// Counts the places past `corner` along the side's line (ahead of it, or behind it for a side
+// that starts there) from kBeyondNear to kBeyondFar of its length, and those with edge cells
+// running its way, in either sense.
+void CountRunningOn(const Search& s, const Side& side, Point corner, bool ahead, int32_t* hits,
+                    int32_t* places) {
+  const Point step = (ahead ? side.length : -side.length) * side.along;
+  for (int32_t m = 0; m < kBeyondPlaces; ++m) {
+    const double t = kBeyondNear + (kBeyondFar - kBeyondNear) * m / (kBeyondPlaces - 1);
+    const Point p = corner + t * step;
+    const auto column = static_cast<int32_t>(std::floor(p.x));
+    const auto row = static_cast<int32_t>(std::floor(p.y));
+    if (row < 2 || column < 2 || row >= s.picture->height - 2 || column >= s.picture->width - 2) {
+      continue;
+    }
+    ++*places;
+    *hits += HasEdgeAlong(*s.picture, s.gradient, s.threshold, row, column, NormalOf(side.along), 0)
+                 ? 1
+                 : 0;
+  }
+}
+
 // True when some side w makes corners z -> w and w -> x where z and x end: no farther past
 // their ends than a corner may lie inside them. A ring closed farther out, by a line beyond
-// the ends (a grid's, a shadow's), leaves the row its own outline.
-bool ClosesRing(const Segment* segments, const Corner* corners, const int32_t* starts, int32_t x,
+// the ends (a grid's, a shadow's), leaves the row its own outline; so does one that z and x
+// run on past (in either sense), a print's edge across a card.
+bool ClosesRing(const Search& s, const Corner* corners, const int32_t* starts, int32_t x,
                 int32_t z) {
-  const Side first = SideOf(segments, x);
-  const Side last = SideOf(segments, z);
+  const Side first = SideOf(s.segments, x);
+  const Side last = SideOf(s.segments, z);
   for (int32_t c3 = starts[z]; c3 < starts[z + 1]; ++c3) {
     if (Along(last, corners[c3].at) > last.length * (1 + kCornerOverlap) + kCornerSlackCells) {
       continue;
     }
     const int32_t w = corners[c3].second;
     for (int32_t c4 = starts[w]; c4 < starts[w + 1]; ++c4) {
-      if (corners[c4].second == x &&
-          Along(first, corners[c4].at) >= -first.length * kCornerOverlap - kCornerSlackCells) {
+      if (corners[c4].second != x ||
+          Along(first, corners[c4].at) < -first.length * kCornerOverlap - kCornerSlackCells) {
+        continue;
+      }
+      int32_t hits = 0;
+      int32_t places = 0;
+      CountRunningOn(s, last, corners[c3].at, true, &hits, &places);
+      CountRunningOn(s, first, corners[c4].at, false, &hits, &places);
+      if (places == 0 || 2 * hits < places) {
         return true;
       }
     }
@@ -513,7 +542,7 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
         }
         if (pass == 1) {
           // Three sides whose ring closes are that ring's: its fourth side is seen.
-          if (!ClosesRing(segments, corners, starts, x, z)) {
+          if (!ClosesRing(s, corners, starts, x, z)) {
             OfferRowOfThree(&s, one, two);
           }
           continue;
