@@ -43,8 +43,8 @@ inline constexpr int32_t kMaxCorners = 1500;
 inline constexpr int32_t kMaxCandidates = 400;
 // Outlines weighed at most, kept or not: a grid of lines offers them by the ten thousand.
 inline constexpr int32_t kMaxOffers = 6000;
-// Outlines measured on the frame, the best supported first.
-inline constexpr int32_t kMeasuredCandidates = 40;
+// Outlines measured on the frame, the best ranked first.
+inline constexpr int32_t kMeasuredCandidates = 60;
 
 // Corners: two sides whose directions make at least 50 degrees (|cosine| at most 0.643),
 // whose crossing lies beyond each side's end by at most kCornerReach of its length plus
