@@ -177,7 +177,40 @@ void MeasureShape(const FrameView& frame, const LocateSettings& settings, Scored
   }
 }
 
-// The card taken that `s` is seen again (most of it shared), or a print on, or -1. When the
+// True when two corners of `s` lie near corners of `card`, within kSameCornerShare of the
+// shorter of their short sides: the same card outlined again, one or two sides elsewhere.
+// Cards of a pile, each partly over the one before, share much of their area but no two
+// corners.
+bool SharesTwoCorners(const Scored& s, const LocatedCard& card) {
+  const double reach = kSameCornerShare * std::min(s.shortSide, card.shortSide);
+  int32_t near = 0;
+  for (const Point& a : s.measured.corners) {
+    bool close = false;
+    for (const Point& b : card.corners) {
+      close = close || Distance(a, b) <= reach;
+    }
+    near += close ? 1 : 0;
+  }
+  return near >= 2;
+}
+
+// True when `s` is partly covered and each of its sides that is (the hidden one of a row of
+// three too) has its middle on `card`: a card of a pile under the one taken.
+bool LiesUnder(const Scored& s, const LocatedCard& card) {
+  if (!s.measured.covered) {
+    return false;
+  }
+  for (int32_t k = 0; k < 4; ++k) {
+    const Point middle = 0.5 * (s.measured.corners[k] + s.measured.corners[(k + 1) % 4]);
+    if (s.measured.sideSupport[k] < kCoveredSupport && !IsInsideConvex(card.corners, middle)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The card taken that `s` is seen again (most of it shared, with two corners, lying inside
+// the other or not under it), or a print on, or -1. When the
 // one card it shares with lies inside it and scored not much better, `*encloses` is set: a
 // print reaching a card's edges outlines a smaller card inside it, often of cleaner sides.
 int32_t TakenAs(const Scored& s, const LocatedCard* cards, int32_t count, bool* encloses) {
@@ -191,7 +224,10 @@ int32_t TakenAs(const Scored& s, const LocatedCard* cards, int32_t count, bool* 
     }
     const double takenArea = 0.5 * TwiceArea(taken, 4);
     const double shared = SharedArea(s.measured.corners, taken);
-    if (shared > kSameCardShare * std::min(takenArea, s.area)) {
+    const double smaller = std::min(takenArea, s.area);
+    if (shared > kSameCardShare * smaller &&
+        (shared >= kEnclosedShare * smaller || SharesTwoCorners(s, cards[i]) ||
+         !LiesUnder(s, cards[i]))) {
       found = found < 0 ? i : found;
       ++shares;
       inside = shared >= kEnclosedShare * takenArea && takenArea <= kEnclosedArea * s.area &&

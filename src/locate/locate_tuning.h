@@ -109,12 +109,15 @@ inline constexpr double kCutFactor = 0.85;
 // A card cut by the frame's edge shows at least this share of its area.
 inline constexpr double kMinVisibleShare = 0.5;
 
-// Two outlines are one card when they share more than this share of the smaller one. The
+// Two outlines are one card when they share more than kSameCardShare of the smaller one and
+// either it lies inside the other (kEnclosedShare of it) or two corners of one lie within
+// kSameCornerShare of the shorter short side of corners of the other. The
 // larger is the card when the smaller lies inside it (kEnclosedShare of it), covers at most
 // kEnclosedArea of it, and scored at most
 // 1 / kEnclosingScore times as much: a print reaching three of a card's edges outlines a
 // smaller card of cleaner sides inside it.
 inline constexpr double kSameCardShare = 0.5;
+inline constexpr double kSameCornerShare = 0.15;
 inline constexpr double kEnclosedShare = 0.9;
 inline constexpr double kEnclosedArea = 0.8;
 inline constexpr double kEnclosingScore = 0.8;

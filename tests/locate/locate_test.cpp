@@ -211,6 +211,23 @@ TEST(LocateTest, ABlurredCardInLowLightIsFoundWhole) {
   EXPECT_EQ(cards[0].covered, 0);
 }
 
+TEST(LocateTest, TwoCardsOfAPileAreBothFound) {
+  // The upper card covers most of the lower one's area, corners apart: no outline of one is
+  // the other seen again.
+  const Quad lower = CardQuad(300, 250, 300, 0.96, 0.28);
+  const Quad upper = CardQuad(370, 230, 300, 0.8, -0.6);
+  const CardScene scene = PaintScene(640, 480, 50, {{lower, 150}, {upper, 220}}, 3);
+  bizcard_locate_result r;
+  std::vector<bizcard_card> cards;
+  ASSERT_EQ(LocateIn(scene, &r, &cards), BIZCARD_JUDGED);
+  ASSERT_EQ(r.card_count, 2U);
+  const int top = CornerError(upper, cards[0]) < CornerError(upper, cards[1]) ? 0 : 1;
+  EXPECT_LT(CornerError(upper, cards[top]), 2.0);
+  EXPECT_LT(CornerError(lower, cards[1 - top]), 2.0);
+  EXPECT_EQ(cards[top].covered, 0);
+  EXPECT_EQ(cards[1 - top].covered, 1);
+}
+
 TEST(LocateTest, CardCutByTheFramesEdgeIsFlaggedCut) {
   // A third of the card lies beyond the right edge.
   const Quad truth = CardQuad(600, 240, 240, 0.97, 0.24);
