@@ -21,6 +21,7 @@ struct Segment {
   Point along;      // unit vector from `from` to `to`
   double length;    // cells
   double strength;  // mean gradient of its cells
+  bool mixed;       // two pieces of one line whose brighter sides differ (AddMixedSides)
 };
 
 // The gradient plane (width * height bytes: the gradient in the low 7 bits, a mark for the

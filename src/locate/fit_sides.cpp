@@ -153,6 +153,7 @@ struct SideFit {
   Line line;
   int32_t inside;  // places whose profile lay inside the frame
   int32_t found;   // places that found the edge and lie on the line
+  int32_t seen;    // those and the places whose step the other way lies on it
   double steps[kSidePlaces];
   Point at[kSidePlaces];  // where the found places lie
   double squares;         // sum of the found places' squared distances from the line
@@ -164,12 +165,15 @@ void FitSide(const FrameView& f, FillProfile fill, const SideSearch& s, Point a,
   const Point along = (1.0 / std::max(1e-9, Distance(a, b))) * (b - a);
   const Point inward = NormalOf(along);
   fit->line = Line{a, along};
-  fit->inside = fit->found = 0;
+  fit->inside = fit->found = fit->seen = 0;
   fit->squares = 0;
   Place places[kSidePlaces];
+  Point placeBases[kSidePlaces];
   for (int32_t m = 0; m < kSidePlaces; ++m) {
     const double t = 0.08 + 0.84 * (m + 0.5) / kSidePlaces;
-    if (FindStep(f, fill, s, a + t * (b - a), along, inward, polarity, &places[fit->inside])) {
+    placeBases[fit->inside] = a + t * (b - a);
+    if (FindStep(f, fill, s, placeBases[fit->inside], along, inward, polarity,
+                 &places[fit->inside])) {
       ++fit->inside;
     }
   }
@@ -201,6 +205,22 @@ void FitSide(const FrameView& f, FillProfile fill, const SideSearch& s, Point a,
       fit->steps[fit->found++] = places[i].step;
     }
   }
+  // A card's print can reach its edge and be darker there than the desk in one place and
+  // brighter in the next: a place that missed its step the expected way is looked at again
+  // for a step either way, and counts as seen when that lies on the fitted line and is as
+  // strong as the side's found steps.
+  fit->seen = fit->found;
+  if (polarity == 0 || fit->found < 3) {
+    return;
+  }
+  for (int32_t i = 0; i < fit->inside; ++i) {
+    Place again{};
+    if (!kept[i] && FindStep(f, fill, s, placeBases[i], along, inward, 0, &again) &&
+        std::fabs(again.step) >= std::max(kMinStepLevels, kWeakStepShare * median) &&
+        std::fabs(SignedDistance(fit->line, again.at)) <= outlier) {
+      ++fit->seen;
+    }
+  }
 }
 
 // The share of the places just beyond the outline's corners, along its sides' lines, where
@@ -209,7 +229,6 @@ void FitSide(const FrameView& f, FillProfile fill, const SideSearch& s, Point a,
 double ContinuationShare(const FrameView& f, FillProfile fill, const SideSearch& s,
                          const SideFit* fits, const Point* corners, const int8_t* polarity,
                          double outlier) {
-  constexpr int32_t kBeyondPlaces = 4;
   int32_t tried = 0;
   int32_t going = 0;
   for (int32_t k = 0; k < 4; ++k) {
@@ -358,10 +377,10 @@ bool IsInsideFrame(const FrameView& f, Point p) {
 
 }  // namespace
 
-void MeasureOutline(const FrameView& frame, FillProfile fill, const Outline& outline, int32_t scale,
-                    MeasuredOutline* measured) {
-  const SideSearch search = SearchFor(scale);
-  const double outlier = std::max(kOutlierPixels, 0.3 * scale);
+namespace {
+
+void MeasureWith(const FrameView& frame, FillProfile fill, const Outline& outline, int32_t scale,
+                 const SideSearch& search, double outlier, MeasuredOutline* measured) {
   SideFit fits[4];
   for (int32_t k = 0; k < 4; ++k) {
     const Point a = static_cast<double>(scale) * outline.corners[k];
@@ -372,18 +391,20 @@ void MeasureOutline(const FrameView& frame, FillProfile fill, const Outline& out
   int32_t stepCount = 0;
   int32_t inside = 0;
   int32_t found = 0;
+  int32_t fitted = 0;
   double squares = 0;
   measured->cut = false;
   measured->covered = false;
   for (int32_t k = 0; k < 4; ++k) {
     const SideFit& fit = fits[k];
     inside += fit.inside;
-    found += fit.found;
+    found += fit.seen;
+    fitted += fit.found;
     squares += fit.squares;
     for (int32_t i = 0; i < fit.found; ++i) {
       steps[stepCount++] = fit.steps[i];
     }
-    measured->sideSupport[k] = fit.inside == 0 ? 0.0 : static_cast<double>(fit.found) / fit.inside;
+    measured->sideSupport[k] = fit.inside == 0 ? 0.0 : static_cast<double>(fit.seen) / fit.inside;
     if (2 * fit.inside < kSidePlaces) {
       measured->cut = true;
     } else if (measured->sideSupport[k] < kCoveredSupport) {
@@ -404,7 +425,36 @@ void MeasureOutline(const FrameView& frame, FillProfile fill, const Outline& out
   DepthContrast(frame, fits, measured->corners, outline.polarity, measured);
   measured->support = inside == 0 ? 0.0 : static_cast<double>(found) / inside;
   measured->step = Median(steps, stepCount);
-  measured->residual = found == 0 ? 0.0 : std::sqrt(squares / found);
+  measured->residual = fitted == 0 ? 0.0 : std::sqrt(squares / fitted);
+}
+
+}  // namespace
+
+void MeasureOutline(const FrameView& frame, const FrameView& reduced, FillProfile fill,
+                    const Outline& outline, int32_t scale, MeasuredOutline* measured) {
+  MeasureWith(frame, fill, outline, scale, SearchFor(scale), std::max(kOutlierPixels, 0.3 * scale),
+              measured);
+  if (measured->support >= kCoveredSupport || outline.coarseSupport < kBlurredCoarseSupport ||
+      scale < 2) {
+    return;
+  }
+  // A blurred edge (defocus, motion) steps over more pixels than the search spans, and its
+  // steepest place wanders with the noise; in the reduced picture it is narrower and the noise
+  // averaged away. Where edge cells ran along the sides there, they are measured there again,
+  // and the measure that found more of them is kept.
+  MeasuredOutline coarse{};
+  MeasureWith(reduced, fill, outline, 1, SearchFor(1), kOutlierPixels, &coarse);
+  if (coarse.support > measured->support) {
+    *measured = coarse;
+    for (Point& corner : measured->corners) {
+      corner = static_cast<double>(scale) * corner;
+    }
+    measured->residual *= scale;
+    // The reduced picture leaves out up to scale - 1 rows and columns: a corner there is cut.
+    for (const Point& corner : measured->corners) {
+      measured->cut = measured->cut || !IsInsideFrame(frame, corner);
+    }
+  }
 }
 
 }  // namespace bizcard

@@ -31,10 +31,11 @@ struct MeasuredOutline {
                           // still holds a little way in and out from it (1 with no side seen)
 };
 
-// Measures `outline` (in cells of `scale` frame pixels) on `frame`, its profiles filled by
-// `fill`.
-void MeasureOutline(const FrameView& frame, FillProfile fill, const Outline& outline, int32_t scale,
-                    MeasuredOutline* measured);
+// Measures `outline` (in cells of `scale` frame pixels) on `frame`, or on `reduced` (the
+// reduced picture) when its sides are found more surely there, as a blurred card's are; the
+// profiles are filled by `fill`.
+void MeasureOutline(const FrameView& frame, const FrameView& reduced, FillProfile fill,
+                    const Outline& outline, int32_t scale, MeasuredOutline* measured);
 
 }  // namespace bizcard
 

@@ -51,7 +51,7 @@ bool ObtainMemory(const FrameView& frame, LocateMemory* m) {
                           Rounded(cells),
                           Rounded(ReductionRowBytes(frame.width)),
                           Rounded(sizeof(int32_t) * kMaxRegionCells),
-                          Rounded(sizeof(Segment) * kMaxSegments),
+                          Rounded(sizeof(Segment) * (kMaxSegments + kMaxMixedSides)),
                           Rounded(sizeof(Corner) * kMaxCorners),
                           Rounded(sizeof(Outline) * kMaxCandidates)};
   m->bytes = 0;
@@ -211,8 +211,46 @@ void MeasureShape(const FrameView& frame, const LocateSettings& settings, Scored
   }
 }
 
-// True when `s` is a card already taken, seen again (most of it shared), or a print on one.
-bool IsTaken(const Scored& s, const LocatedCard* cards, int32_t count) {
+// True when two corners of `s` lie near corners of `card`, within kSameCornerShare of the
+// shorter of their short sides: the same card outlined again, one or two sides elsewhere.
+// Cards of a pile, each partly over the one before, share much of their area but no two
+// corners.
+bool SharesTwoCorners(const Scored& s, const LocatedCard& card) {
+  const double reach = kSameCornerShare * std::min(s.shortSide, card.shortSide);
+  int32_t near = 0;
+  for (const Point& a : s.measured.corners) {
+    bool close = false;
+    for (const Point& b : card.corners) {
+      close = close || Distance(a, b) <= reach;
+    }
+    near += close ? 1 : 0;
+  }
+  return near >= 2;
+}
+
+// True when `s` is partly covered and each of its sides that is (the hidden one of a row of
+// three too) has its middle on `card`: a card of a pile under the one taken.
+bool LiesUnder(const Scored& s, const LocatedCard& card) {
+  if (!s.measured.covered) {
+    return false;
+  }
+  for (int32_t k = 0; k < 4; ++k) {
+    const Point middle = 0.5 * (s.measured.corners[k] + s.measured.corners[(k + 1) % 4]);
+    if (s.measured.sideSupport[k] < kCoveredSupport && !IsInsideConvex(card.corners, middle)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The card taken that `s` is seen again (most of it shared, with two corners, lying inside
+// the other or not under it), or a print on, or -1. When the
+// one card it shares with lies inside it and scored not much better, `*encloses` is set: a
+// print reaching a card's edges outlines a smaller card inside it, often of cleaner sides.
+int32_t TakenAs(const Scored& s, const LocatedCard* cards, int32_t count, bool* encloses) {
+  int32_t found = -1;
+  int32_t shares = 0;
+  bool inside = false;
   for (int32_t i = 0; i < count; ++i) {
     Point taken[4];
     for (int32_t k = 0; k < 4; ++k) {
@@ -220,11 +258,18 @@ bool IsTaken(const Scored& s, const LocatedCard* cards, int32_t count) {
     }
     const double takenArea = 0.5 * TwiceArea(taken, 4);
     const double shared = SharedArea(s.measured.corners, taken);
-    if (shared > kSameCardShare * std::min(takenArea, s.area)) {
-      return true;
+    const double smaller = std::min(takenArea, s.area);
+    if (shared > kSameCardShare * smaller &&
+        (shared >= kEnclosedShare * smaller || SharesTwoCorners(s, cards[i]) ||
+         !LiesUnder(s, cards[i]))) {
+      found = found < 0 ? i : found;
+      ++shares;
+      inside = shared >= kEnclosedShare * takenArea && takenArea <= kEnclosedArea * s.area &&
+               s.score >= kEnclosingScore * cards[i].score;
     }
   }
-  return false;
+  *encloses = shares == 1 && inside;
+  return found;
 }
 
 LocatedCard CardOf(const Scored& s) {
@@ -311,8 +356,9 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   const LocateKernels kernels = ChosenKernels();
   ReduceFrame(frame, kernels.reduceCellRow, &m.picture, m.rowSums);
   const int32_t threshold = MeasureGradients(m.picture, m.segmentWork);
-  const int32_t segmentCount =
-      FindSegments(m.picture, m.segmentWork, threshold, m.segments, kMaxSegments);
+  const int32_t segmentCount = AddMixedSides(
+      m.segments, FindSegments(m.picture, m.segmentWork, threshold, m.segments, kMaxSegments),
+      kMaxSegments + kMaxMixedSides);
 
   // Outlines are sought a little beyond the limits: the fit on the frame moves the corners.
   const double cellArea = static_cast<double>(m.picture.width) * m.picture.height;
@@ -321,13 +367,13 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
                              1.1 * settings.maxProportion};
   RejectedShape rejected{0, LocateMiss::kNone};
   const int32_t outlineCount =
-      FindOutlines(m.segments, segmentCount, m.picture, m.segmentWork.gradient, limits, m.corners,
-                   m.outlines, kMaxCandidates, &rejected);
+      FindOutlines(m.segments, segmentCount, m.picture, m.segmentWork.gradient, threshold, limits,
+                   m.corners, m.outlines, kMaxCandidates, &rejected);
   f.candidates = static_cast<size_t>(outlineCount);
-  // Best supported first; a total order (then by the corners), so any sort gives one list.
+  // Best ranked first; a total order (then by the corners), so any sort gives one list.
   std::sort(m.outlines, m.outlines + outlineCount, [](const Outline& a, const Outline& b) {
-    if (a.coarseSupport != b.coarseSupport) {
-      return a.coarseSupport > b.coarseSupport;
+    if (a.rank != b.rank) {
+      return a.rank > b.rank;
     }
     for (int32_t k = 0; k < 4; ++k) {
       if (a.corners[k].x != b.corners[k].x) {
@@ -341,12 +387,13 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   });
 
   const double noise = FrameNoise(frame);
+  const FrameView reduced = PackedFrame(m.picture.cells, m.picture.width, m.picture.height);
   Scored scored[kMeasuredCandidates];
   const int32_t scoredCount = std::min(outlineCount, kMeasuredCandidates);
   for (int32_t i = 0; i < scoredCount; ++i) {
     Scored& s = scored[i];
     SeekHiddenSide(&m.outlines[i], m.picture, m.segmentWork.gradient, limits);
-    MeasureOutline(frame, kernels.fillProfile, m.outlines[i], f.scale, &s.measured);
+    MeasureOutline(frame, reduced, kernels.fillProfile, m.outlines[i], f.scale, &s.measured);
     MeasureShape(frame, settings, &s);
     ScoreOutline(m.outlines[i], noise, f.scale, &s);
     if (s.miss == LocateMiss::kNone) {
@@ -361,13 +408,22 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   std::sort(order, order + scoredCount, [&scored](int32_t a, int32_t b) {
     return scored[a].score != scored[b].score ? scored[a].score > scored[b].score : a < b;
   });
-  for (int32_t i = 0; i < scoredCount && f.cardCount < kMaxCards; ++i) {
+  for (int32_t i = 0; i < scoredCount; ++i) {
     const Scored& s = scored[order[i]];
-    if (s.miss == LocateMiss::kNone && s.score >= settings.minScore &&
-        !IsTaken(s, f.cards, f.cardCount)) {
+    if (s.miss != LocateMiss::kNone || s.score < settings.minScore) {
+      continue;
+    }
+    bool encloses = false;
+    const int32_t taken = TakenAs(s, f.cards, f.cardCount, &encloses);
+    if (taken < 0 && f.cardCount < kMaxCards) {
       f.cards[f.cardCount++] = CardOf(s);
+    } else if (taken >= 0 && encloses) {
+      f.cards[taken] = CardOf(s);
     }
   }
+  // Best score first again, among equal scores the earlier taken.
+  std::stable_sort(f.cards, f.cards + f.cardCount,
+                   [](const LocatedCard& a, const LocatedCard& b) { return a.score > b.score; });
   Conclude(scored, scoredCount, rejected, &f);
   if (dumps.mode != DumpMode::kNone) {
     DumpFolder folder{};

@@ -32,14 +32,19 @@ inline constexpr double kMaxSegmentSpread = 1.2;
 // kJoinOffsetCells and the gap between them is at most their longer length.
 inline constexpr double kJoinSine = 0.07;
 inline constexpr double kJoinOffsetCells = 1.5;
+// Collinear pieces whose brighter sides differ (a print reaching the card's edge, darker than
+// the desk there and lighter elsewhere) make one more side of no set sense when they meet end
+// to end: their lines as close as above, a gap of at most kJoinSine of their joint length plus
+// kCornerSlackCells between them, and they overlap by no more. Room for kMaxMixedSides.
+inline constexpr int32_t kMaxMixedSides = 64;
 // Room kept for segments, the longest first, and for the outlines scored.
 inline constexpr int32_t kMaxSegments = 400;
 inline constexpr int32_t kMaxCorners = 1500;
 inline constexpr int32_t kMaxCandidates = 400;
 // Outlines weighed at most, kept or not: a grid of lines offers them by the ten thousand.
 inline constexpr int32_t kMaxOffers = 6000;
-// Outlines measured on the frame, the best supported first.
-inline constexpr int32_t kMeasuredCandidates = 40;
+// Outlines measured on the frame, the best ranked first.
+inline constexpr int32_t kMeasuredCandidates = 60;
 
 // Corners: two sides whose directions make at least 50 degrees (|cosine| at most 0.643),
 // whose crossing lies beyond each side's end by at most kCornerReach of its length plus
@@ -62,10 +67,16 @@ inline constexpr double kWeakStepShare = 0.4;
 inline constexpr double kOutlierPixels = 2.0;
 // A side of which less than this share found its edge is partly covered.
 inline constexpr double kCoveredSupport = 0.7;
+// An outline of which less than kCoveredSupport found its edge on the frame, but with edge
+// cells along at least this share of its sides in the reduced picture, is measured again
+// there: a blurred card's edge is sharp in the reduced picture and wide on the frame.
+inline constexpr double kBlurredCoarseSupport = 0.9;
 
-// Beyond a corner, from this share of the side's length to that one, a card's side has ended.
+// Beyond a corner, from this share of the side's length to that one, a card's side has ended:
+// looked at in kBeyondPlaces places there.
 inline constexpr double kBeyondNear = 0.05;
 inline constexpr double kBeyondFar = 0.25;
+inline constexpr int32_t kBeyondPlaces = 4;
 
 // A corner's rounding is sought along its bisector up to this share of the shorter side.
 // Up to kCardRounding (the inset over the shorter side; a radius of about 6 % of it) the
@@ -98,8 +109,18 @@ inline constexpr double kCutFactor = 0.85;
 // A card cut by the frame's edge shows at least this share of its area.
 inline constexpr double kMinVisibleShare = 0.5;
 
-// Two outlines are one card when they share more than this share of the smaller one.
+// Two outlines are one card when they share more than kSameCardShare of the smaller one and
+// either it lies inside the other (kEnclosedShare of it) or two corners of one lie within
+// kSameCornerShare of the shorter short side of corners of the other. The
+// larger is the card when the smaller lies inside it (kEnclosedShare of it), covers at most
+// kEnclosedArea of it, and scored at most
+// 1 / kEnclosingScore times as much: a print reaching three of a card's edges outlines a
+// smaller card of cleaner sides inside it.
 inline constexpr double kSameCardShare = 0.5;
+inline constexpr double kSameCornerShare = 0.15;
+inline constexpr double kEnclosedShare = 0.9;
+inline constexpr double kEnclosedArea = 0.8;
+inline constexpr double kEnclosingScore = 0.8;
 
 }  // namespace bizcard
 

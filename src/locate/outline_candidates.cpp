@@ -157,6 +157,105 @@ double CoarseSupport(const Point corners[4], const ReducedPicture& picture,
   return ShareOf(count);
 }
 
+// True when the cell at (row, column) or one beside it (none on the picture's border) is an
+// edge cell whose gradient points within the segments' aligned turn of `normal` times `sense`
+// (either way for a sense of 0).
+bool HasEdgeAlong(const ReducedPicture& picture, const uint8_t* gradient, int32_t threshold,
+                  int32_t row, int32_t column, Point normal, int8_t sense) {
+  const int32_t rows[5] = {row, row, row, row - 1, row + 1};
+  const int32_t columns[5] = {column, column - 1, column + 1, column, column};
+  for (int32_t i = 0; i < 5; ++i) {
+    const uint8_t cell = gradient[static_cast<ptrdiff_t>(rows[i]) * picture.width + columns[i]];
+    if ((cell & kGradientBits) < threshold) {
+      continue;
+    }
+    int32_t gx = 0;
+    int32_t gy = 0;
+    CellGradient(picture, rows[i], columns[i], &gx, &gy);
+    const double dot = gx * normal.x + gy * normal.y;
+    const double norm = static_cast<double>(gx) * gx + static_cast<double>(gy) * gy;
+    const double signedDot = sense == 0 ? std::fabs(dot) : sense * dot;
+    if (signedDot > 0 && dot * dot >= kAlignedCosineSquared * norm) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The share of the places just beyond the outline's seen corners, along its sides' lines, with
+// edge cells running the side's way at or beside them: a card's sides end at its corners, a grid's
+// lines run on through them, and on a grid nearly every outline has edge cells all along its sides.
+// A corner next to a hidden side is placed, so the side may go on past it.
+double CoarseContinuation(const Point corners[4], const int8_t polarity[4], bool hiddenLast,
+                          const ReducedPicture& picture, const uint8_t* gradient,
+                          int32_t threshold) {
+  int32_t hits = 0;
+  int32_t places = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    if (hiddenLast && k == 3) {
+      continue;
+    }
+    const Point start = corners[k];
+    const Point end = corners[(k + 1) % 4];
+    const double length = Distance(start, end);
+    if (!(length > 0)) {
+      continue;
+    }
+    const Point along = (1.0 / length) * (end - start);
+    for (int32_t m = 0; m < 2 * kBeyondPlaces; ++m) {
+      const bool before = m < kBeyondPlaces;
+      if (hiddenLast && (before ? k == 0 : k == 2)) {
+        continue;
+      }
+      const double t =
+          kBeyondNear + (kBeyondFar - kBeyondNear) * (m % kBeyondPlaces) / (kBeyondPlaces - 1);
+      const Point p = before ? start - (t * length) * along : end + (t * length) * along;
+      const auto column = static_cast<int32_t>(std::floor(p.x));
+      const auto row = static_cast<int32_t>(std::floor(p.y));
+      if (row < 2 || column < 2 || row >= picture.height - 2 || column >= picture.width - 2) {
+        continue;
+      }
+      ++places;
+      hits += HasEdgeAlong(picture, gradient, threshold, row, column, NormalOf(along), polarity[k])
+                  ? 1
+                  : 0;
+    }
+  }
+  return places == 0 ? 0.0 : static_cast<double>(hits) / places;
+}
+
+// The share of the outline's perimeter inside the picture: each side clipped to it.
+double InsideShare(const Point corners[4], const ReducedPicture& picture) {
+  double inside = 0;
+  double total = 0;
+  for (int32_t k = 0; k < 4; ++k) {
+    const Point a = corners[k];
+    const Point d = corners[(k + 1) % 4] - a;
+    const double length = Length(d);
+    total += length;
+    double low = 0;
+    double high = 1;
+    const double starts[2] = {a.x, a.y};
+    const double runs[2] = {d.x, d.y};
+    const double ends[2] = {static_cast<double>(picture.width),
+                            static_cast<double>(picture.height)};
+    for (int32_t axis = 0; axis < 2; ++axis) {
+      if (runs[axis] == 0) {
+        if (starts[axis] < 0 || starts[axis] > ends[axis]) {
+          high = -1;
+        }
+        continue;
+      }
+      const double t0 = (0 - starts[axis]) / runs[axis];
+      const double t1 = (ends[axis] - starts[axis]) / runs[axis];
+      low = std::max(low, std::min(t0, t1));
+      high = std::min(high, std::max(t0, t1));
+    }
+    inside += high > low ? (high - low) * length : 0.0;
+  }
+  return total > 0 ? inside / total : 0.0;
+}
+
 // Why a shape of these corners is no card's, or kNone.
 LocateMiss ShapeMiss(const Point corners[4], const OutlineLimits& limits) {
   if (!IsConvexClockwise(corners)) {
@@ -182,6 +281,7 @@ struct Search {
   const Segment* segments;
   const ReducedPicture* picture;
   const uint8_t* gradient;
+  int32_t threshold;  // the edge threshold, for the gradient's direction beyond corners
   const OutlineLimits* limits;
   Outline* outlines;
   int32_t capacity;
@@ -215,6 +315,9 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
     return;
   }
   const double support = CoarseSupport(corners, *s->picture, s->gradient);
+  const double rank = support * InsideShare(corners, *s->picture) *
+                      (1 - CoarseContinuation(corners, polarity, seenDepth > 0, *s->picture,
+                                              s->gradient, s->threshold));
   // When the room is full the weakest outline kept gives way to a better one.
   int32_t at = s->count;
   if (s->count < s->capacity) {
@@ -223,12 +326,12 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
     if (s->weakest < 0) {
       s->weakest = 0;
       for (int32_t i = 1; i < s->count; ++i) {
-        if (s->outlines[i].coarseSupport < s->outlines[s->weakest].coarseSupport) {
+        if (s->outlines[i].rank < s->outlines[s->weakest].rank) {
           s->weakest = i;
         }
       }
     }
-    if (s->outlines[s->weakest].coarseSupport >= support) {
+    if (s->outlines[s->weakest].rank >= rank) {
       return;
     }
     at = s->weakest;
@@ -240,10 +343,14 @@ void Offer(Search* s, const Point corners[4], const int8_t polarity[4], double s
     o.polarity[k] = polarity[k];
   }
   o.coarseSupport = support;
+  o.rank = rank;
   o.seenDepth = seenDepth;
 }
 
-int8_t PolarityOf(int32_t side) {
+int8_t PolarityOf(const Segment* segments, int32_t side) {
+  if (segments[side / 2].mixed) {
+    return 0;
+  }
   return (side & 1) == 0 ? 1 : -1;
 }
 
@@ -268,17 +375,56 @@ void OfferRowOfThree(Search* s, const Corner& first, const Corner& second) {
     return;
   }
   const Point corners[4] = {b - depth * x.along, b, c, c + depth * z.along};
-  const int8_t polarity[4] = {PolarityOf(first.first), PolarityOf(first.second),
-                              PolarityOf(second.second), 0};
+  const int8_t polarity[4] = {PolarityOf(s->segments, first.first),
+                              PolarityOf(s->segments, first.second),
+                              PolarityOf(s->segments, second.second), 0};
   Offer(s, corners, polarity, seen);
 }
 
-// True when some side w makes corners z -> w and w -> x.
-bool ClosesRing(const Corner* corners, const int32_t* starts, int32_t x, int32_t z) {
+// Counts the places past `corner` along the side's line (ahead of it, or behind it for a side
+// that starts there) from kBeyondNear to kBeyondFar of its length, and those with edge cells
+// running its way, in either sense.
+void CountRunningOn(const Search& s, const Side& side, Point corner, bool ahead, int32_t* hits,
+                    int32_t* places) {
+  const Point step = (ahead ? side.length : -side.length) * side.along;
+  for (int32_t m = 0; m < kBeyondPlaces; ++m) {
+    const double t = kBeyondNear + (kBeyondFar - kBeyondNear) * m / (kBeyondPlaces - 1);
+    const Point p = corner + t * step;
+    const auto column = static_cast<int32_t>(std::floor(p.x));
+    const auto row = static_cast<int32_t>(std::floor(p.y));
+    if (row < 2 || column < 2 || row >= s.picture->height - 2 || column >= s.picture->width - 2) {
+      continue;
+    }
+    ++*places;
+    *hits += HasEdgeAlong(*s.picture, s.gradient, s.threshold, row, column, NormalOf(side.along), 0)
+                 ? 1
+                 : 0;
+  }
+}
+
+// True when some side w makes corners z -> w and w -> x where z and x end: no farther past
+// their ends than a corner may lie inside them. A ring closed farther out, by a line beyond
+// the ends (a grid's, a shadow's), leaves the row its own outline; so does one that z and x
+// run on past (in either sense), a print's edge across a card.
+bool ClosesRing(const Search& s, const Corner* corners, const int32_t* starts, int32_t x,
+                int32_t z) {
+  const Side first = SideOf(s.segments, x);
+  const Side last = SideOf(s.segments, z);
   for (int32_t c3 = starts[z]; c3 < starts[z + 1]; ++c3) {
+    if (Along(last, corners[c3].at) > last.length * (1 + kCornerOverlap) + kCornerSlackCells) {
+      continue;
+    }
     const int32_t w = corners[c3].second;
     for (int32_t c4 = starts[w]; c4 < starts[w + 1]; ++c4) {
-      if (corners[c4].second == x) {
+      if (corners[c4].second != x ||
+          Along(first, corners[c4].at) < -first.length * kCornerOverlap - kCornerSlackCells) {
+        continue;
+      }
+      int32_t hits = 0;
+      int32_t places = 0;
+      CountRunningOn(s, last, corners[c3].at, true, &hits, &places);
+      CountRunningOn(s, first, corners[c4].at, false, &hits, &places);
+      if (places == 0 || 2 * hits < places) {
         return true;
       }
     }
@@ -288,10 +434,53 @@ bool ClosesRing(const Corner* corners, const int32_t* starts, int32_t x, int32_t
 
 }  // namespace
 
+int32_t AddMixedSides(Segment* segments, int32_t count, int32_t capacity) {
+  int32_t total = count;
+  for (int32_t i = 0; i < count; ++i) {
+    for (int32_t k = i + 1; k < count && total < capacity; ++k) {
+      const Segment& a = segments[i];
+      const Segment& b = segments[k];
+      if (a.mixed || b.mixed || Dot(a.along, b.along) >= 0 ||
+          std::fabs(Cross(a.along, b.along)) > kJoinSine) {
+        continue;
+      }
+      const Line line{a.from, a.along};
+      if (std::fabs(SignedDistance(line, b.from)) > kJoinOffsetCells ||
+          std::fabs(SignedDistance(line, b.to)) > kJoinOffsetCells) {
+        continue;
+      }
+      // b runs the other way: along a's line it spans from b.to to b.from.
+      const double bLow = Dot(b.to - a.from, a.along);
+      const double bHigh = Dot(b.from - a.from, a.along);
+      const double low = std::min(0.0, bLow);
+      const double high = std::max(a.length, bHigh);
+      const double gap = std::max(bLow - a.length, -bHigh);
+      const double slack = kJoinSine * (high - low) + kCornerSlackCells;
+      if (std::fabs(gap) > slack) {
+        continue;
+      }
+      const Segment& base = a.length >= b.length ? a : b;
+      const Point along = base.length == a.length ? a.along : -1.0 * b.along;
+      const Line baseLine{base.from, along};
+      const Point start = a.from + low * a.along;
+      const Point end = a.from + high * a.along;
+      Segment& m = segments[total++];
+      m = Segment{};
+      m.along = along;
+      m.from = start - SignedDistance(baseLine, start) * NormalOf(along);
+      m.to = end - SignedDistance(baseLine, end) * NormalOf(along);
+      m.length = Distance(m.from, m.to);
+      m.strength = (a.strength * a.length + b.strength * b.length) / (a.length + b.length);
+      m.mixed = true;
+    }
+  }
+  return total;
+}
+
 void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8_t* gradient,
                     const OutlineLimits& limits) {
   // Rows of three are offered with their hidden side last, from corner 3 back to corner 0.
-  if (outline->polarity[3] != 0) {
+  if (!(outline->seenDepth > 0)) {
     return;
   }
   const Point b = outline->corners[1];
@@ -356,18 +545,20 @@ void SeekHiddenSide(Outline* outline, const ReducedPicture& picture, const uint8
 }
 
 int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const ReducedPicture& picture,
-                     const uint8_t* gradient, const OutlineLimits& limits, Corner* corners,
-                     Outline* outlines, int32_t capacity, RejectedShape* rejected) {
+                     const uint8_t* gradient, int32_t threshold, const OutlineLimits& limits,
+                     Corner* corners, Outline* outlines, int32_t capacity,
+                     RejectedShape* rejected) {
   const int32_t cornerCount = FindCorners(segments, segmentCount, corners);
   // starts[side] .. starts[side + 1]: the corners whose first side is `side`.
-  int32_t starts[2 * kMaxSegments + 1] = {};
+  int32_t starts[2 * (kMaxSegments + kMaxMixedSides) + 1] = {};
   for (int32_t k = 0; k < cornerCount; ++k) {
     ++starts[corners[k].first + 1];
   }
   for (int32_t side = 0; side < 2 * segmentCount; ++side) {
     starts[side + 1] += starts[side];
   }
-  Search s{segments, &picture, gradient, &limits, outlines, capacity, 0, rejected, 0, 0, -1};
+  Search s{segments, &picture, gradient, threshold, &limits, outlines,
+           capacity, 0,        rejected, 0,         0,       -1};
   // Rings of four first: they are the surer outlines when room runs out.
   for (int32_t pass = 0; pass < 2; ++pass) {
     for (int32_t c1 = 0; c1 < cornerCount; ++c1) {
@@ -382,7 +573,7 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
         }
         if (pass == 1) {
           // Three sides whose ring closes are that ring's: its fourth side is seen.
-          if (!ClosesRing(corners, starts, x, z)) {
+          if (!ClosesRing(s, corners, starts, x, z)) {
             OfferRowOfThree(&s, one, two);
           }
           continue;
@@ -399,7 +590,8 @@ int32_t FindOutlines(const Segment* segments, int32_t segmentCount, const Reduce
               continue;
             }
             const Point ring[4] = {corners[c4].at, one.at, two.at, three.at};
-            const int8_t polarity[4] = {PolarityOf(x), PolarityOf(y), PolarityOf(z), PolarityOf(w)};
+            const int8_t polarity[4] = {PolarityOf(segments, x), PolarityOf(segments, y),
+                                        PolarityOf(segments, z), PolarityOf(segments, w)};
             Offer(&s, ring, polarity);
           }
         }

@@ -88,6 +88,43 @@ CardScene PaintScene(int width, int height, uint8_t desk, const std::vector<Pain
   return scene;
 }
 
+CardScene Blurred(const CardScene& scene, int radius, int passes, int noise, uint32_t seed) {
+  const int w = scene.width;
+  const int h = scene.height;
+  std::vector<int> plane(scene.pixels.begin(), scene.pixels.end());
+  std::vector<int> next(plane.size());
+  const int taps = 2 * radius + 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    // Rows then columns, the frame's edge repeated beyond it; sums stay scaled by taps.
+    for (int along = 0; along < 2; ++along) {
+      const int lines = along == 0 ? h : w;
+      const int length = along == 0 ? w : h;
+      for (int line = 0; line < lines; ++line) {
+        for (int i = 0; i < length; ++i) {
+          int sum = 0;
+          for (int d = -radius; d <= radius; ++d) {
+            const int j = std::clamp(i + d, 0, length - 1);
+            sum += along == 0 ? plane[static_cast<size_t>(line) * w + j]
+                              : plane[static_cast<size_t>(j) * w + line];
+          }
+          const size_t at =
+              along == 0 ? static_cast<size_t>(line) * w + i : static_cast<size_t>(i) * w + line;
+          next[at] = (sum + taps / 2) / taps;
+        }
+      }
+      plane.swap(next);
+    }
+  }
+  CardScene out{w, h, std::vector<uint8_t>(scene.pixels.size())};
+  uint32_t state = seed * 2654435761U + 1;
+  for (size_t i = 0; i < plane.size(); ++i) {
+    state = state * 1664525U + 1013904223U;
+    const int jitter = noise == 0 ? 0 : static_cast<int>(state >> 24) % (2 * noise + 1) - noise;
+    out.pixels[i] = static_cast<uint8_t>(std::clamp(plane[i] + jitter, 0, 255));
+  }
+  return out;
+}
+
 CardScene Turned(const CardScene& scene, Turn turn) {
   const bool swaps = turn == Turn::kQuarter || turn == Turn::kThreeQuarters;
   CardScene out{swaps ? scene.height : scene.width, swaps ? scene.width : scene.height,

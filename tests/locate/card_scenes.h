@@ -35,6 +35,10 @@ Quad CardQuad(double cx, double cy, double longSide, double cosine, double sine,
 CardScene PaintScene(int width, int height, uint8_t desk, const std::vector<PaintedShape>& shapes,
                      int noise, uint32_t seed = 1);
 
+// The scene blurred by `passes` box filters `radius` pixels each way (a defocused camera's
+// edge, wide against the pixels), then noise of up to +-noise levels added.
+CardScene Blurred(const CardScene& scene, int radius, int passes, int noise, uint32_t seed = 1);
+
 // The scene turned a quarter clockwise, half, three quarters, or mirrored left to right, and
 // where a point of the old frame lies in the new one.
 enum class Turn { kQuarter, kHalf, kThreeQuarters, kMirror };

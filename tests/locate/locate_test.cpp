@@ -178,6 +178,56 @@ TEST(LocateTest, TwoCardsApartAreBothFoundBestFirst) {
   EXPECT_LT(b, 2.0);
 }
 
+TEST(LocateTest, APrintReachingThreeEdgesLeavesTheWholeCardFound) {
+  // A dark photo over 55 % of a light card, to its edges: the card's long sides are darker
+  // than the desk along the photo and lighter beyond it, and the photo alone has a card's
+  // size and proportion.
+  const double longSide = 300;
+  const double cosine = 0.94;
+  const double sine = 0.34;
+  const Quad card = CardQuad(320, 240, longSide, cosine, sine);
+  const double shift = 0.225 * longSide;
+  const Quad photo = CardQuad(320 - cosine * shift, 240 - sine * shift, 0.55 * longSide, cosine,
+                              sine, 0.55 * 85.6 / 54);
+  const CardScene scene = PaintScene(640, 480, 120, {{card, 210}, {photo, 40}}, 3);
+  bizcard_locate_result r;
+  std::vector<bizcard_card> cards;
+  ASSERT_EQ(LocateIn(scene, &r, &cards), BIZCARD_JUDGED);
+  ASSERT_EQ(r.card_count, 1U);
+  EXPECT_LT(CornerError(card, cards[0]), 1.5);
+  EXPECT_EQ(cards[0].covered, 0);
+}
+
+TEST(LocateTest, ABlurredCardInLowLightIsFoundWhole) {
+  // Defocused and noisy: the edge rises over some 20 pixels, by 40 levels against noise of
+  // +-12; in the reduced picture it is a cell or two wide.
+  const Quad truth = CardQuad(900, 560, 620, 0.87, 0.5);
+  const CardScene scene = Blurred(PaintScene(1920, 1080, 60, {{truth, 100}}, 0), 3, 3, 12);
+  bizcard_locate_result r;
+  std::vector<bizcard_card> cards;
+  ASSERT_EQ(LocateIn(scene, &r, &cards), BIZCARD_JUDGED);
+  ASSERT_EQ(r.card_count, 1U);
+  EXPECT_LT(CornerError(truth, cards[0]), 0.01 * std::hypot(620, 620 / (85.6 / 54)));
+  EXPECT_EQ(cards[0].covered, 0);
+}
+
+TEST(LocateTest, TwoCardsOfAPileAreBothFound) {
+  // The upper card covers most of the lower one's area, corners apart: no outline of one is
+  // the other seen again.
+  const Quad lower = CardQuad(300, 250, 300, 0.96, 0.28);
+  const Quad upper = CardQuad(370, 230, 300, 0.8, -0.6);
+  const CardScene scene = PaintScene(640, 480, 50, {{lower, 150}, {upper, 220}}, 3);
+  bizcard_locate_result r;
+  std::vector<bizcard_card> cards;
+  ASSERT_EQ(LocateIn(scene, &r, &cards), BIZCARD_JUDGED);
+  ASSERT_EQ(r.card_count, 2U);
+  const int top = CornerError(upper, cards[0]) < CornerError(upper, cards[1]) ? 0 : 1;
+  EXPECT_LT(CornerError(upper, cards[top]), 2.0);
+  EXPECT_LT(CornerError(lower, cards[1 - top]), 2.0);
+  EXPECT_EQ(cards[top].covered, 0);
+  EXPECT_EQ(cards[1 - top].covered, 1);
+}
+
 TEST(LocateTest, CardCutByTheFramesEdgeIsFlaggedCut) {
   // A third of the card lies beyond the right edge.
   const Quad truth = CardQuad(600, 240, 240, 0.97, 0.24);
