@@ -633,7 +633,8 @@ typedef struct bizcard_locate_result {
   size_t card_count;    /* cards found, at most BIZCARD_MAX_CARDS */
   size_t cards_written; /* cards stored: min(card_count, card_capacity); 0 when cards is
                            NULL */
-  double best_score;    /* the best candidate's score, card or not; 0 when there was none */
+  double best_score;    /* the best card's score; with no card, the best candidate's; 0
+                           when there was none */
   int miss;             /* a bizcard_locate_miss: why the best candidate is no card */
   int scale;            /* frame pixels a cell of the reduced picture stands for, each way */
   size_t candidates;    /* four-sided outlines scored */

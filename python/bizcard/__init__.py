@@ -671,7 +671,7 @@ class LocateResult:
     status: Status
     cards: tuple[Card, ...]  #: every card found, best score first
     card_count: int  #: cards found, at most MAX_CARDS
-    best_score: float  #: the best candidate's score, card or not; 0 when there was none
+    best_score: float  #: the best card's score; with no card, the best candidate's; 0 if none
     miss: Miss  #: why the best candidate is no card (NONE when there are cards)
     scale: int  #: frame pixels a cell of the reduced picture stands for, each way; 0 unjudged
     candidates: int  #: four-sided outlines scored

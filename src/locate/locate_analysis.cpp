@@ -424,6 +424,11 @@ void LocateCards(const FrameView& frame, const LocateSettings& settings, const D
   // Best score first again, among equal scores the earlier taken.
   std::stable_sort(f.cards, f.cards + f.cardCount,
                    [](const LocatedCard& a, const LocatedCard& b) { return a.score > b.score; });
+  // An enclosing outline that took a print patch's place scored less than the patch did: the
+  // best candidate is then the card it became.
+  if (f.cardCount > 0) {
+    f.bestScore = f.cards[0].score;
+  }
   Conclude(scored, scoredCount, rejected, &f);
   if (dumps.mode != DumpMode::kNone) {
     DumpFolder folder{};
