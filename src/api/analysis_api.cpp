@@ -92,10 +92,6 @@ bool IsValidOptions(const bizcard_options* options) {
   return options->dump_directory == nullptr || options->dump_directory[0] != '\0';
 }
 
-FrameView ViewOf(const bizcard_frame* frame) {
-  return FrameView{frame->pixels, frame->width, frame->height, frame->stride, frame->step};
-}
-
 DumpTarget TargetOf(const bizcard_options* options, DumpTally* tally) {
   if (options == nullptr || options->dump_directory == nullptr) {
     return DumpTarget{DumpMode::kNone, nullptr, tally};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../frame_view.h"
 #include "bizcard_analysis.h"
 
 namespace bizcard {
@@ -19,6 +20,11 @@ template <class Record>
 void Deliver(Record* full, Record* caller, size_t size) {
   full->struct_size = size;
   std::memcpy(caller, full, size);
+}
+
+// The analyses' view of a caller's frame descriptor.
+inline FrameView ViewOf(const bizcard_frame* frame) {
+  return FrameView{frame->pixels, frame->width, frame->height, frame->stride, frame->step};
 }
 
 inline bool IsNullFrame(const bizcard_frame* frame) {

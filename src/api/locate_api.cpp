@@ -85,8 +85,7 @@ bizcard_status Locate(const bizcard_frame* frame, const bizcard_locate_options* 
                                 ? DumpTarget{DumpMode::kNone, nullptr, &tally}
                                 : DumpTarget{DumpMode::kDirectory, options->dump_directory, &tally};
   LocateFigures f{};
-  LocateCards(FrameView{frame->pixels, frame->width, frame->height, frame->stride, frame->step},
-              SettingsOf(options), target, &f);
+  LocateCards(ViewOf(frame), SettingsOf(options), target, &f);
 
   ResetLocate(result, f.memoryRefused ? BIZCARD_NO_MEMORY : BIZCARD_JUDGED);
   const auto count = static_cast<size_t>(f.memoryRefused ? 0 : f.cardCount);

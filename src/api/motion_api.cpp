@@ -31,10 +31,6 @@ bool IsValidMotionOptions(const bizcard_motion_options* o) {
          o->drift_tolerance >= 0;
 }
 
-FrameView ViewOf(const bizcard_frame* frame) {
-  return FrameView{frame->pixels, frame->width, frame->height, frame->stride, frame->step};
-}
-
 // Clears the record under `status`, the caller's region array left alone.
 bizcard_status ResetMotion(bizcard_motion_result* result, bizcard_status status) {
   bizcard_rect* const regions = result->regions;

@@ -83,10 +83,6 @@ bool LoadTrigger(const bizcard_trigger* trigger, WorkHeader* header) {
          IsAligned(trigger->work) && LoadHeader(trigger->work, trigger->work_size, header);
 }
 
-FrameView ViewOf(const bizcard_frame& frame) {
-  return FrameView{frame.pixels, frame.width, frame.height, frame.stride, frame.step};
-}
-
 bool SameArea(const MotionArea& a, const MotionArea& b) {
   return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
 }
@@ -148,7 +144,7 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
   seenNow.steady = true;
   MotionFigures motion{};
   if (compared) {
-    if (!ReduceForMotion(ViewOf(*frame), area, places)) {
+    if (!ReduceForMotion(ViewOf(frame), area, places)) {
       return Refuse(result, BIZCARD_NO_MEMORY);
     }
     MeasureReducedMotion(places, SlotPlanes(trigger->work, h, h.previousSlot), area, settings,
@@ -204,7 +200,7 @@ bizcard_status Feed(bizcard_trigger* trigger, const bizcard_frame* frame, int64_
       return Refuse(result, status);
     }
   }
-  if (!compared && !ReduceForMotion(ViewOf(*frame), area, places)) {
+  if (!compared && !ReduceForMotion(ViewOf(frame), area, places)) {
     return Refuse(result, BIZCARD_NO_MEMORY);
   }
 

@@ -83,12 +83,13 @@ bool Inside(const bizcard_point& p, const bizcard_card& card) {
   return !(left && right);
 }
 
-// Whether every held card is located where it lay at ready, within kInPlacePixels.
-bool HeldInPlace(const TriggerMemory& m, const Observation& seen) {
-  for (size_t j = 0; j < m.heldCount; ++j) {
+// Whether each of `cards` lies, within kInPlacePixels, where one of `among` does.
+bool AllAmong(const bizcard_card* cards, size_t count, const bizcard_card* among,
+              size_t amongCount) {
+  for (size_t j = 0; j < count; ++j) {
     bool found = false;
-    for (size_t i = 0; i < seen.cardCount && !found; ++i) {
-      found = SamePlace(seen.cards[i], m.held[j], kInPlacePixels);
+    for (size_t i = 0; i < amongCount && !found; ++i) {
+      found = SamePlace(among[i], cards[j], kInPlacePixels);
     }
     if (!found) {
       return false;
@@ -97,22 +98,16 @@ bool HeldInPlace(const TriggerMemory& m, const Observation& seen) {
   return true;
 }
 
+// Whether every held card is located where it lay at ready, within kInPlacePixels.
+bool HeldInPlace(const TriggerMemory& m, const Observation& seen) {
+  return AllAmong(m.held, m.heldCount, seen.cards, seen.cardCount);
+}
+
 // Whether the cards located are the placement held last, each within kInPlacePixels of where
 // it lay and none besides: nothing was laid or taken, something only lay over them a while.
 bool SamePlacement(const TriggerMemory& m, const Observation& seen) {
-  if (m.heldCount == 0 || seen.cardCount != m.heldCount || !HeldInPlace(m, seen)) {
-    return false;
-  }
-  for (size_t i = 0; i < seen.cardCount; ++i) {
-    bool held = false;
-    for (size_t j = 0; j < m.heldCount && !held; ++j) {
-      held = SamePlace(seen.cards[i], m.held[j], kInPlacePixels);
-    }
-    if (!held) {
-      return false;
-    }
-  }
-  return true;
+  return m.heldCount > 0 && seen.cardCount == m.heldCount && HeldInPlace(m, seen) &&
+         AllAmong(seen.cards, seen.cardCount, m.held, m.heldCount);
 }
 
 // Whether what moved since the kept frame ends the placement held: it touched a held card

@@ -33,6 +33,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bizcard_api_test::Described;
 using bizcard_api_test::LaidOut;
 using bizcard_api_test::Layout;
 using bizcard_trigger_test::Fed;
@@ -43,16 +44,6 @@ using bizcard_trigger_test::Trigger;
 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
-
-bizcard_frame Described(const uint8_t* pixels, int W, int H, ptrdiff_t stride, int step) {
-  bizcard_frame frame;
-  frame.pixels = pixels;
-  frame.width = W;
-  frame.height = H;
-  frame.stride = stride;
-  frame.step = step;
-  return frame;
-}
 
 std::vector<bizcard_frame> PackedFrames(const std::vector<Grey>& greys) {
   std::vector<bizcard_frame> frames;
